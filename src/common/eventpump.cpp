@@ -1,0 +1,10 @@
+#include "eventpump.h"
+
+// Qt
+#include <QCoreApplication>
+
+void PumpEvents()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}

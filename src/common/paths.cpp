@@ -1,0 +1,72 @@
+#include "paths.h"
+
+// Qt
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+// Local
+#include "eventpump.h"
+
+QChar NativeSeparator()
+{
+    return QDir::separator();
+}
+
+bool FileExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+bool FolderExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+static QString CollapseDoubledSeparators(const QString& text, QChar separator)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        result += text[i];
+        if (text[i] == separator && i + 1 < text.size() && text[i + 1] == separator)
+            ++i;
+    }
+    return result;
+}
+
+QString NormalizePath(const QString& path, QChar separator)
+{
+    const bool networkRule = separator == QLatin1Char('\\');
+    if (!networkRule || !path.startsWith(separator))
+        return CollapseDoubledSeparators(path, separator);
+    qsizetype restStart = 0;
+    while (restStart < path.size() && path[restStart] == separator)
+        ++restStart;
+    return QString(2, separator) + CollapseDoubledSeparators(path.mid(restStart), separator);
+}
+
+void DeleteFileQuietly(const QString& path)
+{
+    PumpEvents();
+    if (path.isEmpty() || QFile::remove(path))
+        return;
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+    QFile::remove(path);
+}
+
+QString FileNameOf(const QString& path, QChar separator)
+{
+    return path.mid(path.lastIndexOf(separator) + 1);
+}
+
+QString FolderOf(const QString& path, QChar separator)
+{
+    return path.left(path.lastIndexOf(separator) + 1);
+}
+
+QString StripExtension(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot >= 1 ? path.left(dot) : path;
+}

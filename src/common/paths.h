@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+// File and path routines shared by the join job, the file list and start-up. The text routines
+// take the separator as a parameter so that both the POSIX and the Windows rules stay testable
+// on any platform.
+
+QChar NativeSeparator();
+
+// True when the path's metadata can be read; an existing folder counts too. Never fails.
+bool FileExists(const QString& path);
+// True when the path is a directory. Never fails.
+bool FolderExists(const QString& path);
+
+// Collapses doubled separators in one left-to-right pass ("\\\" becomes "\\"). With the Windows
+// separator a path that starts with "\" keeps a leading "\\" (a network path); on POSIX every
+// absolute path starts with "/", so the pass covers the whole path.
+QString NormalizePath(const QString& path, QChar separator = NativeSeparator());
+
+// Removes a file, making it writable for a second attempt; every failure is ignored.
+void DeleteFileQuietly(const QString& path);
+
+// The text after the last separator, or the whole text when there is none.
+QString FileNameOf(const QString& path, QChar separator = NativeSeparator());
+// The text up to and including the last separator, or "" when there is none.
+QString FolderOf(const QString& path, QChar separator = NativeSeparator());
+// The text before the last ".", unless that dot is the first character or absent.
+QString StripExtension(const QString& path);

@@ -1,0 +1,222 @@
+#include "joinjob.h"
+
+// C++
+#include <cmath>
+
+// Qt
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+// Local
+#include "common/dialogs.h"
+#include "common/eventpump.h"
+#include "common/guardedsteps.h"
+#include "common/paths.h"
+#include "common/windowpointer.h"
+#include "filelist/filelist.h"
+#include "imagetool.h"
+#include "joinoptions.h"
+#include "picturemeasure.h"
+#include "progressdisplay.h"
+#include "toolcommand.h"
+
+namespace {
+const QString kOutputName = QStringLiteral("joined.jpg");
+
+// When an append fails the tool writes each input as a numbered piece: joined-0.jpg, joined-1.jpg.
+QSet<QString> NumberedPiecesOf(const QString& outputPath)
+{
+    const QFileInfo output(outputPath);
+    const QRegularExpression piece(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(output.completeBaseName()) + QStringLiteral("-\\d+\\.")
+        + QRegularExpression::escape(output.suffix())));
+    QSet<QString> pieces;
+    const QStringList names = output.dir().entryList({output.completeBaseName() + QStringLiteral("-*")}, QDir::Files);
+    for (const QString& name : names) {
+        if (piece.match(name).hasMatch())
+            pieces << output.dir().filePath(name);
+    }
+    return pieces;
+}
+
+QString FailureText(const ToolRunResult& result)
+{
+    QString reason;
+    if (result.crashed)
+        reason = QStringLiteral("The image tool crashed.");
+    else if (result.exitCode == 0)
+        reason = QStringLiteral("The image tool wrote no picture.");
+    else if (result.exitCode >= LaunchFailureCode(0))
+        reason = QStringLiteral("The image tool could not be started (error 0x%1).").arg(unsigned(result.exitCode), 0, 16);
+    else
+        reason = QStringLiteral("The image tool ended with exit code %1.").arg(result.exitCode);
+    QString text = QStringLiteral("The pictures could not be joined. ") + reason;
+    if (!result.errorText.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + result.errorText;
+    return text;
+}
+}
+
+JoinJob::JoinJob(JoinJobPorts ports, int toolCycleMs)
+    : m_ports(ports)
+    , m_toolCycleMs(toolCycleMs)
+{
+}
+
+void JoinJob::run()
+{
+    if (m_inProgress)
+        return;
+    GuardedSteps steps(m_ports.dialogs, OperationLocation(QStringLiteral("Form1"), QStringLiteral("PushButton2_Click")));
+    // Each job starts from its own estimates, so one high-quality join does not raise the next.
+    steps.run(102, [&] {
+        m_inProgress = true;
+        m_quality = 0;
+    });
+    if (steps.test(104, [&] { return m_ports.files.count() == 0; }))
+        steps.run(214, [&] { m_ports.dialogs.showMessage(QStringLiteral("No files added.")); });
+    else if (steps.test(106, [&] { return !FolderExists(m_ports.options.outputFolder()); }))
+        steps.run(212, [&] {
+            m_ports.dialogs.showMessage(QStringLiteral("Folder does not exist. Please select another folder."));
+        });
+    else
+        join(steps);
+    m_inProgress = false;
+}
+
+void JoinJob::join(GuardedSteps& steps)
+{
+    const JoinOptionSource& options = m_ports.options;
+    steps.run(108, [&] { m_ports.pointer.setShape(PointerShape::Busy); });
+    QString output;
+    if (steps.test(110, [&] { return options.outputMode() == OutputMode::ThisFolder; }))
+        steps.run(112, [&] { output = NormalizePath(options.outputFolder() + NativeSeparator() + kOutputName); });
+    else
+        steps.run(116, [&] {
+            output = NormalizePath(FolderOf(m_ports.files.text(1)) + NativeSeparator() + kOutputName);
+        });
+    output = freeOutputPath(steps, output);
+    steps.run(126, [&] { output = NormalizePath(output); });
+
+    const ImageToolFiles toolFiles(ImageToolFiles::TemporaryFolder());
+    toolFiles.provision(steps);
+    ToolCommand command(toolFiles.toolPath());
+    steps.run(150, [&] { command.addOrientation(options.orientation()); });
+    addFiles(steps, command);
+    steps.run(190, [&] { m_ports.progress.setText(QStringLiteral("Processing: joining files... ")); });
+    int reducePercent = 100;
+    if (steps.test(192, [&] { return options.reduce(); }))
+        steps.run(194, [&] {
+            reducePercent = options.reducePercent();
+            command.addReduction(reducePercent);
+        });
+    steps.run(196, [&] { command.addQualityAndOutput(m_quality, output); });
+    m_lastCommandLine = command.text();
+    m_lastOutputPath = output;
+
+    QString outcome;
+    steps.run(198, [&] { outcome = runTool(command, toolFiles, output, reducePercent); });
+    steps.run(200, [&] { DeleteFileQuietly(toolFiles.toolPath()); });
+    steps.run(202, [&] {
+        for (const QString& config : toolFiles.configPaths())
+            DeleteFileQuietly(config);
+    });
+    steps.run(204, [&] { m_ports.pointer.setShape(PointerShape::Default); });
+    steps.run(206, [&] { m_ports.progress.setValue(0); });
+    steps.run(208, [&] { m_ports.progress.setText(QStringLiteral("Progress Bar")); });
+    steps.run(210, [&] { m_ports.dialogs.showMessage(outcome); });
+}
+
+// "joined.jpg", then joined1.jpg, joined12.jpg, joined123.jpg: each candidate grows from the last.
+QString JoinJob::freeOutputPath(GuardedSteps& steps, QString path) const
+{
+    int counter = 1;
+    while (steps.test(120, [&] { return FileExists(path); })) {
+        steps.run(122, [&] { path = StripExtension(path) + QString::number(counter) + QStringLiteral(".jpg"); });
+        ++counter;
+    }
+    return path;
+}
+
+void JoinJob::addFiles(GuardedSteps& steps, ToolCommand& command)
+{
+    int count = 0;
+    steps.run(158, [&] { count = m_ports.files.count(); });
+    m_joinedSize = QSize(0, 0);
+    m_lastEstimate = 0;
+    for (int i = 1; i <= count; ++i) {
+        QString file;
+        steps.run(160, [&] { file = m_ports.files.text(i); });
+        steps.run(162, [&] { m_ports.progress.setValue(double(i) / m_ports.files.count() * 100.0); });
+        steps.run(164, [&] { m_ports.progress.setText(QStringLiteral("Processing: ") + FileNameOf(file)); });
+        steps.run(166, [&] { PumpEvents(); });
+        steps.run(168, [&] { m_ports.pointer.setShape(PointerShape::Busy); });
+        const bool loaded = LoadPictureInto(m_ports.picture, file);
+        if (loaded)
+            growJoinedSize(m_ports.picture.size());
+        takeQualityFrom(steps, loaded, file);
+        steps.run(186, [&] { command.addInput(file); });
+    }
+}
+
+void JoinJob::takeQualityFrom(GuardedSteps& steps, bool loaded, const QString& file)
+{
+    const JoinOptionSource& options = m_ports.options;
+    if (steps.test(170, [&] { return options.qualityMode() == QualityMode::Fixed; })) {
+        steps.run(172, [&] { m_quality = options.fixedQuality(); });
+        return;
+    }
+    if (!steps.test(176, [&] { return loaded; })) {
+        // A file that does not load falls back to the fixed quality; later files can raise it again.
+        steps.run(184, [&] { m_quality = options.fixedQuality(); });
+        return;
+    }
+    steps.run(178, [&] { m_lastEstimate = EstimateJpegQuality(m_ports.picture, file); });
+    steps.run(180, [&] {
+        if (m_lastEstimate > m_quality)
+            m_quality = m_lastEstimate;
+    });
+}
+
+void JoinJob::growJoinedSize(QSize picture)
+{
+    if (m_ports.options.orientation() == Orientation::Vertical)
+        m_joinedSize = QSize(std::max(m_joinedSize.width(), picture.width()), m_joinedSize.height() + picture.height());
+    else
+        m_joinedSize = QSize(m_joinedSize.width() + picture.width(), std::max(m_joinedSize.height(), picture.height()));
+}
+
+QString JoinJob::sizeRefusal(int reducePercent) const
+{
+    const auto reduced = [&](int side) { return qint64(std::floor(double(side) * reducePercent / 100.0 + 0.5)); };
+    const qint64 width = reduced(m_joinedSize.width());
+    const qint64 height = reduced(m_joinedSize.height());
+    if (width <= kMaxJpegSide && height <= kMaxJpegSide)
+        return {};
+    return QStringLiteral("The joined picture would be %1 x %2 pixels, but a JPEG picture can be at most %3 pixels "
+                          "wide and %3 pixels high. Join fewer pictures, or choose a reduced size.")
+        .arg(width)
+        .arg(height)
+        .arg(kMaxJpegSide);
+}
+
+QString JoinJob::runTool(const ToolCommand& command, const ImageToolFiles& toolFiles, const QString& output,
+                         int reducePercent)
+{
+    const QString refusal = sizeRefusal(reducePercent);
+    if (!refusal.isEmpty())
+        return refusal;
+    const QSet<QString> piecesBefore = NumberedPiecesOf(output);
+    const ToolRunner runner(toolFiles.folder(), m_toolCycleMs);
+    const ToolRunResult result = runner.RunToolAndWait(command, m_ports.progress, m_ports.progress.text(),
+                                                       m_ports.progress.value(), m_ports.files.count());
+    if (result.succeeded() && QFileInfo(output).isFile())
+        return QStringLiteral("Done.");
+    // A failed run leaves the folder as it was: remove what this run wrote and nothing else.
+    for (const QString& piece : NumberedPiecesOf(output) - piecesBefore)
+        DeleteFileQuietly(piece);
+    DeleteFileQuietly(output);
+    return FailureText(result);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// Qt
+#include <QSize>
+#include <QString>
+
+// Local
+#include "toolrunner.h"
+
+class Dialogs;
+class GuardedSteps;
+class ImageToolFiles;
+class ToolCommand;
+class FileList;
+class JoinOptionSource;
+class PictureSurface;
+class ProgressDisplay;
+class WindowPointer;
+
+// What the join job works with: the window supplies all of it, tests and benchmarks their own.
+struct JoinJobPorts
+{
+    const JoinOptionSource& options;
+    const FileList& files;
+    ProgressDisplay& progress;
+    WindowPointer& pointer;
+    Dialogs& dialogs;
+    PictureSurface& picture;
+};
+
+// JPEG stores each side of a picture in 16 bits, and libjpeg refuses sides above this.
+inline constexpr int kMaxJpegSide = 65500;
+
+// The join job behind "Start Joining": checks the list and the output folder, picks a free
+// "joined" name, writes the image tool into the temporary folder, builds one command that appends
+// every listed file in order, runs it with progress, removes the tool files and reports.
+class JoinJob
+{
+public:
+    explicit JoinJob(JoinJobPorts ports, int toolCycleMs = ToolRunner::kDefaultCycleMs);
+
+    void run();
+
+    bool inProgress() const { return m_inProgress; }
+    // The JPEG quality of the last job's command.
+    int quality() const { return m_quality; }
+    // The last job's command as text, and the output path it chose.
+    const QString& lastCommandLine() const { return m_lastCommandLine; }
+    const QString& lastOutputPath() const { return m_lastOutputPath; }
+
+private:
+    void join(GuardedSteps& steps);
+    QString freeOutputPath(GuardedSteps& steps, QString path) const;
+    void addFiles(GuardedSteps& steps, ToolCommand& command);
+    void takeQualityFrom(GuardedSteps& steps, bool loaded, const QString& file);
+    void growJoinedSize(QSize picture);
+    QString sizeRefusal(int reducePercent) const;
+    QString runTool(const ToolCommand& command, const ImageToolFiles& toolFiles, const QString& output,
+                    int reducePercent);
+
+    JoinJobPorts m_ports;
+    int m_toolCycleMs;
+    bool m_inProgress = false;
+    int m_quality = 0;
+    int m_lastEstimate = 0;
+    QSize m_joinedSize;
+    QString m_lastCommandLine;
+    QString m_lastOutputPath;
+};

@@ -1,0 +1,54 @@
+#include "toolcommand.h"
+
+namespace {
+const QChar kQuote = QLatin1Char('"');
+
+QString Quoted(const QString& text)
+{
+    return kQuote + text + kQuote;
+}
+}
+
+ToolCommand::ToolCommand(const QString& toolPath)
+    : m_program(toolPath)
+    , m_text(Quoted(toolPath))
+{
+}
+
+void ToolCommand::addOrientation(Orientation orientation)
+{
+    const QString option = orientation == Orientation::Vertical ? QStringLiteral("-append") : QStringLiteral("+append");
+    m_arguments << option;
+    m_text += QLatin1Char(' ') + option + QLatin1Char(' ');
+}
+
+void ToolCommand::addInput(const QString& path)
+{
+    m_arguments << ToolInputArgument(path);
+    m_text += Quoted(path) + QStringLiteral("   ");
+}
+
+void ToolCommand::addReduction(int percent)
+{
+    const QString size = QString::number(percent) + QLatin1Char('%');
+    m_arguments << QStringLiteral("-resize") << size;
+    m_text += QStringLiteral(" -resize ") + size + QLatin1Char(' ');
+}
+
+void ToolCommand::addQualityAndOutput(int quality, const QString& outputPath)
+{
+    m_arguments << QStringLiteral("-quality") << QString::number(quality) << ToolOutputArgument(outputPath);
+    m_text += QStringLiteral(" -quality ") + QString::number(quality) + QLatin1Char(' ') + Quoted(outputPath);
+}
+
+QString ToolInputArgument(const QString& path)
+{
+    return path;
+}
+
+QString ToolOutputArgument(const QString& path)
+{
+    // The tool expands "%d" and its kin in output names; "%%" stands for a plain "%".
+    QString argument = path;
+    return argument.replace(QLatin1Char('%'), QStringLiteral("%%"));
+}

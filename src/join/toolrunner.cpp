@@ -1,0 +1,100 @@
+#include "toolrunner.h"
+
+// C++
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+// Qt
+#include <QProcess>
+
+// Local
+#include "common/eventpump.h"
+#include "imagetool.h"
+#include "progressdisplay.h"
+#include "toolcommand.h"
+
+namespace {
+constexpr int kCyclesBeforeCounting = 50;
+constexpr int kCyclesPerValueStep = 150;
+
+// QProcess reports a failed start as "function: system message"; the message names the error.
+int ErrorNumberOf(const QString& startMessage)
+{
+    const QString message = startMessage.section(QStringLiteral(": "), -1);
+    for (int number = 1; number < 256; ++number) {
+        if (message == QString::fromLocal8Bit(std::strerror(number)))
+            return number;
+    }
+    return EIO;
+}
+
+ToolRunResult LaunchFailure(int errorNumber, const QString& why)
+{
+    return {LaunchFailureCode(errorNumber), false, why};
+}
+
+void ShowWaitProgress(ProgressDisplay& bar, const QString& baseText, int baseValue, int fileCount, int counter)
+{
+    PumpEvents();
+    const int waited = counter - kCyclesBeforeCounting;
+    bar.setText(baseText + (baseText.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("Please wait.. ")
+                + QString::number(waited));
+    if (waited % kCyclesPerValueStep == 0) {
+        const int step = RoundHalfToEven(100.0 / fileCount / 10.0);
+        const int cap = RoundHalfToEven(baseValue + 100.0 / fileCount - step);
+        const double value = baseValue + double(waited / kCyclesPerValueStep) * step;
+        bar.setValue(value < cap ? value : cap);
+    }
+    PumpEvents();
+}
+}
+
+int LaunchFailureCode(int errorNumber)
+{
+    return int(0x80040000u + unsigned(errorNumber));
+}
+
+int RoundHalfToEven(double value)
+{
+    return int(std::nearbyint(value));
+}
+
+ToolRunner::ToolRunner(QString configFolder, int cycleMs)
+    : m_configFolder(std::move(configFolder))
+    , m_cycleMs(cycleMs)
+{
+}
+
+ToolRunResult ToolRunner::RunToolAndWait(const ToolCommand& command, ProgressDisplay& bar, const QString& baseText,
+                                         int baseValue, int fileCount) const
+{
+    QString untrusted;
+    if (!IsTrustedToolFile(command.program(), &untrusted))
+        return LaunchFailure(EACCES, QStringLiteral("The image tool ") + command.program() + QStringLiteral(" was not run: ") + untrusted);
+
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), m_configFolder);
+    tool.setProcessEnvironment(environment);
+    tool.setStandardOutputFile(QProcess::nullDevice());
+    tool.start(command.program(), command.arguments(), QIODevice::ReadOnly);
+    if (!tool.waitForStarted(-1))
+        return LaunchFailure(ErrorNumberOf(tool.errorString()), tool.errorString());
+
+    int counter = 0;
+    // The wait of a cycle ends early when the tool ends, so a join is not held up by the cycle.
+    while (tool.state() != QProcess::NotRunning) {
+        PumpEvents();
+        tool.waitForFinished(m_cycleMs);
+        PumpEvents();
+        ++counter;
+        if (counter >= kCyclesBeforeCounting)
+            ShowWaitProgress(bar, baseText, baseValue, fileCount, counter);
+        PumpEvents();
+        PumpEvents();
+    }
+    bar.setText(baseText.isEmpty() ? QStringLiteral("Progress Bar") : baseText);
+    const bool crashed = tool.exitStatus() == QProcess::CrashExit;
+    return {crashed ? -1 : tool.exitCode(), crashed, QString::fromLocal8Bit(tool.readAllStandardError()).trimmed()};
+}

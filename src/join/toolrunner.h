@@ -1,0 +1,43 @@
+#pragma once
+
+// Qt
+#include <QString>
+
+class ProgressDisplay;
+class ToolCommand;
+
+// How one run of the image tool ended.
+struct ToolRunResult
+{
+    // The tool's exit code, or 0x80040000 plus the error number when it could not be started.
+    int exitCode = 0;
+    bool crashed = false;
+    // What the tool wrote to its error output, or why it could not be started.
+    QString errorText;
+
+    bool succeeded() const { return exitCode == 0 && !crashed; }
+};
+
+int LaunchFailureCode(int errorNumber);
+
+// Runs the image tool and waits for it on the user-interface thread, letting window events run
+// every cycle. Runs longer than 50 cycles count on the progress text; every 150 cycles from
+// then on the bar's value moves a step towards the share of one file.
+class ToolRunner
+{
+public:
+    static constexpr int kDefaultCycleMs = 100;
+
+    // The tool reads its configuration from configFolder. cycleMs shortens the wait in tests.
+    explicit ToolRunner(QString configFolder, int cycleMs = kDefaultCycleMs);
+
+    ToolRunResult RunToolAndWait(const ToolCommand& command, ProgressDisplay& bar, const QString& baseText,
+                                 int baseValue, int fileCount) const;
+
+private:
+    QString m_configFolder;
+    int m_cycleMs;
+};
+
+// The integer nearest to value, a half going to the even neighbour.
+int RoundHalfToEven(double value);

@@ -1,0 +1,66 @@
+#pragma once
+
+// Qt
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Local
+#include "common/windowpointer.h"
+#include "filelist/filelist.h"
+#include "join/progressdisplay.h"
+
+class ListOfPaths : public FileList
+{
+public:
+    ListOfPaths() = default;
+    explicit ListOfPaths(QStringList paths) : m_paths(std::move(paths)) {}
+
+    void append(const QString& path) override { m_paths << path; }
+    int count() const override { return int(m_paths.size()); }
+    QString text(int position) const override { return m_paths.at(position - 1); }
+
+private:
+    QStringList m_paths;
+};
+
+// A progress bar that remembers every text and value it showed.
+class RecordingProgress : public ProgressDisplay
+{
+public:
+    int value() const override { return m_value; }
+    void setValue(double value) override
+    {
+        m_value = int(value + 0.5);
+        values << value;
+    }
+    QString text() const override { return m_text; }
+    void setText(const QString& text) override
+    {
+        m_text = text;
+        texts << text;
+    }
+
+    QList<double> values;
+    QStringList texts;
+
+private:
+    int m_value = 0;
+    QString m_text = QStringLiteral("Progress Bar");
+};
+
+class PlainPointer : public WindowPointer
+{
+public:
+    PointerShape shape() const override { return m_shape; }
+    void setShape(PointerShape shape) override
+    {
+        m_shape = shape;
+        shapes << shape;
+    }
+
+    QList<PointerShape> shapes;
+
+private:
+    PointerShape m_shape = PointerShape::Default;
+};
