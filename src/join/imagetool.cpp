@@ -90,9 +90,18 @@ void ImageToolFiles::provision(GuardedSteps& steps) const
     });
     // Both word sizes run the same build here; the numbering still tells them apart.
     const int first = steps.test(130, [&] { return width == QLatin1String("64"); }) ? 132 : 140;
+    // Without the tool's bytes no tool file is written, so the run fails to start instead of
+    // running an empty file.
     QByteArray tool;
-    steps.run(first, [&] { tool = ImageToolPayload(); });
-    steps.run(first + 2, [&] { provideFile(toolPath(), tool, true); });
+    bool toolRead = false;
+    steps.run(first, [&] {
+        tool = ImageToolPayload();
+        toolRead = true;
+    });
+    steps.run(first + 2, [&] {
+        if (toolRead)
+            provideFile(toolPath(), tool, true);
+    });
     QList<QByteArray> configs;
     steps.run(first + 4, [&] {
         for (const QString& name : kConfigNames)

@@ -48,7 +48,7 @@ QString FailureText(const ToolRunResult& result)
         reason = QStringLiteral("The image tool crashed.");
     else if (result.exitCode == 0)
         reason = QStringLiteral("The image tool wrote no picture.");
-    else if (result.exitCode >= LaunchFailureCode(0))
+    else if (IsLaunchFailureCode(result.exitCode))
         reason = QStringLiteral("The image tool could not be started (error 0x%1).").arg(unsigned(result.exitCode), 0, 16);
     else
         reason = QStringLiteral("The image tool ended with exit code %1.").arg(result.exitCode);

@@ -10,6 +10,7 @@
 
 // Local
 #include "common/eventpump.h"
+#include "common/paths.h"
 #include "imagetool.h"
 #include "progressdisplay.h"
 #include "toolcommand.h"
@@ -55,6 +56,11 @@ int LaunchFailureCode(int errorNumber)
     return int(0x80040000u + unsigned(errorNumber));
 }
 
+bool IsLaunchFailureCode(int exitCode)
+{
+    return (unsigned(exitCode) & 0xFFFF0000u) == 0x80040000u;
+}
+
 int RoundHalfToEven(double value)
 {
     return int(std::nearbyint(value));
@@ -70,7 +76,7 @@ ToolRunResult ToolRunner::RunToolAndWait(const ToolCommand& command, ProgressDis
                                          int baseValue, int fileCount) const
 {
     QString untrusted;
-    if (!IsTrustedToolFile(command.program(), &untrusted))
+    if (FileExists(command.program()) && !IsTrustedToolFile(command.program(), &untrusted))
         return LaunchFailure(EACCES, QStringLiteral("The image tool ") + command.program() + QStringLiteral(" was not run: ") + untrusted);
 
     QProcess tool;

@@ -19,6 +19,7 @@ struct ToolRunResult
 };
 
 int LaunchFailureCode(int errorNumber);
+bool IsLaunchFailureCode(int exitCode);
 
 // Runs the image tool and waits for it on the user-interface thread, letting window events run
 // every cycle. Runs longer than 50 cycles count on the progress text; every 150 cycles from

@@ -1,0 +1,65 @@
+// Qt
+#include <QTest>
+
+// Local
+#include "join/toolcommand.h"
+
+class TestToolCommand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void workedExample();
+    void withoutReduction();
+    void argumentsMatchText();
+    void outputPercentIsEscaped();
+};
+
+void TestToolCommand::workedExample()
+{
+    ToolCommand command(QStringLiteral("C:\\T\\convert.exe"));
+    command.addOrientation(Orientation::Horizontal);
+    command.addInput(QStringLiteral("C:\\p\\a.jpg"));
+    command.addInput(QStringLiteral("C:\\p\\b.jpg"));
+    command.addReduction(50);
+    command.addQualityAndOutput(85, QStringLiteral("C:\\p\\joined.jpg"));
+    QCOMPARE(command.text(), QStringLiteral("\"C:\\T\\convert.exe\" +append \"C:\\p\\a.jpg\"   \"C:\\p\\b.jpg\"    "
+                                            "-resize 50%  -quality 85 \"C:\\p\\joined.jpg\""));
+}
+
+void TestToolCommand::withoutReduction()
+{
+    ToolCommand command(QStringLiteral("/t/convert"));
+    command.addOrientation(Orientation::Vertical);
+    command.addInput(QStringLiteral("/p/a.jpg"));
+    command.addQualityAndOutput(0, QStringLiteral("/p/joined.jpg"));
+    QCOMPARE(command.text(), QStringLiteral("\"/t/convert\" -append \"/p/a.jpg\"    -quality 0 \"/p/joined.jpg\""));
+}
+
+void TestToolCommand::argumentsMatchText()
+{
+    ToolCommand command(QStringLiteral("/t/convert"));
+    command.addOrientation(Orientation::Horizontal);
+    command.addInput(QStringLiteral("/p/say \"cheese\" $HOME.jpg"));
+    command.addInput(QStringLiteral("/p/a.jpg"));
+    command.addReduction(0);
+    command.addQualityAndOutput(92, QStringLiteral("/p/joined1.jpg"));
+    QCOMPARE(command.program(), QStringLiteral("/t/convert"));
+    QCOMPARE(command.arguments(), QStringList({"+append", "/p/say \"cheese\" $HOME.jpg", "/p/a.jpg", "-resize", "0%",
+                                               "-quality", "92", "/p/joined1.jpg"}));
+    // The text shows every path unchanged between double quotes.
+    QVERIFY(command.text().contains("\"/p/say \"cheese\" $HOME.jpg\"   "));
+}
+
+void TestToolCommand::outputPercentIsEscaped()
+{
+    ToolCommand command(QStringLiteral("/t/convert"));
+    command.addOrientation(Orientation::Horizontal);
+    command.addInput(QStringLiteral("/p/100%/a.jpg"));
+    command.addQualityAndOutput(85, QStringLiteral("/p/100%d/joined.jpg"));
+    QCOMPARE(command.arguments().last(), QStringLiteral("/p/100%%d/joined.jpg"));
+    QVERIFY(command.text().endsWith("\"/p/100%d/joined.jpg\""));
+}
+
+QTEST_GUILESS_MAIN(TestToolCommand)
+#include "test_toolcommand.moc"
