@@ -1,0 +1,216 @@
+// Prints the join engine's figures as "name: value" lines; with a name, just that figure.
+//   join_overhead_ratio        a whole join job over the same tool command run directly
+//   measure_ms_per_file        measuring plus estimating one 4000x3000 photo
+//   measure_speedup_vs_decode  how much faster that is than decoding the photo
+
+// C++
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+// Qt
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+// Local
+#include "common/dialogs.h"
+#include "common/guardedsteps.h"
+#include "common/windowpointer.h"
+#include "filelist/filelist.h"
+#include "join/imagetool.h"
+#include "join/joinjob.h"
+#include "join/joinoptions.h"
+#include "join/picturemeasure.h"
+#include "join/progressdisplay.h"
+#include "join/toolcommand.h"
+
+namespace {
+constexpr int kPhotoCount = 6;
+const QSize kPhotoSize(4000, 3000);
+
+class QuietDialogs : public Dialogs
+{
+public:
+    void showMessage(const QString& text) override { last = text; }
+    void showError(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    bool askYesNo(const QString&) override { return false; }
+    QString last;
+};
+
+class Paths : public FileList
+{
+public:
+    explicit Paths(QStringList paths) : m_paths(std::move(paths)) {}
+    void append(const QString& path) override { m_paths << path; }
+    int count() const override { return int(m_paths.size()); }
+    QString text(int position) const override { return m_paths.at(position - 1); }
+
+private:
+    QStringList m_paths;
+};
+
+class SilentProgress : public ProgressDisplay
+{
+public:
+    int value() const override { return m_value; }
+    void setValue(double value) override { m_value = int(value); }
+    QString text() const override { return m_text; }
+    void setText(const QString& text) override { m_text = text; }
+
+private:
+    int m_value = 0;
+    QString m_text;
+};
+
+class SilentPointer : public WindowPointer
+{
+public:
+    PointerShape shape() const override { return m_shape; }
+    void setShape(PointerShape shape) override { m_shape = shape; }
+
+private:
+    PointerShape m_shape = PointerShape::Default;
+};
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double MillisecondsOf(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Photo-like pictures: a gradient under noise, so they compress as camera pictures do.
+QStringList Photos(const QString& folder)
+{
+    QDir().mkpath(folder);
+    QStringList photos;
+    for (int i = 0; i < kPhotoCount; ++i) {
+        const QString path = folder + QStringLiteral("/photo%1.jpg").arg(i);
+        photos << path;
+        if (QImageReader(path).size() == kPhotoSize)
+            continue;
+        QImage image(kPhotoSize, QImage::Format_RGB32);
+        QRandomGenerator random(i);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int noise = int(random.bounded(48));
+                line[x] = qRgb((x / 16 + noise) & 255, (y / 12 + noise) & 255, ((x + y) / 28 + i * 40) & 255);
+            }
+        }
+        image.save(path, "JPEG", 90);
+    }
+    return photos;
+}
+
+double JoinOverheadRatio(const QStringList& photos)
+{
+    QTemporaryDir out;
+    QTemporaryDir temp;
+    QTemporaryDir direct;
+    qputenv("TEMP", QFile::encodeName(temp.path()));
+    FixedJoinOptions options({Orientation::Horizontal, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path()});
+    Paths files(photos);
+    SilentProgress progress;
+    SilentPointer pointer;
+    QuietDialogs dialogs;
+    PictureSurface picture;
+    JoinJob job({options, files, progress, pointer, dialogs, picture});
+
+    // The direct run: the same tool and configuration, provided once, and the same arguments.
+    const ImageToolFiles tool(direct.path());
+    GuardedSteps steps(dialogs, QStringLiteral("bench"));
+    tool.provision(steps);
+    ToolCommand command(tool.toolPath());
+    command.addOrientation(Orientation::Horizontal);
+    for (const QString& photo : photos)
+        command.addInput(photo);
+    const QString output = out.filePath(QStringLiteral("joined.jpg"));
+    command.addQualityAndOutput(85, output);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), tool.folder());
+
+    std::vector<double> ratios;
+    for (int round = 0; round < 5; ++round) {
+        const double jobMs = MillisecondsOf([&] { job.run(); });
+        if (dialogs.last != QLatin1String("Done."))
+            qFatal("the join failed: %s", qPrintable(dialogs.last));
+        QFile::remove(output);
+        const double directMs = MillisecondsOf([&] {
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.start(command.program(), command.arguments());
+            process.waitForFinished(-1);
+        });
+        QFile::remove(output);
+        ratios.push_back(jobMs / directMs);
+    }
+    return Median(ratios);
+}
+
+double MeasureMsPerFile(const QStringList& photos)
+{
+    constexpr int rounds = 500;
+    PictureSurface surface;
+    int sink = 0;
+    const double ms = MillisecondsOf([&] {
+        for (int round = 0; round < rounds; ++round) {
+            for (const QString& photo : photos) {
+                if (LoadPictureInto(surface, photo))
+                    sink += EstimateJpegQuality(surface, photo);
+            }
+        }
+    });
+    if (sink == 0)
+        qFatal("no photo could be measured");
+    return ms / (rounds * photos.size());
+}
+
+double DecodeMsPerFile(const QStringList& photos)
+{
+    const double ms = MillisecondsOf([&] {
+        for (const QString& photo : photos) {
+            if (QImageReader(photo).read().isNull())
+                qFatal("cannot decode %s", qPrintable(photo));
+        }
+    });
+    return ms / photos.size();
+}
+}
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const auto wanted = [&](const char* name) { return only.isEmpty() || only == QLatin1String(name); };
+    const QString folder = qEnvironmentVariable("TESSALINE_BENCH_PHOTOS", QDir::tempPath() + "/tessaline-bench-photos");
+    const QStringList photos = Photos(folder);
+
+    if (wanted("join_overhead_ratio"))
+        std::printf("join_overhead_ratio: %.3f\n", JoinOverheadRatio(photos));
+    if (wanted("measure_ms_per_file") || wanted("measure_speedup_vs_decode")) {
+        const double measureMs = MeasureMsPerFile(photos);
+        if (wanted("measure_ms_per_file"))
+            std::printf("measure_ms_per_file: %.4f\n", measureMs);
+        if (wanted("measure_speedup_vs_decode"))
+            std::printf("measure_speedup_vs_decode: %.0f\n", DecodeMsPerFile(photos) / measureMs);
+    }
+    return 0;
+}
