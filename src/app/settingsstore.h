@@ -1,0 +1,94 @@
+#pragma once
+
+// C++
+#include <array>
+#include <optional>
+#include <string_view>
+
+// Qt
+#include <QString>
+
+// How a stored text is read back.
+enum class SettingForm {
+    Flag,   // "True" / "False"; reading also accepts a decimal number, non-zero meaning true
+    Number, // a whole number in decimal, within the row's bounds
+    Text,   // stored unchanged
+};
+
+// Where the default of an absent key comes from.
+enum class SettingDefault {
+    Given,         // the row's default text
+    DesktopFolder, // DefaultOutputFolder(), worked out when the key is read
+};
+
+// One row of the settings table: every stored key is listed here exactly once, and reading,
+// writing and restoring at start-up all walk this table instead of repeating key names.
+struct SettingSpec
+{
+    std::string_view key; // also the objectName of the control it belongs to, if any
+    SettingForm form;
+    SettingDefault defaultFrom;
+    std::string_view defaultText;
+    int minimum = 0; // bounds of a Number
+    int maximum = 0;
+    int restoreStep = 0; // the start-up step that restores the control; 0 when start-up does not
+
+    QString name() const { return QString::fromLatin1(key.data(), qsizetype(key.size())); }
+    bool restoredAtStartUp() const { return restoreStep != 0; }
+};
+
+// The order matters: start-up restores the controls in this order, and its error box reports the
+// step numbers given here. Each option pair is written in this order too (Option21 before
+// Option22, ...), so both keys of a group always hold one "True" and one "False".
+inline constexpr std::array<SettingSpec, 15> kSettingsTable{{
+    {"Option1", SettingForm::Flag, SettingDefault::Given, "1", 0, 0, 136},
+    {"Option2", SettingForm::Flag, SettingDefault::Given, "0", 0, 0, 138},
+    {"Option6", SettingForm::Flag, SettingDefault::Given, "1", 0, 0, 140},
+    {"Option7", SettingForm::Flag, SettingDefault::Given, "0", 0, 0, 142},
+    {"Slider2", SettingForm::Number, SettingDefault::Given, "40", 0, 100, 144},
+    {"Text1", SettingForm::Text, SettingDefault::DesktopFolder, "", 0, 0, 146},
+    {"Option21", SettingForm::Flag, SettingDefault::Given, "1", 0, 0, 148},
+    {"Option22", SettingForm::Flag, SettingDefault::Given, "0", 0, 0, 150},
+    {"Slider1", SettingForm::Number, SettingDefault::Given, "85", 0, 100, 152},
+    {"Option4", SettingForm::Flag, SettingDefault::Given, "1", 0, 0, 164},
+    {"Option3", SettingForm::Flag, SettingDefault::Given, "0", 0, 0, 166},
+    // The scrambled list of sample files; empty means it still has to be built.
+    {"Snapshot", SettingForm::Text, SettingDefault::Given, "", 0, 0, 0},
+    // The extension last asked for by "Add All JPG File(s) In Folder", without its dot.
+    {"Extension", SettingForm::Text, SettingDefault::Given, "jpg", 0, 0, 0},
+    // Where the folder browsers of the folder scan and of the output folder start.
+    {"LastFolder", SettingForm::Text, SettingDefault::Given, "", 0, 0, 0},
+    {"LastFolderDot", SettingForm::Text, SettingDefault::Given, "", 0, 0, 0},
+}};
+
+// The row of a key; throws StepFailure for a key that is not in the table.
+const SettingSpec& SettingFor(QStringView key);
+
+// The user's desktop folder followed by the separator; throws StepFailure when the platform
+// cannot name one.
+QString DefaultOutputFolder();
+
+// The default of a row as text (the desktop folder for Text1).
+QString DefaultTextOf(const SettingSpec& spec);
+
+// Conversions of stored texts; nothing for a text that cannot be converted.
+std::optional<bool> FlagFromText(const QString& text);
+std::optional<int> NumberFromText(const QString& text);
+
+// The per-user settings store: application "Kestrova", section "Tessaline", one text per key.
+// Every write reaches the disk at once; nothing deletes a key, and a read never writes anything.
+class SettingsStore
+{
+public:
+    QString readText(QStringView key, const QString& defaultText) const;
+    void writeText(QStringView key, const QString& text);
+
+    // Reads a row in its form, with the row's default; throws StepFailure for a stored text that
+    // cannot be converted or a number outside the row's bounds.
+    bool readFlag(const SettingSpec& spec) const;
+    int readNumber(const SettingSpec& spec) const;
+    QString readText(const SettingSpec& spec) const;
+
+    void writeFlag(const SettingSpec& spec, bool flag);
+    void writeNumber(const SettingSpec& spec, int number);
+};
