@@ -1,8 +1,25 @@
 // Qt
 #include <QApplication>
+#include <QElapsedTimer>
+
+// Local
+#include "common/apptitle.h"
+#include "form1.h"
+#include "qtdialogs.h"
+#include "startupprobe.h"
 
 int main(int argc, char* argv[])
 {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
     QApplication application(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QLatin1String(kProductName));
+
+    QtDialogs dialogs;
+    Form1 form(dialogs);
+    dialogs.setParentWindow(&form);
+    form.Form_Load();
+    ReportWhenShown(form, sinceMain);
+    form.show();
+    return QApplication::exec();
 }

@@ -1,0 +1,525 @@
+#include "form1.h"
+
+// Qt
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTreeWidget>
+
+// Local
+#include "common/apptitle.h"
+#include "common/dialogs.h"
+#include "common/guardedsteps.h"
+#include "common/paths.h"
+#include "cursorfile.h"
+#include "join/joinjob.h"
+#include "listviewfilelist.h"
+#include "picturebutton.h"
+#include "progressbardisplay.h"
+#include "settingsstore.h"
+
+namespace {
+constexpr int kTwipsPerPixel = 15;
+constexpr int kListColumnWidth = 6500;
+const QString kLocationOwner = QStringLiteral("Form1");
+
+// Start-up steps around the restoring of the controls; the restoring steps are in the settings table.
+constexpr int kHandPointerTest = 102;
+constexpr int kHandPointerLoad = 104;
+constexpr int kCaptionStep = 130;
+constexpr int kQualityCaptionStep = 154;
+constexpr int kSmartDetectTest = 156;
+constexpr int kDisableQualityFrame = 158;
+constexpr int kFixedQualityTest = 160;
+constexpr int kEnableQualityFrame = 162;
+constexpr int kSaveHereTest = 168;
+constexpr int kEnableFolderFrame = 170;
+constexpr int kDisableFolderFrame = 172;
+
+int Pixels(int twips)
+{
+    return qRound(double(twips) / kTwipsPerPixel);
+}
+
+// Places a control by its twips geometry, relative to its container, and names it.
+template <typename Control>
+Control* Place(Control* control, const char* name, int left, int top, int width, int height)
+{
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(Pixels(left), Pixels(top), Pixels(width), Pixels(height));
+    // Each control answers the mouse on its own: a move over an option button must not reach
+    // the frame around it and change the pointer there.
+    control->setAttribute(Qt::WA_NoMousePropagation);
+    return control;
+}
+
+QFont ArialBold(qreal pointSize)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(true);
+    font.setPointSizeF(pointSize);
+    return font;
+}
+
+QSlider* NewSlider(QWidget* container, int value)
+{
+    auto* slider = new QSlider(Qt::Horizontal, container);
+    slider->setRange(0, 100);
+    slider->setValue(value);
+    slider->setSingleStep(1);
+    slider->setPageStep(10);
+    slider->setTickPosition(QSlider::TicksBelow);
+    slider->setTickInterval(10);
+    return slider;
+}
+
+// Restoring "False" must leave a button unselected even when it is the selected one of its
+// group, which an auto-exclusive button refuses.
+void SetSelected(QRadioButton* button, bool selected)
+{
+    if (selected || !button->isChecked()) {
+        button->setChecked(selected);
+        return;
+    }
+    button->setAutoExclusive(false);
+    button->setChecked(false);
+    button->setAutoExclusive(true);
+}
+
+QString QualityModeExplanation(const QString& smartCaption, const QString& fixedCaption)
+{
+    QString fixedName = fixedCaption;
+    fixedName.remove(QLatin1Char(':'));
+    return smartCaption
+        + QStringLiteral(" will automatically detect the image quality of each input JPG file and use this "
+                         "information to create a similar quality output JPG file.")
+        + QStringLiteral("\r\n\r\n") + fixedName
+        + QStringLiteral(" will use the same image quality for every output JPG file.");
+}
+}
+
+Form1::Form1(Dialogs& dialogs, QString programFolder, QWidget* parent)
+    : QWidget(parent)
+    , m_dialogs(dialogs)
+    , m_programFolder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(programFolder))
+    , m_settings(std::make_unique<SettingsStore>())
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(Pixels(15960), Pixels(6255));
+    setFont(ArialBold(9));
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+    setMouseTracking(true);
+
+    createControls();
+    m_files = std::make_unique<ListViewFileList>(*ListView1);
+    m_progress = std::make_unique<ProgressBarDisplay>(*ProgressBar1);
+    m_joinJob = std::make_unique<JoinJob>(JoinJobPorts{*this, *m_files, *m_progress, *this, m_dialogs, Picture1});
+    connectHandlers();
+    centreOnScreen();
+}
+
+Form1::~Form1() = default;
+
+void Form1::createControls()
+{
+    ListView1 = Place(new QTreeWidget(this), "ListView1", 120, 120, 6840, 3495);
+    ListView1->setColumnCount(1);
+    ListView1->setHeaderLabels({QStringLiteral("JPG File(s)")});
+    ListView1->setColumnWidth(0, Pixels(kListColumnWidth));
+    ListView1->setRootIsDecorated(false);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Entries are reordered by our own swapping on the mouse events, never by Qt's drag-move.
+    ListView1->setDragEnabled(false);
+    ListView1->setDragDropMode(QAbstractItemView::NoDragDrop);
+    ListView1->setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove it. "
+                                         "Move | line to right and out of window to reveal full names."));
+
+    PushButton3 = Place(new PictureButton(PictureButton::Arrow::Up, QStringLiteral("Move Up"), this), "PushButton3",
+                        7080, 120, 840, 1695);
+    PushButton5 = Place(new PictureButton(PictureButton::Arrow::Down, QStringLiteral("Move Down"), this),
+                        "PushButton5", 7080, 1905, 840, 1695);
+    PushButton1 = Place(new QPushButton(QStringLiteral("Add JPG File(s)"), this), "PushButton1", 120, 3705, 3840, 405);
+    PushButton4 = Place(new QPushButton(QStringLiteral("Add All JPG File(s) In Folder"), this), "PushButton4", 4080,
+                        3705, 3840, 405);
+    PushButton6 = Place(new QPushButton(QStringLiteral("Clear List"), this), "PushButton6", 120, 4215, 3840, 405);
+    PushButton7 = Place(new QPushButton(QStringLiteral("Load Sample/Example Files"), this), "PushButton7", 4080, 4215,
+                        3840, 405);
+
+    Frame1 = Place(new QGroupBox(QStringLiteral("Join Images As.."), this), "Frame1", 120, 4680, 7800, 1455);
+    Option6 = Place(new QRadioButton(QStringLiteral("Full-sized"), Frame1), "Option6", 240, 300, 1335, 255);
+    Option7 = Place(new QRadioButton(QStringLiteral("Reduced-size:"), Frame1), "Option7", 240, 650, 1935, 255);
+    Slider2 = Place(NewSlider(Frame1, 40), "Slider2", 360, 900, 7095, 495);
+    Option6->setChecked(true);
+
+    Frame5 = Place(new QGroupBox(QStringLiteral("Output JPG Quality Option"), this), "Frame5", 8040, 60, 7800, 2030);
+    Option21 = Place(new QRadioButton(QStringLiteral("Smart-Detect"), Frame5), "Option21", 240, 300, 1515, 255);
+    Option22 = Place(new QRadioButton(QStringLiteral("Fixed Quality:"), Frame5), "Option22", 240, 650, 1455, 255);
+    Frame4 = Place(new QGroupBox(QStringLiteral("0%"), Frame5), "Frame4", 480, 940, 6840, 885);
+    Slider1 = Place(NewSlider(Frame4, 85), "Slider1", 120, 240, 6600, 540);
+    PushButton8 = Place(new QPushButton(QStringLiteral("?"), Frame5), "PushButton8", 6720, 270, 600, 405);
+    Option21->setChecked(true);
+
+    Frame2 = Place(new QGroupBox(QStringLiteral("Picture Formation"), this), "Frame2", 8040, 2150, 7800, 1030);
+    Option1 = Place(new QRadioButton(QStringLiteral("Left and right (horizontal)"), Frame2), "Option1", 240, 300, 3495,
+                    255);
+    Option2 = Place(new QRadioButton(QStringLiteral("Up and down (vertical)"), Frame2), "Option2", 240, 650, 2295, 255);
+    Option1->setChecked(true);
+
+    Frame6 = Place(new QGroupBox(QStringLiteral("Save Option"), this), "Frame6", 8040, 3260, 7800, 1815);
+    Option4 = Place(new QRadioButton(QStringLiteral("Save results to this folder:"), Frame6), "Option4", 240, 300,
+                    3615, 255);
+    Frame7 = Place(new QGroupBox(Frame6), "Frame7", 480, 510, 6840, 810);
+    Text1 = Place(new QLineEdit(Frame7), "Text1", 240, 300, 5670, 345);
+    PushButton9 = Place(new QPushButton(QStringLiteral("..."), Frame7), "PushButton9", 6000, 300, 600, 345);
+    Option3 = Place(new QRadioButton(QStringLiteral("Save results in folder of original file"), Frame6), "Option3",
+                    240, 1410, 3615, 255);
+    Option4->setChecked(true);
+
+    PushButton2 = Place(new QPushButton(QStringLiteral("Start Joining"), this), "PushButton2", 8040, 5205, 7800, 405);
+    ProgressBar1 = Place(new QProgressBar(this), "ProgressBar1", 8040, 5730, 7800, 405);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(true);
+    ProgressBar1->setAlignment(Qt::AlignCenter);
+    ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
+
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setFont(ArialBold(11.25));
+    // The indicator of Qt's option buttons is wider than the one the twips sizes were made for;
+    // widen a button whose caption would be cut off ("Fixed Quality:" loses its colon).
+    for (QRadioButton* option : findChildren<QRadioButton*>()) {
+        if (option->sizeHint().width() > option->width())
+            option->resize(option->sizeHint().width(), option->height());
+    }
+
+    // The tab order of the control table; frames, the progress bar and the picture take no focus.
+    const QList<QWidget*> tabOrder{ListView1,   PushButton3, PushButton5, PushButton1, PushButton4, PushButton6,
+                                   PushButton7, Option1,     Option2,     Option6,     Option7,     Slider2,
+                                   PushButton2, Slider1,     Option21,    Option22,    PushButton8, Option3,
+                                   Option4,     Text1,       PushButton9};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
+
+void Form1::connectHandlers()
+{
+    const auto onSelected = [this](QRadioButton* option, void (Form1::*handler)()) {
+        connect(option, &QRadioButton::toggled, this, [this, handler](bool selected) {
+            if (selected)
+                (this->*handler)();
+        });
+    };
+    onSelected(Option1, &Form1::Option1_Click);
+    onSelected(Option2, &Form1::Option2_Click);
+    onSelected(Option6, &Form1::Option6_Click);
+    onSelected(Option7, &Form1::Option7_Click);
+    onSelected(Option21, &Form1::Option21_Click);
+    onSelected(Option22, &Form1::Option22_Click);
+    onSelected(Option4, &Form1::Option4_Click);
+    onSelected(Option3, &Form1::Option3_Click);
+    connect(Slider1, &QSlider::valueChanged, this, &Form1::Slider1_Change);
+    connect(Slider2, &QSlider::valueChanged, this, &Form1::Slider2_Change);
+    connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+    connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
+    connect(PushButton8, &QPushButton::clicked, this, &Form1::PushButton8_Click);
+
+    Text1->installEventFilter(this);
+    const QList<QWidget*> hovered{Frame1,      Frame2,      Frame4,      Frame5,      Frame6,      Frame7,
+                                  Option21,    Option22,    ListView1->viewport(),    PushButton1, PushButton2,
+                                  PushButton3, PushButton4, PushButton5, PushButton6, PushButton7, PushButton8,
+                                  PushButton9};
+    for (QWidget* control : hovered) {
+        control->setMouseTracking(true);
+        control->installEventFilter(this);
+    }
+}
+
+void Form1::centreOnScreen()
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame(QPoint(), size());
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+FileList& Form1::fileList()
+{
+    return *m_files;
+}
+
+ProgressDisplay& Form1::progress()
+{
+    return *m_progress;
+}
+
+const JoinJob& Form1::joinJob() const
+{
+    return *m_joinJob;
+}
+
+void Form1::Form_Load()
+{
+    GuardedSteps steps(m_dialogs, OperationLocation(kLocationOwner, QStringLiteral("Form_Load")));
+    const QString cursorFile = m_programFolder + NativeSeparator() + QStringLiteral("HAND-M.CUR");
+    if (steps.test(kHandPointerTest, [&] { return FileExists(cursorFile); }))
+        steps.run(kHandPointerLoad, [&] { loadHandPointer(cursorFile); });
+    steps.run(kCaptionStep, [&] { setWindowTitle(QLatin1String(kProductName)); });
+    restoreSettings(steps);
+}
+
+void Form1::restoreSettings(GuardedSteps& steps)
+{
+    // Restoring is not a change by the user: the handlers stay quiet, so nothing is written back,
+    // and the caption and interlocks are set by their own steps below.
+    const QSignalBlocker blockers[] = {QSignalBlocker(Option1),  QSignalBlocker(Option2), QSignalBlocker(Option3),
+                                       QSignalBlocker(Option4),  QSignalBlocker(Option6), QSignalBlocker(Option7),
+                                       QSignalBlocker(Option21), QSignalBlocker(Option22), QSignalBlocker(Slider1),
+                                       QSignalBlocker(Slider2),  QSignalBlocker(Text1)};
+    const auto restoreRows = [&](int fromStep, int toStep) {
+        for (const SettingSpec& spec : kSettingsTable) {
+            if (spec.restoredAtStartUp() && spec.restoreStep >= fromStep && spec.restoreStep <= toStep)
+                steps.run(spec.restoreStep, [&] { restoreControl(spec); });
+        }
+    };
+    restoreRows(0, kQualityCaptionStep - 1);
+    steps.run(kQualityCaptionStep, [&] { showQualityCaption(); });
+    if (steps.test(kSmartDetectTest, [&] { return Option21->isChecked(); }))
+        steps.run(kDisableQualityFrame, [&] { Frame4->setEnabled(false); });
+    else if (steps.test(kFixedQualityTest, [&] { return Option22->isChecked(); }))
+        steps.run(kEnableQualityFrame, [&] { Frame4->setEnabled(true); });
+    restoreRows(kQualityCaptionStep + 1, kSaveHereTest - 1);
+    if (steps.test(kSaveHereTest, [&] { return Option4->isChecked(); }))
+        steps.run(kEnableFolderFrame, [&] { Frame7->setEnabled(true); });
+    else
+        steps.run(kDisableFolderFrame, [&] { Frame7->setEnabled(false); });
+}
+
+void Form1::restoreControl(const SettingSpec& spec)
+{
+    QWidget* control = findChild<QWidget*>(spec.name());
+    if (!control)
+        throw StepFailure(QStringLiteral("The window has no control named %1.").arg(spec.name()));
+    switch (spec.form) {
+    case SettingForm::Flag:
+        if (auto* option = qobject_cast<QRadioButton*>(control))
+            SetSelected(option, m_settings->readFlag(spec));
+        break;
+    case SettingForm::Number:
+        if (auto* slider = qobject_cast<QSlider*>(control))
+            slider->setValue(m_settings->readNumber(spec));
+        break;
+    case SettingForm::Text:
+        if (auto* text = qobject_cast<QLineEdit*>(control))
+            text->setText(m_settings->readText(spec));
+        break;
+    }
+}
+
+void Form1::loadHandPointer(const QString& cursorFile)
+{
+    const std::optional<QCursor> hand = LoadCursorFile(cursorFile);
+    if (!hand)
+        throw StepFailure(QStringLiteral("Invalid picture: %1 is not a cursor file.").arg(cursorFile));
+    m_hand = *hand;
+    if (m_pointer == PointerShape::Hand)
+        setCursor(m_hand);
+}
+
+Orientation Form1::orientation() const
+{
+    return Option2->isChecked() ? Orientation::Vertical : Orientation::Horizontal;
+}
+
+bool Form1::reduce() const
+{
+    return Option7->isChecked();
+}
+
+int Form1::reducePercent() const
+{
+    return Slider2->value();
+}
+
+QualityMode Form1::qualityMode() const
+{
+    return Option22->isChecked() ? QualityMode::Fixed : QualityMode::SmartDetect;
+}
+
+int Form1::fixedQuality() const
+{
+    return Slider1->value();
+}
+
+OutputMode Form1::outputMode() const
+{
+    return Option4->isChecked() ? OutputMode::ThisFolder : OutputMode::FolderOfFirstFile;
+}
+
+QString Form1::outputFolder() const
+{
+    return Text1->text();
+}
+
+PointerShape Form1::shape() const
+{
+    return m_pointer;
+}
+
+void Form1::setShape(PointerShape shape)
+{
+    m_pointer = shape;
+    switch (shape) {
+    case PointerShape::Default:
+        setCursor(Qt::ArrowCursor);
+        break;
+    case PointerShape::Hand:
+        setCursor(m_hand);
+        break;
+    case PointerShape::Busy:
+        setCursor(Qt::WaitCursor);
+        break;
+    }
+}
+
+void Form1::storeOptionPair(const QRadioButton* first, const QRadioButton* second)
+{
+    m_settings->writeFlag(SettingFor(first->objectName()), first->isChecked());
+    m_settings->writeFlag(SettingFor(second->objectName()), second->isChecked());
+}
+
+void Form1::Option1_Click()
+{
+    storeOptionPair(Option1, Option2);
+}
+
+void Form1::Option2_Click()
+{
+    storeOptionPair(Option1, Option2);
+}
+
+void Form1::Option6_Click()
+{
+    storeOptionPair(Option6, Option7);
+}
+
+void Form1::Option7_Click()
+{
+    storeOptionPair(Option6, Option7);
+}
+
+void Form1::Option21_Click()
+{
+    storeOptionPair(Option21, Option22);
+    Frame4->setEnabled(false);
+}
+
+void Form1::Option22_Click()
+{
+    storeOptionPair(Option21, Option22);
+    Frame4->setEnabled(true);
+}
+
+void Form1::Option4_Click()
+{
+    setOutputFolderInterlock();
+}
+
+void Form1::Option3_Click()
+{
+    setOutputFolderInterlock();
+}
+
+void Form1::setOutputFolderInterlock()
+{
+    storeOptionPair(Option4, Option3);
+    Frame7->setEnabled(Option4->isChecked());
+}
+
+void Form1::showQualityCaption()
+{
+    Frame4->setTitle(QString::number(Slider1->value()) + QLatin1Char('%'));
+}
+
+void Form1::Slider1_Change()
+{
+    showQualityCaption();
+    m_settings->writeNumber(SettingFor(Slider1->objectName()), Slider1->value());
+}
+
+void Form1::Slider2_Change()
+{
+    m_settings->writeNumber(SettingFor(Slider2->objectName()), Slider2->value());
+}
+
+void Form1::Text1_Change()
+{
+    m_settings->writeText(Text1->objectName(), Text1->text());
+}
+
+void Form1::Text1_GotFocus()
+{
+    Text1->setSelection(0, int(Text1->text().size()));
+}
+
+void Form1::PushButton2_Click()
+{
+    m_joinJob->run();
+}
+
+void Form1::PushButton8_Click()
+{
+    GuardedSteps steps(m_dialogs, OperationLocation(kLocationOwner, QStringLiteral("PushButton8_Click")));
+    steps.run(100, [&] { m_dialogs.showMessage(QualityModeExplanation(Option21->text(), Option22->text())); });
+}
+
+void Form1::Form_MouseMove()
+{
+    hoverWith(PointerShape::Default);
+}
+
+void Form1::Frame_MouseMove()
+{
+    hoverWith(PointerShape::Default);
+}
+
+void Form1::PushButton_MouseMove()
+{
+    hoverWith(PointerShape::Hand);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Text1) {
+        if (event->type() == QEvent::FocusIn)
+            Text1_GotFocus();
+    } else if (event->type() == QEvent::MouseMove) {
+        if (qobject_cast<QPushButton*>(watched))
+            PushButton_MouseMove();
+        else
+            Frame_MouseMove();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::mouseMoveEvent(QMouseEvent* event)
+{
+    Form_MouseMove();
+    QWidget::mouseMoveEvent(event);
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+// C++
+#include <memory>
+
+// Qt
+#include <QCursor>
+#include <QWidget>
+
+// Local
+#include "common/windowpointer.h"
+#include "join/joinoptions.h"
+#include "join/picturemeasure.h"
+
+class Dialogs;
+class FileList;
+class JoinJob;
+class ListViewFileList;
+class ProgressBarDisplay;
+class ProgressDisplay;
+class QGroupBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTreeWidget;
+class SettingsStore;
+struct SettingSpec;
+class GuardedSteps;
+
+// The program's only working window: the file list and its buttons, the four option groups, "Start
+// Joining" and the progress bar. The options live in the controls alone; the join job reads them
+// through JoinOptionSource at the step that uses them, and every change is stored at once.
+//
+// The window-wide pointer is the WindowPointer the long operations use as their busy state.
+class Form1 : public QWidget, public JoinOptionSource, public WindowPointer
+{
+    Q_OBJECT
+
+public:
+    // programFolder holds the optional hand pointer file; empty means the executable's folder.
+    explicit Form1(Dialogs& dialogs, QString programFolder = {}, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The controls, each also known by its objectName, which is the key of its stored setting.
+    QTreeWidget* ListView1 = nullptr;
+    QPushButton* PushButton1 = nullptr;
+    QPushButton* PushButton2 = nullptr;
+    QPushButton* PushButton3 = nullptr;
+    QPushButton* PushButton4 = nullptr;
+    QPushButton* PushButton5 = nullptr;
+    QPushButton* PushButton6 = nullptr;
+    QPushButton* PushButton7 = nullptr;
+    QPushButton* PushButton8 = nullptr;
+    QPushButton* PushButton9 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QGroupBox* Frame4 = nullptr;
+    QGroupBox* Frame5 = nullptr;
+    QGroupBox* Frame6 = nullptr;
+    QGroupBox* Frame7 = nullptr;
+    QRadioButton* Option1 = nullptr;
+    QRadioButton* Option2 = nullptr;
+    QRadioButton* Option3 = nullptr;
+    QRadioButton* Option4 = nullptr;
+    QRadioButton* Option6 = nullptr;
+    QRadioButton* Option7 = nullptr;
+    QRadioButton* Option21 = nullptr;
+    QRadioButton* Option22 = nullptr;
+    QSlider* Slider1 = nullptr;
+    QSlider* Slider2 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    // The scratch surface the join job measures pictures on; never shown.
+    PictureSurface Picture1;
+
+    FileList& fileList();
+    ProgressDisplay& progress();
+    const JoinJob& joinJob() const;
+
+    // Start-up, run once before the window is shown: loads the hand pointer, sets the caption,
+    // fills the option controls from the settings store in the order of the settings table and
+    // sets the quality caption and both interlocks. Every step is guarded: a stored value that
+    // cannot be used shows the error box with its step and leaves its control as it was.
+    void Form_Load();
+    // Makes the cursor file the hand shown over push buttons. Throws StepFailure when the file
+    // cannot be read as a cursor; the hand then stays the ordinary arrow.
+    void loadHandPointer(const QString& cursorFile);
+    void centreOnScreen();
+
+    // JoinOptionSource: read live from the controls.
+    Orientation orientation() const override;
+    bool reduce() const override;
+    int reducePercent() const override;
+    QualityMode qualityMode() const override;
+    int fixedQuality() const override;
+    OutputMode outputMode() const override;
+    QString outputFolder() const override;
+
+    // WindowPointer: the window's cursor.
+    PointerShape shape() const override;
+    void setShape(PointerShape shape) override;
+
+    // Event handlers, named after their control and event.
+    void Option1_Click();
+    void Option2_Click();
+    void Option6_Click();
+    void Option7_Click();
+    void Option21_Click();
+    void Option22_Click();
+    void Option4_Click();
+    void Option3_Click();
+    void Slider1_Change();
+    void Slider2_Change();
+    void Text1_Change();
+    void Text1_GotFocus();
+    void PushButton2_Click();
+    void PushButton8_Click();
+    // The pointer convention: arrow over the background, the frames and the two quality buttons
+    // (and the list), hand over the push buttons; the hourglass stays while busy.
+    void Form_MouseMove();
+    void Frame_MouseMove();
+    void PushButton_MouseMove();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void createControls();
+    void connectHandlers();
+    void storeOptionPair(const QRadioButton* first, const QRadioButton* second);
+    void setOutputFolderInterlock();
+    void showQualityCaption();
+    void restoreControl(const SettingSpec& spec);
+    void restoreSettings(GuardedSteps& steps);
+
+    Dialogs& m_dialogs;
+    QString m_programFolder;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<ListViewFileList> m_files;
+    std::unique_ptr<ProgressBarDisplay> m_progress;
+    std::unique_ptr<JoinJob> m_joinJob;
+    PointerShape m_pointer = PointerShape::Default;
+    QCursor m_hand{Qt::ArrowCursor};
+};

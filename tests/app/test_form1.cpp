@@ -1,0 +1,475 @@
+// Qt
+#include <QApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <QTreeWidget>
+#include <QtEndian>
+
+// Local
+#include "app/form1.h"
+#include "app/progressbardisplay.h"
+#include "filelist/filelist.h"
+#include "join/joinjob.h"
+#include "settingssandbox.h"
+#include "support/recordingdialogs.h"
+#include "support/testpictures.h"
+
+namespace {
+// A 32 x 32 cursor file with its hot spot at (hotX, hotY): one 32-bit picture and its mask.
+QByteArray CursorFileBytes(int hotX, int hotY)
+{
+    constexpr int kSide = 32;
+    constexpr int kPixelBytes = kSide * kSide * 4;
+    constexpr int kMaskBytes = kSide * 4;
+    QByteArray bytes;
+    const auto put16 = [&](int value) { bytes.append(char(value & 0xff)).append(char((value >> 8) & 0xff)); };
+    const auto put32 = [&](int value) {
+        put16(value & 0xffff);
+        put16((value >> 16) & 0xffff);
+    };
+    put16(0), put16(2), put16(1);
+    bytes.append(char(kSide)).append(char(kSide)).append('\0').append('\0');
+    put16(hotX), put16(hotY), put32(40 + kPixelBytes + kMaskBytes), put32(6 + 16);
+    put32(40), put32(kSide), put32(kSide * 2), put16(1), put16(32), put32(0), put32(kPixelBytes + kMaskBytes);
+    put32(0), put32(0), put32(0), put32(0);
+    for (int i = 0; i < kSide * kSide; ++i)
+        put32(int(0xff000000u | 0x4080c0u));
+    bytes.append(QByteArray(kMaskBytes, '\0'));
+    return bytes;
+}
+
+void MoveMouseOver(QWidget* control)
+{
+    const QPointF local(control->width() / 2.0, control->height() / 2.0);
+    QMouseEvent move(QEvent::MouseMove, local, control->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(control, &move);
+}
+
+QString WithoutWordJoiners(QString text)
+{
+    return text.remove(QChar(0x2060));
+}
+}
+
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestForm1(SettingsSandbox& sandbox) : m_sandbox(sandbox) {}
+
+private slots:
+    void init() { m_sandbox.clear(); }
+
+    void windowLook()
+    {
+        RecordingDialogs dialogs;
+        Form1 form(dialogs);
+        form.Form_Load();
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tessaline"));
+        QCOMPARE(form.minimumSize(), QSize(1064, 417));
+        QCOMPARE(form.maximumSize(), QSize(1064, 417));
+        QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::white));
+        QCOMPARE(form.Option1->font().family(), QStringLiteral("Arial"));
+        QVERIFY(form.Frame5->font().bold());
+        QCOMPARE(form.Frame5->font().pointSizeF(), 9.0);
+        QCOMPARE(form.PushButton9->font().pointSizeF(), 11.25);
+        QCOMPARE(form.ListView1->headerItem()->text(0), QStringLiteral("JPG File(s)"));
+        QCOMPARE(form.ListView1->columnWidth(0), 433);
+        QCOMPARE(form.ListView1->toolTip(), QStringLiteral("Drag and drop files here. Double-click item to remove it. "
+                                                           "Move | line to right and out of window to reveal full names."));
+        QCOMPARE(form.Frame7->title(), QString());
+        // Every caption is shown whole, also where Qt's option indicator is wider than planned.
+        for (QRadioButton* option : form.findChildren<QRadioButton*>())
+            QVERIFY2(option->width() >= option->sizeHint().width(), qPrintable(option->objectName()));
+        QVERIFY(dialogs.errors.isEmpty());
+    }
+
+    void firstRunShowsDefaultsAndStoresNothing()
+    {
+        RecordingDialogs dialogs;
+        Form1 form(dialogs);
+        form.Form_Load();
+        QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));
+        QVERIFY(form.Option1->isChecked() && !form.Option2->isChecked());
+        QVERIFY(form.Option6->isChecked() && !form.Option7->isChecked());
+        QVERIFY(form.Option21->isChecked() && !form.Option22->isChecked());
+        QVERIFY(form.Option4->isChecked() && !form.Option3->isChecked());
+        QCOMPARE(form.Slider1->value(), 85);
+        QCOMPARE(form.Frame4->title(), QStringLiteral("85%"));
+        QCOMPARE(form.Slider2->value(), 40);
+        QCOMPARE(form.Text1->text(), m_sandbox.desktopFolder() + QLatin1Char('/'));
+        QVERIFY(!form.Frame4->isEnabled());
+        QVERIFY(form.Frame7->isEnabled());
+        QCOMPARE(form.ProgressBar1->format(), QStringLiteral("Progress Bar"));
+        QCOMPARE(form.fileList().count(), 0);
+        // Restoring is no change by the user: the store stays empty.
+        QCOMPARE(m_sandbox.linesOnDisk(), QStringList());
+    }
+
+    void groupClickStoresPairAndIsRestored_data()
+    {
+        QTest::addColumn<QString>("partner");
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<QString>("first");  // the pair's keys in table order
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("frame");  // the frame that follows the group, if any
+        QTest::addColumn<bool>("frameEnabled");
+        QTest::newRow("vertical") << "Option1" << "Option2" << "Option1" << "Option2" << "" << false;
+        QTest::newRow("horizontal") << "Option2" << "Option1" << "Option1" << "Option2" << "" << false;
+        QTest::newRow("reduced") << "Option6" << "Option7" << "Option6" << "Option7" << "" << false;
+        QTest::newRow("full-sized") << "Option7" << "Option6" << "Option6" << "Option7" << "" << false;
+        QTest::newRow("fixed quality") << "Option21" << "Option22" << "Option21" << "Option22" << "Frame4" << true;
+        QTest::newRow("smart-detect") << "Option22" << "Option21" << "Option21" << "Option22" << "Frame4" << false;
+        QTest::newRow("folder of original") << "Option4" << "Option3" << "Option4" << "Option3" << "Frame7" << false;
+        QTest::newRow("this folder") << "Option3" << "Option4" << "Option4" << "Option3" << "Frame7" << true;
+    }
+    void groupClickStoresPairAndIsRestored()
+    {
+        QFETCH(QString, partner);
+        QFETCH(QString, clicked);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, frame);
+        QFETCH(bool, frameEnabled);
+        const auto expectedOf = [&](const QString& key) { return QLatin1String(key == clicked ? "True" : "False"); };
+        {
+            RecordingDialogs dialogs;
+            Form1 form(dialogs);
+            form.Form_Load();
+            form.findChild<QRadioButton*>(partner)->click();
+            form.findChild<QRadioButton*>(clicked)->click();
+            QCOMPARE(m_sandbox.onDisk(first), expectedOf(first));
+            QCOMPARE(m_sandbox.onDisk(second), expectedOf(second));
+            if (!frame.isEmpty())
+                QCOMPARE(form.findChild<QGroupBox*>(frame)->isEnabled(), frameEnabled);
+        }
+        // The next start shows the same choice, with its frame in the same state.
+        RecordingDialogs dialogs;
+        Form1 form(dialogs);
+        form.Form_Load();
+        QVERIFY(dialogs.errors.isEmpty());
+        QVERIFY(form.findChild<QRadioButton*>(clicked)->isChecked());
+        QVERIFY(!form.findChild<QRadioButton*>(partner)->isChecked());
+        if (!frame.isEmpty())
+            QCOMPARE(form.findChild<QGroupBox*>(frame)->isEnabled(), frameEnabled);
+    }
+
+    void slidersStoreEveryValue_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::newRow("0") << 0;
+        QTest::newRow("100") << 100;
+        QTest::newRow("37") << 37;
+    }
+    void slidersStoreEveryValue()
+    {
+        QFETCH(int, value);
+        RecordingDialogs dialogs;
+        Form1 form(dialogs);
+        form.Form_Load();
+        form.Slider1->setValue(value);
+        QCOMPARE(form.Frame4->title(), QString::number(value) + QLatin1Char('%'));
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider1")), QString::number(value));
+        form.Slider2->setValue(value);
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider2")), QString::number(value));
+        QCOMPARE(form.fixedQuality(), value);
+        QCOMPARE(form.reducePercent(), value);
+    }
+
+    void sliderKeysStoreEachStep()
+    {
+        RecordingDialogs dialogs;
+        Form1 form(dialogs);
+        form.Form_Load();
+        form.Option22->click();
+        QTest::keyClick(form.Slider1, Qt::Key_Right);
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider1")), QStringLiteral("86"));
+        QTest::keyClick(form.Slider1, Qt::Key_PageDown);
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider1")), QStringLiteral("76"));
+        QCOMPARE(form.Frame4->title(), QStringLiteral("76%"));
+    }
+
+    void folderBoxStoresEveryKeystroke()
+    {
+        RecordingDialogs dialogs;
+        {
+            Form1 form(dialogs);
+            form.Form_Load();
+            form.Text1->clear();
+            QCOMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), QStringLiteral(""));
+            QTest::keyClick(form.Text1, Qt::Key_Slash);
+            QCOMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), QStringLiteral("/"));
+            QTest::keyClick(form.Text1, Qt::Key_X);
+            QCOMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), QStringLiteral("/x"));
+            QTest::keyClick(form.Text1, Qt::Key_Backspace);
+            QTest::keyClick(form.Text1, Qt::Key_Backspace);
+            QCOMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), QStringLiteral(""));
+        }
+        // A stored empty text is restored as such; the desktop default is only for an absent key.
+        Form1 form(dialogs);
+        form.Form_Load();
+        QCOMPARE(form.Text1->text(), QString());
+        QVERIFY(dialogs.errors.isEmpty());
+    }
+
+    void folderBoxSelectsAllOnFocus()
+    {
+        RecordingDialogs dialogs;
+        Form1 form(dialogs);
+        form.Form_Load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.Text1->setText(QStringLiteral("/some/folder/"));
+        form.PushButton2->setFocus();
+        QVERIFY(!form.Text1->hasSelectedText());
+        // Qt's own line edit selects only on Tab; a click into the box must select too.
+        form.Text1->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(form.Text1->selectedText(), QStringLiteral("/some/folder/"));
+        QCOMPARE(form.Text1->selectionStart(), 0);
+    }
+
+    void explanationBox()
+    {
+        RecordingDialogs dialogs;
+        Form1 form(dialogs);
+        form.PushButton8->click();
+        QCOMPARE(dialogs.messages,
+                 QStringList{QStringLiteral(
+                     "Smart-Detect will automatically detect the image quality of each input JPG file and use this "
+                     "information to create a similar quality output JPG file.\r\n\r\n"
+                     "Fixed Quality will use the same image quality for every output JPG file.")});
+        QVERIFY(dialogs.errors.isEmpty());
+    }
+
+    void pointerFollowsTheMouse_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("expected"); // PointerShape after the move; -1: unchanged
+        for (const char* arrow : {"Form1", "Frame1", "Frame2", "Frame4", "Frame5", "Frame6", "Frame7", "Option21",
+                                  "Option22", "ListView1"})
+            QTest::newRow(arrow) << arrow << int(PointerShape::Default);
+        for (int button = 1; button <= 9; ++button) {
+            const QByteArray name = "PushButton" + QByteArray::number(button);
+            QTest::newRow(name.constData()) << QString::fromLatin1(name) << int(PointerShape::Hand);
+        }
+        for (const char* silent : {"Option1", "Option3", "Option7", "Slider1", "Slider2", "Text1", "ProgressBar1"})
+            QTest::newRow(silent) << silent << -1;
+    }
+    void pointerFollowsTheMouse()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, expected);
+        RecordingDialogs dialogs;
+        Form1 form(dialogs);
+        form.Option22->click(); // Frame4 takes the mouse only while enabled
+        QWidget* widget = control == QLatin1String("Form1") ? &form : form.findChild<QWidget*>(control);
+        if (control == QLatin1String("ListView1"))
+            widget = form.ListView1->viewport();
+        QVERIFY(widget);
+        for (PointerShape before : {PointerShape::Default, PointerShape::Hand}) {
+            form.setShape(before);
+            MoveMouseOver(widget);
+            QCOMPARE(int(form.shape()), expected == -1 ? int(before) : expected);
+        }
+        // While busy no move changes the hourglass.
+        form.setShape(PointerShape::Busy);
+        MoveMouseOver(widget);
+        QCOMPARE(form.shape(), PointerShape::Busy);
+        QCOMPARE(form.cursor().shape(), Qt::WaitCursor);
+    }
+
+    void handPointerComesFromTheCursorFile_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // empty: no file
+        QTest::addColumn<int>("errorLine");   // 0: no error box
+        QTest::addColumn<bool>("fromFile");
+        QTest::newRow("missing") << QByteArray() << 0 << false;
+        QTest::newRow("not a cursor") << QByteArray("not a cursor at all, just some text") << 104 << false;
+        QTest::newRow("cursor") << CursorFileBytes(5, 3) << 0 << true;
+    }
+    void handPointerComesFromTheCursorFile()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, errorLine);
+        QFETCH(bool, fromFile);
+        QTemporaryDir programFolder;
+        if (!file.isEmpty()) {
+            QFile cursor(programFolder.filePath(QStringLiteral("HAND-M.CUR")));
+            QVERIFY(cursor.open(QIODevice::WriteOnly));
+            cursor.write(file);
+        }
+        RecordingDialogs dialogs;
+        Form1 form(dialogs, programFolder.path());
+        form.Form_Load();
+        QCOMPARE(dialogs.errors.size(), errorLine ? 1 : 0);
+        if (errorLine)
+            QVERIFY2(dialogs.errors.first().contains(QStringLiteral("Form1.Form_Load at line 104")),
+                     qPrintable(dialogs.errors.first()));
+        form.setShape(PointerShape::Hand);
+        QCOMPARE(form.cursor().shape(), fromFile ? Qt::BitmapCursor : Qt::ArrowCursor);
+        if (fromFile)
+            QCOMPARE(form.cursor().hotSpot(), QPoint(5, 3));
+        form.setShape(PointerShape::Default);
+        QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void unusableStoredValueIsReportedAndSkipped_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("step");
+        QTest::newRow("quality above range") << "Slider1" << "150" << 152;
+        QTest::newRow("size not a number") << "Slider2" << "abc" << 144;
+        QTest::newRow("orientation not a flag") << "Option1" << "maybe" << 136;
+    }
+    void unusableStoredValueIsReportedAndSkipped()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(int, step);
+        m_sandbox.plant(key, stored);
+        m_sandbox.plant(QStringLiteral("Option7"), QStringLiteral("True")); // a later step still runs
+        RecordingDialogs dialogs;
+        Form1 form(dialogs);
+        form.Form_Load();
+        QCOMPARE(dialogs.errors.size(), 1);
+        QVERIFY2(dialogs.errors.first().contains(QStringLiteral("in Plivane2021/08/31.Form1.Form_Load at line %1\r\r")
+                                                     .arg(step)),
+                 qPrintable(dialogs.errors.first()));
+        QCOMPARE(form.Slider1->value(), 85);
+        QCOMPARE(form.Frame4->title(), QStringLiteral("85%"));
+        QCOMPARE(form.Slider2->value(), 40);
+        QVERIFY(form.Option1->isChecked());
+        QVERIFY(form.Option7->isChecked());
+    }
+
+    void storedModesSetTheInterlocks()
+    {
+        m_sandbox.plant(QStringLiteral("Option21"), QStringLiteral("False"));
+        m_sandbox.plant(QStringLiteral("Option22"), QStringLiteral("True"));
+        m_sandbox.plant(QStringLiteral("Option4"), QStringLiteral("False"));
+        m_sandbox.plant(QStringLiteral("Option3"), QStringLiteral("True"));
+        m_sandbox.plant(QStringLiteral("Slider1"), QStringLiteral("60"));
+        RecordingDialogs dialogs;
+        Form1 form(dialogs);
+        form.Form_Load();
+        QVERIFY(dialogs.errors.isEmpty());
+        QVERIFY(form.Frame4->isEnabled());
+        QVERIFY(form.Slider1->isEnabled());
+        QCOMPARE(form.Frame4->title(), QStringLiteral("60%"));
+        QVERIFY(!form.Frame7->isEnabled());
+        QVERIFY(!form.Text1->isEnabled());
+        QVERIFY(!form.PushButton9->isEnabled());
+        QCOMPARE(form.qualityMode(), QualityMode::Fixed);
+        QCOMPARE(form.outputMode(), OutputMode::FolderOfFirstFile);
+    }
+
+    void bothStoredFalseLeaveTheGroupUnselected()
+    {
+        m_sandbox.plant(QStringLiteral("Option1"), QStringLiteral("False"));
+        m_sandbox.plant(QStringLiteral("Option2"), QStringLiteral("0"));
+        RecordingDialogs dialogs;
+        Form1 form(dialogs);
+        form.Form_Load();
+        QVERIFY(!form.Option1->isChecked());
+        QVERIFY(!form.Option2->isChecked());
+        QCOMPARE(form.orientation(), Orientation::Horizontal);
+        // The group still works as one: choosing a button stores a proper pair.
+        form.Option2->click();
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Option1")), QStringLiteral("False"));
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Option2")), QStringLiteral("True"));
+    }
+
+    void progressBarShowsTextAsGiven()
+    {
+        RecordingDialogs dialogs;
+        Form1 form(dialogs);
+        ProgressDisplay& progress = form.progress();
+        progress.setText(QStringLiteral("Processing: 100%p %v %m.jpg"));
+        QCOMPARE(progress.text(), QStringLiteral("Processing: 100%p %v %m.jpg"));
+        QCOMPARE(WithoutWordJoiners(form.ProgressBar1->text()), QStringLiteral("Processing: 100%p %v %m.jpg"));
+        progress.setValue(112.5);
+        QCOMPARE(progress.value(), 112);
+        QCOMPARE(form.ProgressBar1->value(), 100);
+        progress.setValue(0);
+        QCOMPARE(form.ProgressBar1->value(), 0);
+    }
+
+    void joinFromTheWindow_data()
+    {
+        QTest::addColumn<QStringList>("choices"); // option buttons clicked, in order
+        QTest::addColumn<int>("reducePercent");
+        QTest::addColumn<int>("fixedQuality");
+        QTest::addColumn<QSize>("joinedSize");
+        QTest::addColumn<bool>("inFolderOfFirstFile");
+        QTest::newRow("vertical, reduced, fixed quality, this folder")
+            << QStringList{"Option2", "Option7", "Option22"} << 50 << 70 << QSize(30, 35) << false;
+        QTest::newRow("horizontal, full-sized, smart-detect, folder of first file")
+            << QStringList{"Option3"} << 25 << 20 << QSize(110, 40) << true;
+    }
+    void joinFromTheWindow()
+    {
+        QFETCH(QStringList, choices);
+        QFETCH(int, reducePercent);
+        QFETCH(int, fixedQuality);
+        QFETCH(QSize, joinedSize);
+        QFETCH(bool, inFolderOfFirstFile);
+        QTemporaryDir temp, inputs, output;
+        qputenv("TEMP", QFile::encodeName(temp.path()));
+        RecordingDialogs dialogs;
+        Form1 form(dialogs);
+        form.Form_Load();
+        form.fileList().append(MakeJpeg(inputs.filePath(QStringLiteral("a.jpg")), QSize(60, 40), 92));
+        form.fileList().append(MakeJpeg(inputs.filePath(QStringLiteral("b.jpg")), QSize(50, 30), 92));
+        for (const QString& choice : choices)
+            form.findChild<QRadioButton*>(choice)->click();
+        form.Slider2->setValue(reducePercent);
+        form.Slider1->setValue(fixedQuality);
+        form.Text1->setText(output.path());
+
+        form.PushButton2->click();
+
+        QCOMPARE(dialogs.messages, QStringList{QStringLiteral("Done.")});
+        QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));
+        const QString joined = (inFolderOfFirstFile ? inputs : output).filePath(QStringLiteral("joined.jpg"));
+        QVERIFY(QFile::exists(joined));
+        QVERIFY(!QFile::exists((inFolderOfFirstFile ? output : inputs).filePath(QStringLiteral("joined.jpg"))));
+        QCOMPARE(PictureSizeOf(joined), joinedSize);
+        if (form.qualityMode() == QualityMode::Fixed) {
+            QCOMPARE(ToolQualityOf(joined), fixedQuality);
+        } else {
+            // Smart-Detect takes the estimate of the inputs, not the slider.
+            QVERIFY(form.joinJob().quality() > fixedQuality);
+            QCOMPARE(ToolQualityOf(joined), form.joinJob().quality());
+        }
+        QCOMPARE(form.shape(), PointerShape::Default);
+        QCOMPARE(form.ProgressBar1->format(), QStringLiteral("Progress Bar"));
+        QCOMPARE(form.ProgressBar1->value(), 0);
+        QCOMPARE(QDir(temp.path()).entryList(QDir::Files), QStringList());
+        qunsetenv("TEMP");
+    }
+
+private:
+    SettingsSandbox& m_sandbox;
+};
+
+int main(int argc, char* argv[])
+{
+    SettingsSandbox sandbox;
+    QApplication application(argc, argv);
+    TestForm1 test(sandbox);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_form1.moc"
