@@ -293,16 +293,20 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file"); // empty: no file
         QTest::addColumn<int>("errorLine");   // 0: no error box
-        QTest::addColumn<bool>("fromFile");
-        QTest::newRow("missing") << QByteArray() << 0 << false;
-        QTest::newRow("not a cursor") << QByteArray("not a cursor at all, just some text") << 104 << false;
-        QTest::newRow("cursor") << CursorFileBytes(5, 3) << 0 << true;
+        QTest::addColumn<QPoint>("hotSpot");  // null: the hand is the arrow
+        QTest::newRow("missing") << QByteArray() << 0 << QPoint();
+        QTest::newRow("not a cursor") << QByteArray("not a cursor at all, just some text") << 104 << QPoint();
+        QTest::newRow("cursor") << CursorFileBytes(5, 3) << 0 << QPoint(5, 3);
+        QFile shipped(QStringLiteral(TESSALINE_HAND_CURSOR));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QTest::newRow("the hand we ship") << shipped.readAll() << 0 << QPoint(12, 1);
     }
     void handPointerComesFromTheCursorFile()
     {
         QFETCH(QByteArray, file);
         QFETCH(int, errorLine);
-        QFETCH(bool, fromFile);
+        QFETCH(QPoint, hotSpot);
+        const bool fromFile = !hotSpot.isNull();
         QTemporaryDir programFolder;
         if (!file.isEmpty()) {
             QFile cursor(programFolder.filePath(QStringLiteral("HAND-M.CUR")));
@@ -319,7 +323,7 @@ private slots:
         form.setShape(PointerShape::Hand);
         QCOMPARE(form.cursor().shape(), fromFile ? Qt::BitmapCursor : Qt::ArrowCursor);
         if (fromFile)
-            QCOMPARE(form.cursor().hotSpot(), QPoint(5, 3));
+            QCOMPARE(form.cursor().hotSpot(), hotSpot);
         form.setShape(PointerShape::Default);
         QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
     }
