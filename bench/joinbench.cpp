@@ -31,6 +31,7 @@
 #include "join/picturemeasure.h"
 #include "join/progressdisplay.h"
 #include "join/toolcommand.h"
+#include "join/toolrunner.h"
 
 namespace {
 constexpr int kPhotoCount = 6;
@@ -143,8 +144,7 @@ double JoinOverheadRatio(const QStringList& photos)
         command.addInput(photo);
     const QString output = out.filePath(QStringLiteral("joined.jpg"));
     command.addQualityAndOutput(85, output);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), tool.folder());
+    const QProcessEnvironment environment = ToolEnvironment(tool.folder());
 
     std::vector<double> ratios;
     for (int round = 0; round < 5; ++round) {

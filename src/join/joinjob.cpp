@@ -17,6 +17,7 @@
 #include "common/windowpointer.h"
 #include "filelist/filelist.h"
 #include "imagetool.h"
+#include "inputstaging.h"
 #include "joinoptions.h"
 #include "picturemeasure.h"
 #include "progressdisplay.h"
@@ -103,8 +104,9 @@ void JoinJob::join(GuardedSteps& steps)
     const ImageToolFiles toolFiles(ImageToolFiles::TemporaryFolder());
     toolFiles.provision(steps);
     ToolCommand command(toolFiles.toolPath());
+    InputStaging staging(toolFiles.folder());
     steps.run(150, [&] { command.addOrientation(options.orientation()); });
-    addFiles(steps, command);
+    addFiles(steps, command, staging);
     steps.run(190, [&] { m_ports.progress.setText(QStringLiteral("Processing: joining files... ")); });
     int reducePercent = 100;
     if (steps.test(192, [&] { return options.reduce(); }))
@@ -117,11 +119,12 @@ void JoinJob::join(GuardedSteps& steps)
     m_lastOutputPath = output;
 
     QString outcome;
-    steps.run(198, [&] { outcome = runTool(command, toolFiles, output, reducePercent); });
+    steps.run(198, [&] { outcome = runTool(command, staging, toolFiles.folder(), output, reducePercent); });
     steps.run(200, [&] { DeleteFileQuietly(toolFiles.toolPath()); });
     steps.run(202, [&] {
         for (const QString& config : toolFiles.configPaths())
             DeleteFileQuietly(config);
+        staging.removeLinks();
     });
     steps.run(204, [&] { m_ports.pointer.setShape(PointerShape::Default); });
     steps.run(206, [&] { m_ports.progress.setValue(0); });
@@ -140,7 +143,7 @@ QString JoinJob::freeOutputPath(GuardedSteps& steps, QString path) const
     return path;
 }
 
-void JoinJob::addFiles(GuardedSteps& steps, ToolCommand& command)
+void JoinJob::addFiles(GuardedSteps& steps, ToolCommand& command, InputStaging& staging)
 {
     int count = 0;
     steps.run(158, [&] { count = m_ports.files.count(); });
@@ -157,7 +160,7 @@ void JoinJob::addFiles(GuardedSteps& steps, ToolCommand& command)
         if (loaded)
             growJoinedSize(m_ports.picture.size());
         takeQualityFrom(steps, loaded, file);
-        steps.run(186, [&] { command.addInput(file); });
+        steps.run(186, [&] { command.addInput(file, staging.argumentFor(file)); });
     }
 }
 
@@ -202,15 +205,15 @@ QString JoinJob::sizeRefusal(int reducePercent) const
         .arg(kMaxJpegSide);
 }
 
-QString JoinJob::runTool(const ToolCommand& command, const ImageToolFiles& toolFiles, const QString& output,
-                         int reducePercent)
+QString JoinJob::runTool(const ToolCommand& command, const InputStaging& staging, const QString& toolFolder,
+                         const QString& output, int reducePercent)
 {
     const QString refusal = sizeRefusal(reducePercent);
     if (!refusal.isEmpty())
         return refusal;
     const QSet<QString> piecesBefore = NumberedPiecesOf(output);
-    const ToolRunner runner(toolFiles.folder(), m_toolCycleMs);
-    const ToolRunResult result = runner.RunToolAndWait(command, m_ports.progress, m_ports.progress.text(),
+    const ToolRunner runner(toolFolder, m_toolCycleMs);
+    ToolRunResult result = runner.RunToolAndWait(command, m_ports.progress, m_ports.progress.text(),
                                                        m_ports.progress.value(), m_ports.files.count());
     if (result.succeeded() && QFileInfo(output).isFile())
         return QStringLiteral("Done.");
@@ -218,5 +221,6 @@ QString JoinJob::runTool(const ToolCommand& command, const ImageToolFiles& toolF
     for (const QString& piece : NumberedPiecesOf(output) - piecesBefore)
         DeleteFileQuietly(piece);
     DeleteFileQuietly(output);
+    result.errorText = staging.withOriginalNames(result.errorText);
     return FailureText(result);
 }

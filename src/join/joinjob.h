@@ -9,7 +9,7 @@
 
 class Dialogs;
 class GuardedSteps;
-class ImageToolFiles;
+class InputStaging;
 class ToolCommand;
 class FileList;
 class JoinOptionSource;
@@ -51,12 +51,12 @@ public:
 private:
     void join(GuardedSteps& steps);
     QString freeOutputPath(GuardedSteps& steps, QString path) const;
-    void addFiles(GuardedSteps& steps, ToolCommand& command);
+    void addFiles(GuardedSteps& steps, ToolCommand& command, InputStaging& staging);
     void takeQualityFrom(GuardedSteps& steps, bool loaded, const QString& file);
     void growJoinedSize(QSize picture);
     QString sizeRefusal(int reducePercent) const;
-    QString runTool(const ToolCommand& command, const ImageToolFiles& toolFiles, const QString& output,
-                    int reducePercent);
+    QString runTool(const ToolCommand& command, const InputStaging& staging, const QString& toolFolder,
+                    const QString& output, int reducePercent);
 
     JoinJobPorts m_ports;
     int m_toolCycleMs;

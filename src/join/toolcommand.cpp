@@ -22,9 +22,9 @@ void ToolCommand::addOrientation(Orientation orientation)
     m_text += QLatin1Char(' ') + option + QLatin1Char(' ');
 }
 
-void ToolCommand::addInput(const QString& path)
+void ToolCommand::addInput(const QString& path, const QString& argument)
 {
-    m_arguments << ToolInputArgument(path);
+    m_arguments << argument;
     m_text += Quoted(path) + QStringLiteral("   ");
 }
 
@@ -39,11 +39,6 @@ void ToolCommand::addQualityAndOutput(int quality, const QString& outputPath)
 {
     m_arguments << QStringLiteral("-quality") << QString::number(quality) << ToolOutputArgument(outputPath);
     m_text += QStringLiteral(" -quality ") + QString::number(quality) + QLatin1Char(' ') + Quoted(outputPath);
-}
-
-QString ToolInputArgument(const QString& path)
-{
-    return path;
 }
 
 QString ToolOutputArgument(const QString& path)

@@ -16,7 +16,9 @@ public:
     explicit ToolCommand(const QString& toolPath);
 
     void addOrientation(Orientation orientation);
-    void addInput(const QString& path);
+    // The text shows the path; the tool gets the argument that reads it (see InputStaging).
+    void addInput(const QString& path, const QString& argument);
+    void addInput(const QString& path) { addInput(path, path); }
     void addReduction(int percent);
     void addQualityAndOutput(int quality, const QString& outputPath);
 
@@ -30,6 +32,5 @@ private:
     QString m_text;
 };
 
-// The argument that makes the tool read or write exactly this path.
-QString ToolInputArgument(const QString& path);
+// The argument that makes the tool write exactly this path.
 QString ToolOutputArgument(const QString& path);

@@ -51,6 +51,20 @@ void ShowWaitProgress(ProgressDisplay& bar, const QString& baseText, int baseVal
 }
 }
 
+// No other MAGICK_ variables, and a home folder without the user's own ImageMagick settings, which
+// could otherwise allow again what the configuration beside the tool forbids.
+QProcessEnvironment ToolEnvironment(const QString& configFolder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : environment.keys()) {
+        if (name.startsWith(QLatin1String("MAGICK_")))
+            environment.remove(name);
+    }
+    environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), configFolder);
+    environment.insert(QStringLiteral("HOME"), configFolder);
+    return environment;
+}
+
 int LaunchFailureCode(int errorNumber)
 {
     return int(0x80040000u + unsigned(errorNumber));
@@ -80,9 +94,7 @@ ToolRunResult ToolRunner::RunToolAndWait(const ToolCommand& command, ProgressDis
         return LaunchFailure(EACCES, QStringLiteral("The image tool ") + command.program() + QStringLiteral(" was not run: ") + untrusted);
 
     QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), m_configFolder);
-    tool.setProcessEnvironment(environment);
+    tool.setProcessEnvironment(ToolEnvironment(m_configFolder));
     tool.setStandardOutputFile(QProcess::nullDevice());
     tool.start(command.program(), command.arguments(), QIODevice::ReadOnly);
     if (!tool.waitForStarted(-1))

@@ -1,6 +1,7 @@
 #pragma once
 
 // Qt
+#include <QProcessEnvironment>
 #include <QString>
 
 class ProgressDisplay;
@@ -39,6 +40,10 @@ private:
     QString m_configFolder;
     int m_cycleMs;
 };
+
+// The environment the tool runs in: it reads the configuration in configFolder and nothing that
+// could undo it.
+QProcessEnvironment ToolEnvironment(const QString& configFolder);
 
 // The integer nearest to value, a half going to the even neighbour.
 int RoundHalfToEven(double value);

@@ -72,6 +72,8 @@ private slots:
     void failedAppendLeavesFolderAsItWas();
     void disguisedFilesAreRefused_data();
     void disguisedFilesAreRefused();
+    void joinsBeyondSystemLimits_data();
+    void joinsBeyondSystemLimits();
     void oversizedResultIsRefused_data();
     void oversizedResultIsRefused();
     void secondPressWhileRunningIsIgnored();
@@ -352,30 +354,62 @@ void TestJoinJob::failedAppendLeavesFolderAsItWas()
 
 void TestJoinJob::disguisedFilesAreRefused_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("SVG") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
-                                       "<rect width=\"40\" height=\"30\" fill=\"red\"/></svg>");
-    QTest::newRow("MVG") << QByteArray("push graphic-context\nviewbox 0 0 40 30\nfill red\nrectangle 0,0 40,30\n"
-                                       "pop graphic-context\n");
-    QTest::newRow("MSL") << QByteArray("<?xml version=\"1.0\"?><image><read filename=\"/etc/passwd\"/></image>");
-    QTest::newRow("text") << QByteArray("hello\nworld\n");
-    QTest::newRow("PostScript") << QByteArray("%!PS\nnewpath 0 0 moveto 40 30 lineto stroke showpage\n");
+    QTest::newRow("SVG") << "d.jpg" << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
+                                                  "<rect width=\"40\" height=\"30\" fill=\"red\"/></svg>");
+    QTest::newRow("MVG") << "d.jpg" << QByteArray("push graphic-context\nviewbox 0 0 40 30\nfill red\nrectangle 0,0 40,30\n"
+                                                  "pop graphic-context\n");
+    QTest::newRow("MSL") << "d.jpg" << QByteArray("<?xml version=\"1.0\"?><image><read filename=\"/etc/passwd\"/></image>");
+    QTest::newRow("text") << "d.jpg" << QByteArray("hello\nworld\n");
+    QTest::newRow("PostScript") << "d.jpg" << QByteArray("%!PS\nnewpath 0 0 moveto 40 30 lineto stroke showpage\n");
+    // A name the tool would read as a pattern must not make it read the content as arguments.
+    QTest::newRow("arguments in a pattern-like name") << "v[1].jpg" << QByteArray("-write INJECTED.jpg");
 }
 
 void TestJoinJob::disguisedFilesAreRefused()
 {
+    QFETCH(QString, name);
     QFETCH(QByteArray, content);
     QTemporaryDir out;
-    const QString disguised = out.filePath("disguised.jpg");
+    const QString disguised = out.filePath(name);
     QFile file(disguised);
     file.open(QIODevice::WriteOnly);
-    file.write(content);
+    file.write(content.replace("INJECTED", QFile::encodeName(out.filePath("INJECTED"))));
     file.close();
     JoinRig rig(out.path());
     rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30)), disguised});
     rig.job.run();
-    QVERIFY2(rig.dialogs.messages[0].startsWith("The pictures could not be joined."), qPrintable(rig.dialogs.messages[0]));
-    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"disguised.jpg"});
+    const QString message = rig.dialogs.messages[0];
+    QVERIFY2(message.startsWith("The pictures could not be joined."), qPrintable(message));
+    // The tool's messages name the user's files, not the links it was handed.
+    QVERIFY2(!message.contains(rig.temp.path()), qPrintable(message));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{name});
+    QVERIFY(rig.tempFiles().isEmpty());
+}
+
+void TestJoinJob::joinsBeyondSystemLimits_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("side by side") << int(Orientation::Horizontal) << QSize(20000, 8);
+    QTest::newRow("stacked") << int(Orientation::Vertical) << QSize(8, 20000);
+}
+
+// The system's own configuration stops at 16 000 pixels a side.
+void TestJoinJob::joinsBeyondSystemLimits()
+{
+    QFETCH(int, orientation);
+    QFETCH(QSize, expected);
+    QTemporaryDir out;
+    JoinRig rig(out.path());
+    const bool stacked = Orientation(orientation) == Orientation::Vertical;
+    const QString strip = picture(stacked ? "tall4000.jpg" : "wide4000.jpg", stacked ? QSize(8, 4000) : QSize(4000, 8));
+    rig.options.options().orientation = Orientation(orientation);
+    rig.files = ListOfPaths(QStringList(5, strip));
+    rig.job.run();
+    QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
+    QCOMPARE(PictureSizeOf(out.filePath("joined.jpg")), expected);
 }
 
 void TestJoinJob::oversizedResultIsRefused_data()
