@@ -2,6 +2,8 @@
 //   join_overhead_ratio        a whole join job over the same tool command run directly
 //   measure_ms_per_file        measuring plus estimating one 4000x3000 photo
 //   measure_speedup_vs_decode  how much faster that is than decoding the photo
+//   big_join_wide_seconds      16 photos side by side (64000x3000), a whole job
+//   big_join_tall_seconds      20 photos stacked (4000x60000), a whole job
 
 // C++
 #include <algorithm>
@@ -164,6 +166,27 @@ double JoinOverheadRatio(const QStringList& photos)
     return Median(ratios);
 }
 
+double BigJoinSeconds(const QStringList& photos, Orientation orientation, int count)
+{
+    QTemporaryDir out;
+    QTemporaryDir temp;
+    qputenv("TEMP", QFile::encodeName(temp.path()));
+    FixedJoinOptions options({orientation, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path()});
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list << photos.at(i % photos.size());
+    Paths files(list);
+    SilentProgress progress;
+    SilentPointer pointer;
+    QuietDialogs dialogs;
+    PictureSurface picture;
+    JoinJob job({options, files, progress, pointer, dialogs, picture});
+    const double ms = MillisecondsOf([&] { job.run(); });
+    if (dialogs.last != QLatin1String("Done."))
+        qFatal("the join failed: %s", qPrintable(dialogs.last));
+    return ms / 1000.0;
+}
+
 double MeasureMsPerFile(const QStringList& photos)
 {
     constexpr int rounds = 500;
@@ -196,6 +219,7 @@ double DecodeMsPerFile(const QStringList& photos)
 
 int main(int argc, char* argv[])
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
@@ -205,6 +229,10 @@ int main(int argc, char* argv[])
 
     if (wanted("join_overhead_ratio"))
         std::printf("join_overhead_ratio: %.3f\n", JoinOverheadRatio(photos));
+    if (wanted("big_join_wide_seconds"))
+        std::printf("big_join_wide_seconds: %.1f\n", BigJoinSeconds(photos, Orientation::Horizontal, 16));
+    if (wanted("big_join_tall_seconds"))
+        std::printf("big_join_tall_seconds: %.1f\n", BigJoinSeconds(photos, Orientation::Vertical, 20));
     if (wanted("measure_ms_per_file") || wanted("measure_speedup_vs_decode")) {
         const double measureMs = MeasureMsPerFile(photos);
         if (wanted("measure_ms_per_file"))
