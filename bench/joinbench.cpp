@@ -23,65 +23,19 @@
 #include <QTemporaryDir>
 
 // Local
-#include "common/dialogs.h"
 #include "common/guardedsteps.h"
-#include "common/windowpointer.h"
-#include "filelist/filelist.h"
 #include "join/imagetool.h"
 #include "join/joinjob.h"
 #include "join/joinoptions.h"
 #include "join/picturemeasure.h"
-#include "join/progressdisplay.h"
 #include "join/toolcommand.h"
 #include "join/toolrunner.h"
+#include "support/joinfakes.h"
+#include "support/recordingdialogs.h"
 
 namespace {
 constexpr int kPhotoCount = 6;
 const QSize kPhotoSize(4000, 3000);
-
-class QuietDialogs : public Dialogs
-{
-public:
-    void showMessage(const QString& text) override { last = text; }
-    void showError(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-    bool askYesNo(const QString&) override { return false; }
-    QString last;
-};
-
-class Paths : public FileList
-{
-public:
-    explicit Paths(QStringList paths) : m_paths(std::move(paths)) {}
-    void append(const QString& path) override { m_paths << path; }
-    int count() const override { return int(m_paths.size()); }
-    QString text(int position) const override { return m_paths.at(position - 1); }
-
-private:
-    QStringList m_paths;
-};
-
-class SilentProgress : public ProgressDisplay
-{
-public:
-    int value() const override { return m_value; }
-    void setValue(double value) override { m_value = int(value); }
-    QString text() const override { return m_text; }
-    void setText(const QString& text) override { m_text = text; }
-
-private:
-    int m_value = 0;
-    QString m_text;
-};
-
-class SilentPointer : public WindowPointer
-{
-public:
-    PointerShape shape() const override { return m_shape; }
-    void setShape(PointerShape shape) override { m_shape = shape; }
-
-private:
-    PointerShape m_shape = PointerShape::Default;
-};
 
 double Median(std::vector<double> values)
 {
@@ -129,10 +83,10 @@ double JoinOverheadRatio(const QStringList& photos)
     QTemporaryDir direct;
     qputenv("TEMP", QFile::encodeName(temp.path()));
     FixedJoinOptions options({Orientation::Horizontal, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path()});
-    Paths files(photos);
-    SilentProgress progress;
-    SilentPointer pointer;
-    QuietDialogs dialogs;
+    ListOfPaths files(photos);
+    RecordingProgress progress;
+    PlainPointer pointer;
+    RecordingDialogs dialogs;
     PictureSurface picture;
     JoinJob job({options, files, progress, pointer, dialogs, picture});
 
@@ -151,8 +105,8 @@ double JoinOverheadRatio(const QStringList& photos)
     std::vector<double> ratios;
     for (int round = 0; round < 5; ++round) {
         const double jobMs = MillisecondsOf([&] { job.run(); });
-        if (dialogs.last != QLatin1String("Done."))
-            qFatal("the join failed: %s", qPrintable(dialogs.last));
+        if (dialogs.messages.last() != QLatin1String("Done."))
+            qFatal("the join failed: %s", qPrintable(dialogs.messages.last()));
         QFile::remove(output);
         const double directMs = MillisecondsOf([&] {
             QProcess process;
@@ -175,15 +129,15 @@ double BigJoinSeconds(const QStringList& photos, Orientation orientation, int co
     QStringList list;
     for (int i = 0; i < count; ++i)
         list << photos.at(i % photos.size());
-    Paths files(list);
-    SilentProgress progress;
-    SilentPointer pointer;
-    QuietDialogs dialogs;
+    ListOfPaths files(list);
+    RecordingProgress progress;
+    PlainPointer pointer;
+    RecordingDialogs dialogs;
     PictureSurface picture;
     JoinJob job({options, files, progress, pointer, dialogs, picture});
     const double ms = MillisecondsOf([&] { job.run(); });
-    if (dialogs.last != QLatin1String("Done."))
-        qFatal("the join failed: %s", qPrintable(dialogs.last));
+    if (dialogs.messages.last() != QLatin1String("Done."))
+        qFatal("the join failed: %s", qPrintable(dialogs.messages.last()));
     return ms / 1000.0;
 }
 
