@@ -118,7 +118,7 @@ void JoinJob::join(GuardedSteps& steps)
     m_lastCommandLine = command.text();
     m_lastOutputPath = output;
 
-    QString outcome;
+    QString outcome = QStringLiteral("The pictures could not be joined.");
     steps.run(198, [&] { outcome = runTool(command, staging, toolFiles.folder(), output, reducePercent); });
     steps.run(200, [&] { DeleteFileQuietly(toolFiles.toolPath()); });
     steps.run(202, [&] {

@@ -69,6 +69,7 @@ private slots:
     void everyFileNameJoins();
     void failedToolIsNotSuccess_data();
     void failedToolIsNotSuccess();
+    void failedAppendLeavesFolderAsItWas_data();
     void failedAppendLeavesFolderAsItWas();
     void disguisedFilesAreRefused_data();
     void disguisedFilesAreRefused();
@@ -331,8 +332,20 @@ void TestJoinJob::failedToolIsNotSuccess()
     QVERIFY(QDir(out.path()).isEmpty());
 }
 
+void TestJoinJob::failedAppendLeavesFolderAsItWas_data()
+{
+    QTest::addColumn<QByteArray>("fakeTool");
+    // The real tool joins what it can read and writes that, yet fails.
+    QTest::newRow("input cut short") << QByteArray();
+    // When the append itself fails the tool writes each input as a numbered piece.
+    QTest::newRow("append fails") << QByteArray("for last; do :; done; base=\"${last%.jpg}\"; "
+                                                ": > \"$base-0.jpg\"; : > \"$base-1.jpg\"; : > \"$base-2.jpg\"; "
+                                                "echo 'convert: width or height exceeds limit' >&2; exit 1");
+}
+
 void TestJoinJob::failedAppendLeavesFolderAsItWas()
 {
+    QFETCH(QByteArray, fakeTool);
     QTemporaryDir out;
     const QString folder = out.path();
     // Files of other runs that look like pieces stay where they are.
@@ -345,6 +358,8 @@ void TestJoinJob::failedAppendLeavesFolderAsItWas()
     file.close();
     const QStringList before = QDir(folder).entryList(QDir::Files);
     JoinRig rig(folder);
+    if (!fakeTool.isEmpty())
+        rig.useFakeTool(fakeTool);
     rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30)), picture("b.jpg", QSize(40, 30)), broken});
     rig.job.run();
     QVERIFY(rig.dialogs.messages[0].startsWith("The pictures could not be joined."));
