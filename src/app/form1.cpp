@@ -293,9 +293,9 @@ void Form1::restoreSettings(GuardedSteps& steps)
                                        QSignalBlocker(Option21), QSignalBlocker(Option22), QSignalBlocker(Slider1),
                                        QSignalBlocker(Slider2),  QSignalBlocker(Text1)};
     const auto restoreRows = [&](int fromStep, int toStep) {
-        for (const SettingSpec& spec : kSettingsTable) {
-            if (spec.restoredAtStartUp() && spec.restoreStep >= fromStep && spec.restoreStep <= toStep)
-                steps.run(spec.restoreStep, [&] { restoreControl(spec); });
+        for (const StoredSetting& setting : kSettingsTable) {
+            if (setting.restoredAtStartUp() && setting.restoreStep >= fromStep && setting.restoreStep <= toStep)
+                steps.run(setting.restoreStep, [&] { restoreControl(setting); });
         }
     };
     restoreRows(0, kQualityCaptionStep - 1);
@@ -311,23 +311,23 @@ void Form1::restoreSettings(GuardedSteps& steps)
         steps.run(kDisableFolderFrame, [&] { Frame7->setEnabled(false); });
 }
 
-void Form1::restoreControl(const SettingSpec& spec)
+void Form1::restoreControl(const StoredSetting& setting)
 {
-    QWidget* control = findChild<QWidget*>(spec.name());
+    QWidget* control = findChild<QWidget*>(setting.name());
     if (!control)
-        throw StepFailure(QStringLiteral("The window has no control named %1.").arg(spec.name()));
-    switch (spec.form) {
+        throw StepFailure(QStringLiteral("The window has no control named %1.").arg(setting.name()));
+    switch (setting.form) {
     case SettingForm::Flag:
         if (auto* option = qobject_cast<QRadioButton*>(control))
-            SetSelected(option, m_settings->readFlag(spec));
+            SetSelected(option, m_settings->readFlag(setting));
         break;
     case SettingForm::Number:
         if (auto* slider = qobject_cast<QSlider*>(control))
-            slider->setValue(m_settings->readNumber(spec));
+            slider->setValue(m_settings->readNumber(setting));
         break;
     case SettingForm::Text:
         if (auto* text = qobject_cast<QLineEdit*>(control))
-            text->setText(m_settings->readText(spec));
+            text->setText(m_settings->readText(setting));
         break;
     }
 }

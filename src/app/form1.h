@@ -26,7 +26,7 @@ class QRadioButton;
 class QSlider;
 class QTreeWidget;
 class SettingsStore;
-struct SettingSpec;
+struct StoredSetting;
 class GuardedSteps;
 
 // The program's only working window: the file list and its buttons, the four option groups, "Start
@@ -133,7 +133,7 @@ private:
     void storeOptionPair(const QRadioButton* first, const QRadioButton* second);
     void setOutputFolderInterlock();
     void showQualityCaption();
-    void restoreControl(const SettingSpec& spec);
+    void restoreControl(const StoredSetting& setting);
     void restoreSettings(GuardedSteps& steps);
 
     Dialogs& m_dialogs;

@@ -27,10 +27,10 @@ std::optional<double> DecimalFromText(const QString& text)
     return value;
 }
 
-QString CannotConvert(const SettingSpec& spec, const QString& stored, const char* expected)
+QString CannotConvert(const StoredSetting& setting, const QString& stored, const char* expected)
 {
     return QStringLiteral("Type mismatch: the stored value \"%1\" of %2 is not %3.")
-        .arg(stored, spec.name(), QLatin1String(expected));
+        .arg(stored, setting.name(), QLatin1String(expected));
 }
 
 class Section
@@ -48,11 +48,11 @@ private:
 };
 }
 
-const SettingSpec& SettingFor(QStringView key)
+const StoredSetting& SettingFor(QStringView key)
 {
-    for (const SettingSpec& spec : kSettingsTable) {
-        if (key == QLatin1String(spec.key.data(), qsizetype(spec.key.size())))
-            return spec;
+    for (const StoredSetting& setting : kSettingsTable) {
+        if (key == QLatin1String(setting.key.data(), qsizetype(setting.key.size())))
+            return setting;
     }
     throw StepFailure(QStringLiteral("There is no setting named %1.").arg(key));
 }
@@ -65,11 +65,11 @@ QString DefaultOutputFolder()
     return desktop + NativeSeparator();
 }
 
-QString DefaultTextOf(const SettingSpec& spec)
+QString DefaultTextOf(const StoredSetting& setting)
 {
-    if (spec.defaultFrom == SettingDefault::DesktopFolder)
+    if (setting.defaultFrom == SettingDefault::DesktopFolder)
         return DefaultOutputFolder();
-    return QString::fromLatin1(spec.defaultText.data(), qsizetype(spec.defaultText.size()));
+    return QString::fromLatin1(setting.defaultText.data(), qsizetype(setting.defaultText.size()));
 }
 
 std::optional<bool> FlagFromText(const QString& text)
@@ -116,41 +116,41 @@ void SettingsStore::writeText(QStringView key, const QString& text)
     section->sync();
 }
 
-bool SettingsStore::readFlag(const SettingSpec& spec) const
+bool SettingsStore::readFlag(const StoredSetting& setting) const
 {
-    const QString stored = readText(spec);
+    const QString stored = readText(setting);
     const std::optional<bool> flag = FlagFromText(stored);
     if (!flag)
-        throw StepFailure(CannotConvert(spec, stored, "True, False or a number"));
+        throw StepFailure(CannotConvert(setting, stored, "True, False or a number"));
     return *flag;
 }
 
-int SettingsStore::readNumber(const SettingSpec& spec) const
+int SettingsStore::readNumber(const StoredSetting& setting) const
 {
-    const QString stored = readText(spec);
+    const QString stored = readText(setting);
     const std::optional<int> number = NumberFromText(stored);
     if (!number)
-        throw StepFailure(CannotConvert(spec, stored, "a whole number"));
-    if (*number < spec.minimum || *number > spec.maximum)
+        throw StepFailure(CannotConvert(setting, stored, "a whole number"));
+    if (*number < setting.minimum || *number > setting.maximum)
         throw StepFailure(QStringLiteral("Invalid property value: the stored value %1 of %2 is outside %3 to %4.")
                               .arg(*number)
-                              .arg(spec.name())
-                              .arg(spec.minimum)
-                              .arg(spec.maximum));
+                              .arg(setting.name())
+                              .arg(setting.minimum)
+                              .arg(setting.maximum));
     return *number;
 }
 
-QString SettingsStore::readText(const SettingSpec& spec) const
+QString SettingsStore::readText(const StoredSetting& setting) const
 {
-    return readText(spec.name(), DefaultTextOf(spec));
+    return readText(setting.name(), DefaultTextOf(setting));
 }
 
-void SettingsStore::writeFlag(const SettingSpec& spec, bool flag)
+void SettingsStore::writeFlag(const StoredSetting& setting, bool flag)
 {
-    writeText(spec.name(), flag ? QStringLiteral("True") : QStringLiteral("False"));
+    writeText(setting.name(), flag ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
-void SettingsStore::writeNumber(const SettingSpec& spec, int number)
+void SettingsStore::writeNumber(const StoredSetting& setting, int number)
 {
-    writeText(spec.name(), QString::number(number));
+    writeText(setting.name(), QString::number(number));
 }

@@ -23,7 +23,7 @@ enum class SettingDefault {
 
 // One row of the settings table: every stored key is listed here exactly once, and reading,
 // writing and restoring at start-up all walk this table instead of repeating key names.
-struct SettingSpec
+struct StoredSetting
 {
     std::string_view key; // also the objectName of the control it belongs to, if any
     SettingForm form;
@@ -40,7 +40,7 @@ struct SettingSpec
 // The order matters: start-up restores the controls in this order, and its error box reports the
 // step numbers given here. Each option pair is written in this order too (Option21 before
 // Option22, ...), so both keys of a group always hold one "True" and one "False".
-inline constexpr std::array<SettingSpec, 15> kSettingsTable{{
+inline constexpr std::array<StoredSetting, 15> kSettingsTable{{
     {"Option1", SettingForm::Flag, SettingDefault::Given, "1", 0, 0, 136},
     {"Option2", SettingForm::Flag, SettingDefault::Given, "0", 0, 0, 138},
     {"Option6", SettingForm::Flag, SettingDefault::Given, "1", 0, 0, 140},
@@ -62,14 +62,14 @@ inline constexpr std::array<SettingSpec, 15> kSettingsTable{{
 }};
 
 // The row of a key; throws StepFailure for a key that is not in the table.
-const SettingSpec& SettingFor(QStringView key);
+const StoredSetting& SettingFor(QStringView key);
 
 // The user's desktop folder followed by the separator; throws StepFailure when the platform
 // cannot name one.
 QString DefaultOutputFolder();
 
 // The default of a row as text (the desktop folder for Text1).
-QString DefaultTextOf(const SettingSpec& spec);
+QString DefaultTextOf(const StoredSetting& setting);
 
 // Conversions of stored texts; nothing for a text that cannot be converted.
 std::optional<bool> FlagFromText(const QString& text);
@@ -85,10 +85,10 @@ public:
 
     // Reads a row in its form, with the row's default; throws StepFailure for a stored text that
     // cannot be converted or a number outside the row's bounds.
-    bool readFlag(const SettingSpec& spec) const;
-    int readNumber(const SettingSpec& spec) const;
-    QString readText(const SettingSpec& spec) const;
+    bool readFlag(const StoredSetting& setting) const;
+    int readNumber(const StoredSetting& setting) const;
+    QString readText(const StoredSetting& setting) const;
 
-    void writeFlag(const SettingSpec& spec, bool flag);
-    void writeNumber(const SettingSpec& spec, int number);
+    void writeFlag(const StoredSetting& setting, bool flag);
+    void writeNumber(const StoredSetting& setting, int number);
 };

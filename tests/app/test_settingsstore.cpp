@@ -22,12 +22,12 @@ private slots:
     {
         QSet<QString> keys;
         int lastStep = 0;
-        for (const SettingSpec& spec : kSettingsTable) {
-            QVERIFY2(!keys.contains(spec.name()), qPrintable(spec.name()));
-            keys << spec.name();
-            if (spec.restoredAtStartUp()) {
-                QVERIFY2(spec.restoreStep > lastStep, qPrintable(spec.name()));
-                lastStep = spec.restoreStep;
+        for (const StoredSetting& setting : kSettingsTable) {
+            QVERIFY2(!keys.contains(setting.name()), qPrintable(setting.name()));
+            keys << setting.name();
+            if (setting.restoredAtStartUp()) {
+                QVERIFY2(setting.restoreStep > lastStep, qPrintable(setting.name()));
+                lastStep = setting.restoreStep;
             }
         }
     }
@@ -135,14 +135,14 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(bool, fails);
         m_sandbox.plant(key, stored);
-        const SettingSpec& spec = SettingFor(key);
+        const StoredSetting& setting = SettingFor(key);
         SettingsStore store;
         bool failed = false;
         try {
-            if (spec.form == SettingForm::Flag)
-                store.readFlag(spec);
+            if (setting.form == SettingForm::Flag)
+                store.readFlag(setting);
             else
-                store.readNumber(spec);
+                store.readNumber(setting);
         } catch (const StepFailure& failure) {
             failed = true;
             QVERIFY2(failure.description().contains(key), qPrintable(failure.description()));
