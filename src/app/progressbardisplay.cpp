@@ -7,7 +7,7 @@
 #include <QProgressBar>
 
 // Local
-#include "join/toolrunner.h"
+#include "common/rounding.h"
 
 namespace {
 constexpr QChar kWordJoiner(0x2060);

@@ -214,7 +214,7 @@ QString JoinJob::runTool(const ToolCommand& command, const InputStaging& staging
     const QSet<QString> piecesBefore = NumberedPiecesOf(output);
     const ToolRunner runner(toolFolder, m_toolCycleMs);
     ToolRunResult result = runner.RunToolAndWait(command, m_ports.progress, m_ports.progress.text(),
-                                                       m_ports.progress.value(), m_ports.files.count());
+                                                 m_ports.progress.value(), m_ports.files.count());
     if (result.succeeded() && QFileInfo(output).isFile())
         return QStringLiteral("Done.");
     // A failed run leaves the folder as it was: remove what this run wrote and nothing else.

@@ -2,7 +2,6 @@
 
 // C++
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 
 // Qt
@@ -11,6 +10,7 @@
 // Local
 #include "common/eventpump.h"
 #include "common/paths.h"
+#include "common/rounding.h"
 #include "imagetool.h"
 #include "progressdisplay.h"
 #include "toolcommand.h"
@@ -73,11 +73,6 @@ int LaunchFailureCode(int errorNumber)
 bool IsLaunchFailureCode(int exitCode)
 {
     return (unsigned(exitCode) & 0xFFFF0000u) == 0x80040000u;
-}
-
-int RoundHalfToEven(double value)
-{
-    return int(std::nearbyint(value));
 }
 
 ToolRunner::ToolRunner(QString configFolder, int cycleMs)

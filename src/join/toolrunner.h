@@ -44,6 +44,3 @@ private:
 // The environment the tool runs in: it reads the configuration in configFolder and nothing that
 // could undo it.
 QProcessEnvironment ToolEnvironment(const QString& configFolder);
-
-// The integer nearest to value, a half going to the even neighbour.
-int RoundHalfToEven(double value);
