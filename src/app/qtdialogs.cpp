@@ -1,6 +1,10 @@
 #include "qtdialogs.h"
 
 // Qt
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 
 // Local
@@ -14,6 +18,11 @@ QMessageBox::StandardButton Ask(QWidget* parent, QMessageBox::Icon icon, const Q
     box.setTextFormat(Qt::PlainText);
     return QMessageBox::StandardButton(box.exec());
 }
+
+QString ShortProductTitle()
+{
+    return ShortTitle(QLatin1String(kProductName));
+}
 }
 
 QString BoxTextForDisplay(const QString& text)
@@ -24,9 +33,32 @@ QString BoxTextForDisplay(const QString& text)
     return shown;
 }
 
+QStringList NameFiltersOf(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList nameFilters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // Qt takes the patterns from the last parentheses; the label keeps its own.
+        nameFilters << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return nameFilters;
+}
+
+QString OpenDialogAnswer(const QStringList& chosenPaths)
+{
+    if (chosenPaths.size() <= 1)
+        return chosenPaths.isEmpty() ? QString() : QDir::toNativeSeparators(chosenPaths.first());
+    QString answer = QDir::toNativeSeparators(QFileInfo(chosenPaths.first()).absolutePath());
+    for (const QString& path : chosenPaths)
+        answer += QChar(0) + QFileInfo(path).fileName();
+    return answer;
+}
+
 void QtDialogs::showMessage(const QString& text)
 {
-    Ask(m_window, QMessageBox::NoIcon, ShortTitle(QLatin1String(kProductName)), text, QMessageBox::Ok);
+    Ask(m_window, QMessageBox::NoIcon, ShortProductTitle(), text, QMessageBox::Ok);
 }
 
 void QtDialogs::showError(const QString& text)
@@ -36,7 +68,36 @@ void QtDialogs::showError(const QString& text)
 
 bool QtDialogs::askYesNo(const QString& text)
 {
-    return Ask(m_window, QMessageBox::NoIcon, ShortTitle(QLatin1String(kProductName)), text,
-               QMessageBox::Yes | QMessageBox::No)
+    return Ask(m_window, QMessageBox::NoIcon, ShortProductTitle(), text, QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
+}
+
+QString QtDialogs::askText(const QString& prompt, const QString& defaultAnswer)
+{
+    bool accepted = false;
+    const QString answer = QInputDialog::getText(m_window, ShortProductTitle(), BoxTextForDisplay(prompt),
+                                                 QLineEdit::Normal, defaultAnswer, &accepted);
+    return accepted ? answer : QString();
+}
+
+QString QtDialogs::askOpenFiles(const QString& title, const QString& filter)
+{
+    QFileDialog dialog(m_window, title);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(NameFiltersOf(filter));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return OpenDialogAnswer(dialog.selectedFiles());
+}
+
+QString QtDialogs::pickFolder(const QString& prompt, const QString& initialFolder)
+{
+    const QString start = QFileInfo(initialFolder).isDir() ? initialFolder : QString();
+    const QString chosen = QFileDialog::getExistingDirectory(m_window, prompt, start);
+    if (chosen.isEmpty())
+        return {};
+    const QString cleaned = QDir::cleanPath(chosen);
+    return QDir::toNativeSeparators(cleaned);
 }

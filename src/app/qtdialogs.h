@@ -1,11 +1,14 @@
 #pragma once
 
+// Qt
+#include <QStringList>
+
 // Local
 #include "common/dialogs.h"
 
 class QWidget;
 
-// The boxes of the running program, shown with QMessageBox over the main window.
+// The boxes and dialogs of the running program, shown modal over the main window.
 class QtDialogs : public Dialogs
 {
 public:
@@ -14,6 +17,9 @@ public:
     void showMessage(const QString& text) override;
     void showError(const QString& text) override;
     bool askYesNo(const QString& text) override;
+    QString askText(const QString& prompt, const QString& defaultAnswer) override;
+    QString askOpenFiles(const QString& title, const QString& filter) override;
+    QString pickFolder(const QString& prompt, const QString& initialFolder) override;
 
 private:
     QWidget* m_window = nullptr;
@@ -21,3 +27,11 @@ private:
 
 // The box texts use CR LF and lone CR as line breaks; a plain-text label breaks only at LF.
 QString BoxTextForDisplay(const QString& text);
+
+// "Label|*.a;*.b|" filter pairs as a Qt name filter list: "Label (*.a *.b)" for each pair, with the
+// label shown as it stands.
+QStringList NameFiltersOf(const QString& filter);
+
+// The chosen paths in the open dialog's answer form: one path alone, or the folder, NUL, and each
+// name, NUL-separated.
+QString OpenDialogAnswer(const QStringList& chosenPaths);

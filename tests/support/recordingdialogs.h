@@ -6,10 +6,11 @@
 #include <QStringList>
 
 // Local
+#include "common/desktop.h"
 #include "common/dialogs.h"
 
 // Dialogs that record what would have been shown and answer from a script, so no test blocks on a
-// real modal box.
+// real modal box. An unscripted question is answered as a cancel would be.
 class RecordingDialogs : public Dialogs
 {
 public:
@@ -20,9 +21,41 @@ public:
         questions << text;
         return yesNoAnswers.isEmpty() ? false : yesNoAnswers.takeFirst();
     }
+    QString askText(const QString& prompt, const QString& defaultAnswer) override
+    {
+        textPrompts << prompt;
+        textDefaults << defaultAnswer;
+        return textAnswers.isEmpty() ? QString() : textAnswers.takeFirst();
+    }
+    QString askOpenFiles(const QString& title, const QString& filter) override
+    {
+        openTitles << title;
+        openFilters << filter;
+        return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+    }
+    QString pickFolder(const QString& prompt, const QString& initialFolder) override
+    {
+        folderPrompts << prompt;
+        folderInitials << initialFolder;
+        return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
+    }
 
     QStringList messages;
     QStringList errors;
     QStringList questions;
     QList<bool> yesNoAnswers;
+    QStringList textPrompts, textDefaults, textAnswers;
+    QStringList openTitles, openFilters, openAnswers;
+    QStringList folderPrompts, folderInitials, folderAnswers;
+};
+
+// A desktop that records what it was asked to open.
+class RecordingDesktop : public Desktop
+{
+public:
+    void openFolder(const QString& folder) override { openedFolders << folder; }
+    void openAddress(const QString& address) override { openedAddresses << address; }
+
+    QStringList openedFolders;
+    QStringList openedAddresses;
 };

@@ -1,0 +1,34 @@
+#pragma once
+
+// C++
+#include <cstdint>
+
+// Local
+#include "filelist.h"
+
+// The file list as the editing operations see it: entries that can be inserted, removed and
+// re-texted by position, one selected entry, and the list's own scrolling and keyboard focus.
+// The window's list control implements it; tests use a plain list.
+class EditableList : public FileList
+{
+public:
+    // Identifies one entry for as long as it exists; an entry re-created from its text is a new
+    // entry. Never 0.
+    using EntryId = std::uint64_t;
+
+    // A new entry with the given text at position, 1 <= position <= count() + 1.
+    virtual void insert(int position, const QString& text) = 0;
+    virtual void remove(int position) = 0;
+    virtual void clear() = 0;
+    virtual void setText(int position, const QString& text) = 0;
+
+    // The selected entry's position, or 0 when none is selected.
+    virtual int selected() const = 0;
+    virtual void select(int position) = 0;
+    virtual void scrollIntoView(int position) = 0;
+    virtual void takeFocus() = 0;
+
+    virtual EntryId entryAt(int position) const = 0;
+    // The entry's current position, or 0 when it no longer exists.
+    virtual int positionOf(EntryId entry) const = 0;
+};
