@@ -1,0 +1,36 @@
+#include "addfoldertree.h"
+
+// Qt
+#include <QStringList>
+
+// Local
+#include "common/paths.h"
+#include "filelist.h"
+#include "filelisting.h"
+#include "folderscan.h"
+#include "throttledpump.h"
+
+namespace {
+bool IsLeftOut(const QString& name)
+{
+    return name.startsWith(QLatin1Char('~')) || name.startsWith(QLatin1Char('.'));
+}
+}
+
+void AddFolderTree(const QString& folder, const QString& pattern, FileList& files, Dialogs& dialogs)
+{
+    const QChar separator = NativeSeparator();
+    // A root folder gives a doubled separator here, which NormalizePath takes out of every path.
+    QStringList folders{folder + separator};
+    GetSubDirectories2016(folders, true, dialogs);
+    for (const QString& entry : std::as_const(folders)) {
+        const QString listed = entry.chopped(1);
+        // The listing has just opened every name it returns, so they are not opened again here.
+        const QStringList names = ListFilesInFolder(listed, pattern);
+        for (const QString& name : names) {
+            PumpEventsThrottled();
+            if (!IsLeftOut(name))
+                files.append(NormalizePath(listed + separator + name, separator));
+        }
+    }
+}

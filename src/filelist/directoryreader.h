@@ -1,0 +1,61 @@
+#pragma once
+
+// C++
+#include <optional>
+
+// POSIX
+#include <dirent.h>
+
+// Qt
+#include <QString>
+
+// One pass over the entries of a folder, straight from the system's directory stream. The entry
+// type the stream reports spares a status query per entry; symbolic links and file systems that
+// report no type are looked at through the folder's descriptor, never through the full path.
+class DirectoryReader
+{
+public:
+    enum class Kind { File, Folder, Other, Unknown };
+
+    struct Entry
+    {
+        const char* name; // valid until the next call of next()
+        Kind kind;
+    };
+
+    // The identity of a folder on its device, the same through every link that leads to it.
+    struct FolderIdentity
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
+    };
+
+    explicit DirectoryReader(const QString& folder);
+    ~DirectoryReader();
+    DirectoryReader(const DirectoryReader&) = delete;
+    DirectoryReader& operator=(const DirectoryReader&) = delete;
+
+    // The system's error number when the folder could not be opened or read to its end, else 0.
+    int error() const { return m_error; }
+    bool isOpen() const { return m_stream != nullptr; }
+
+    // The next entry other than "." and "..", or none at the end or on a read error.
+    std::optional<Entry> next();
+
+    // The identity of the folder an entry leads to, following links; none when it is no folder.
+    std::optional<FolderIdentity> folderIdentity(const Entry& entry) const;
+    // True when the entry is a regular file, or a link to one, that opens for reading. A FIFO
+    // never blocks this test.
+    bool opensAsFile(const Entry& entry) const;
+
+    // The same two tests for a full path.
+    static std::optional<FolderIdentity> identityOf(const QString& folder);
+    static bool opensAsFile(const QString& path);
+
+private:
+    DIR* m_stream = nullptr;
+    int m_error = 0;
+};
+
+size_t qHash(const DirectoryReader::FolderIdentity& identity, size_t seed = 0);

@@ -1,0 +1,21 @@
+#pragma once
+
+// Qt
+#include <QStringList>
+
+class Dialogs;
+class FileList;
+class QMimeData;
+class ScanInterlock;
+
+// The local files and folders a drop carries, in the drop's order; empty when it carries no URL
+// list or no local file (plain text, web addresses).
+QStringList DroppedPaths(const QMimeData& data);
+// Whether the list takes the drop at all; anything else gets the no-drop effect.
+bool AcceptsDrop(const QMimeData& data);
+
+// Appends what was dropped, in the drop's order: a folder contributes every file of its tree
+// (AddFolderTree with "*.*"), anything else is appended as it is, and a path that no longer exists
+// is skipped. A drop that holds a folder is ignored as a whole while another scan runs; false
+// then.
+bool AddDroppedPaths(const QStringList& paths, FileList& files, Dialogs& dialogs, ScanInterlock& scans);

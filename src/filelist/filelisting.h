@@ -1,0 +1,19 @@
+#pragma once
+
+// Qt
+#include <QString>
+#include <QStringList>
+
+// The bare names of the files in folder that match the wildcard pattern (see WildcardPattern) and
+// are present, dot-files included, folders left out, in the order the original file system lists
+// them: by upper-cased name. folder may end with the separator or not. Empty when nothing matches
+// or the folder cannot be read. Pending window events run now and then, however large the folder.
+QStringList ListFilesInFolder(const QString& folder, const QString& pattern);
+
+// Sorts bare names in the order the original file system lists a folder: by upper-cased name.
+// Pending window events run now and then while a long list is sorted.
+void SortAsListed(QStringList& names);
+
+// True when path is a regular file, or a link to one, that can be opened for reading; false for
+// folders, devices, FIFOs, missing and unreadable files. Never blocks and never fails.
+bool FileIsPresent(const QString& path);

@@ -1,0 +1,92 @@
+#include "listediting.h"
+
+// Qt
+#include <QString>
+
+// Local
+#include "common/guardedsteps.h"
+#include "common/windowpointer.h"
+#include "editablelist.h"
+
+namespace {
+// The list control fails like this on a position outside the list; the error box reports it.
+int Checked(int position, int last)
+{
+    if (position < 1 || position > last)
+        throw StepFailure(QStringLiteral("Index out of bounds"));
+    return position;
+}
+
+int Existing(const EditableList& list, int position)
+{
+    return Checked(position, list.count());
+}
+
+QString SelectedText(const EditableList& list)
+{
+    return list.text(Existing(list, list.selected()));
+}
+
+GuardedSteps StepsOf(Dialogs& dialogs, const char* handler)
+{
+    return GuardedSteps(dialogs, OperationLocation(QStringLiteral("Form1"), QLatin1String(handler)));
+}
+}
+
+void MoveUp(EditableList& list, WindowPointer& pointer, Dialogs& dialogs)
+{
+    GuardedSteps steps = StepsOf(dialogs, "PushButton3_Click");
+    int i = 0;
+    if (steps.test(100, [&] { return pointer.isBusy(); }))
+        return;
+    if (steps.test(102, [&] { return list.count() == 0; }))
+        return;
+    steps.run(104, [&] { i = Existing(list, list.selected()); });
+    if (!steps.test(106, [&] { return i <= 1; })) {
+        steps.run(108, [&] { list.insert(Checked(i - 1, list.count() + 1), SelectedText(list)); });
+        steps.run(110, [&] { list.remove(Existing(list, i + 1)); });
+        steps.run(112, [&] { list.select(Existing(list, i - 1)); });
+        steps.run(114, [&] { list.scrollIntoView(Existing(list, i - 1)); });
+        steps.run(116, [&] { list.takeFocus(); });
+        return;
+    }
+    steps.run(118, [&] { list.takeFocus(); });
+}
+
+void MoveDown(EditableList& list, WindowPointer& pointer, Dialogs& dialogs)
+{
+    GuardedSteps steps = StepsOf(dialogs, "PushButton5_Click");
+    int i = 0;
+    if (steps.test(100, [&] { return pointer.isBusy(); }))
+        return;
+    if (steps.test(102, [&] { return list.count() == 0; }))
+        return;
+    steps.run(104, [&] { i = Existing(list, list.selected()); });
+    if (!steps.test(106, [&] { return i >= list.count(); })) {
+        // With nothing selected i stays 0: the copy and the removal fail, and the first entry
+        // ends up selected, as the list control did.
+        steps.run(108, [&] { list.insert(Checked(i + 2, list.count() + 1), SelectedText(list)); });
+        steps.run(110, [&] { list.remove(Existing(list, i)); });
+        steps.run(112, [&] { list.select(Existing(list, i + 1)); });
+        steps.run(114, [&] { list.scrollIntoView(Existing(list, i + 1)); });
+        steps.run(116, [&] { list.takeFocus(); });
+        return;
+    }
+    steps.run(118, [&] { list.takeFocus(); });
+}
+
+void RemoveSelected(EditableList& list, const WindowPointer& pointer)
+{
+    if (pointer.isBusy() || list.count() == 0 || list.selected() == 0)
+        return;
+    list.remove(list.selected());
+}
+
+void ClearList(EditableList& list, WindowPointer& pointer, Dialogs& dialogs)
+{
+    GuardedSteps steps = StepsOf(dialogs, "PushButton6_Click");
+    steps.run(100, [&] {
+        if (!pointer.isBusy())
+            list.clear();
+    });
+}

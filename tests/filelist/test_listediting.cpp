@@ -1,0 +1,208 @@
+// Qt
+#include <QRegularExpression>
+#include <QTest>
+
+// Local
+#include "filelist/dragreorder.h"
+#include "filelist/listediting.h"
+#include "support/joinfakes.h"
+#include "support/plaineditablelist.h"
+#include "support/recordingdialogs.h"
+
+namespace {
+// The step numbers the error boxes report, and the location named in the first of them.
+QList<int> ErrorLines(const QStringList& errors)
+{
+    QList<int> lines;
+    for (const QString& error : errors)
+        lines << QRegularExpression(QStringLiteral("at line (\\d+)\r\r")).match(error).captured(1).toInt();
+    return lines;
+}
+
+// A drag as the list's mouse events would feed it, one word per event: "p" press, "cN" entry N
+// selected and clicked, "mN@Y" pointer over entry N (0 for none) at screen row Y, "r" release,
+// "xN" entry N removed by other means.
+void Play(DragReorder& drag, PlainEditableList& list, const QString& script)
+{
+    const QStringList events = script.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& event : events) {
+        const QStringList numbers = event.mid(1).split(QLatin1Char('@'));
+        switch (event.at(0).toLatin1()) {
+        case 'p': drag.press(); break;
+        case 'c': list.select(numbers[0].toInt()); drag.itemClicked(); break;
+        case 'm': drag.move(numbers[0].toInt(), numbers[1].toInt()); break;
+        case 'r': drag.release(); break;
+        case 'x': list.remove(numbers[0].toInt()); break;
+        default: QFAIL(qPrintable(QStringLiteral("unknown drag event ") + event));
+        }
+    }
+}
+}
+
+class TestListEditing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void operations_data();
+    void operations();
+    void errorBoxNamesTheHandler_data();
+    void errorBoxNamesTheHandler();
+    void drag_data();
+    void drag();
+};
+
+void TestListEditing::operations_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QStringList>("start");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("expectedSelected");
+    QTest::addColumn<QList<int>>("scrolls");
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<QList<int>>("errorLines");
+
+    const QStringList abc{"a", "b", "c"};
+    QTest::newRow("up from the middle") << "up" << abc << 2 << false << QStringList{"b", "a", "c"} << 1
+                                        << QList<int>{1} << 1 << QList<int>{};
+    QTest::newRow("up from the end") << "up" << abc << 3 << false << QStringList{"a", "c", "b"} << 2
+                                     << QList<int>{2} << 1 << QList<int>{};
+    QTest::newRow("up on the first only focuses") << "up" << abc << 1 << false << abc << 1 << QList<int>{} << 1
+                                                  << QList<int>{};
+    QTest::newRow("up on a single entry only focuses") << "up" << QStringList{"a"} << 1 << false << QStringList{"a"}
+                                                       << 1 << QList<int>{} << 1 << QList<int>{};
+    QTest::newRow("up moves one of two equal paths") << "up" << QStringList{"a", "a", "b"} << 3 << false
+                                                     << QStringList{"a", "b", "a"} << 2 << QList<int>{2} << 1
+                                                     << QList<int>{};
+    QTest::newRow("down from the start") << "down" << abc << 1 << false << QStringList{"b", "a", "c"} << 2
+                                         << QList<int>{2} << 1 << QList<int>{};
+    QTest::newRow("down to the new last place") << "down" << abc << 2 << false << QStringList{"a", "c", "b"} << 3
+                                                << QList<int>{3} << 1 << QList<int>{};
+    QTest::newRow("down on the last only focuses") << "down" << abc << 3 << false << abc << 3 << QList<int>{} << 1
+                                                   << QList<int>{};
+    QTest::newRow("remove the selected") << "remove" << abc << 2 << false << QStringList{"a", "c"} << 0
+                                         << QList<int>{} << 0 << QList<int>{};
+    QTest::newRow("remove without selection does nothing") << "remove" << abc << 0 << false << abc << 0
+                                                           << QList<int>{} << 0 << QList<int>{};
+    QTest::newRow("clear") << "clear" << abc << 2 << false << QStringList{} << 0 << QList<int>{} << 0
+                           << QList<int>{};
+    for (const char* operation : {"up", "down", "remove", "clear"}) {
+        QTest::addRow("%s on an empty list", operation) << operation << QStringList{} << 0 << false << QStringList{}
+                                                        << 0 << QList<int>{} << 0 << QList<int>{};
+        QTest::addRow("%s while busy", operation) << operation << abc << 2 << true << abc << 2 << QList<int>{} << 0
+                                                  << QList<int>{};
+    }
+    // Without a selection the moves fail from their step 104 on, as the error rule says, and
+    // each failure is reported once; nothing is lost.
+    QTest::newRow("up without selection") << "up" << abc << 0 << false << abc << 0 << QList<int>{} << 1
+                                          << QList<int>{104};
+    QTest::newRow("down without selection") << "down" << abc << 0 << false << abc << 1 << QList<int>{1} << 1
+                                            << QList<int>{104, 108, 110};
+}
+
+void TestListEditing::operations()
+{
+    QFETCH(QString, operation);
+    QFETCH(QStringList, start);
+    QFETCH(int, selected);
+    QFETCH(bool, busy);
+    PlainEditableList list(start);
+    if (selected > 0)
+        list.select(selected);
+    list.selections.clear();
+    PlainPointer pointer;
+    pointer.setShape(busy ? PointerShape::Busy : PointerShape::Default);
+    RecordingDialogs dialogs;
+
+    if (operation == QLatin1String("up"))
+        MoveUp(list, pointer, dialogs);
+    else if (operation == QLatin1String("down"))
+        MoveDown(list, pointer, dialogs);
+    else if (operation == QLatin1String("remove"))
+        RemoveSelected(list, pointer);
+    else
+        ClearList(list, pointer, dialogs);
+
+    QTEST(list.texts(), "expected");
+    QTEST(list.selected(), "expectedSelected");
+    QTEST(list.scrolls, "scrolls");
+    QTEST(list.focusCount, "focus");
+    QTEST(ErrorLines(dialogs.errors), "errorLines");
+    QVERIFY(dialogs.messages.isEmpty());
+}
+
+void TestListEditing::errorBoxNamesTheHandler_data()
+{
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<QString>("location");
+    QTest::newRow("Move Up") << false << "in Plivane2021/08/31.Form1.PushButton3_Click at line 104";
+    QTest::newRow("Move Down") << true << "in Plivane2021/08/31.Form1.PushButton5_Click at line 104";
+}
+
+void TestListEditing::errorBoxNamesTheHandler()
+{
+    QFETCH(bool, down);
+    QFETCH(QString, location);
+    PlainEditableList list({"a", "b"});
+    PlainPointer pointer;
+    RecordingDialogs dialogs;
+    down ? MoveDown(list, pointer, dialogs) : MoveUp(list, pointer, dialogs);
+    QVERIFY(!dialogs.errors.isEmpty());
+    QVERIFY2(dialogs.errors.first().contains(location), qPrintable(dialogs.errors.first()));
+}
+
+void TestListEditing::drag_data()
+{
+    QTest::addColumn<QStringList>("start");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("expectedSelected");
+    QTest::addColumn<QList<int>>("scrolls");
+
+    const QStringList five{"1", "2", "3", "4", "5"};
+    QTest::newRow("fast drag swaps only the two") << five << "p c2 m5@330 r" << QStringList{"1", "5", "3", "4", "2"}
+                                                  << 5 << QList<int>{};
+    QTest::newRow("slow drag carries the entry along") << five << "p c2 m3@330 m4@330 m5@330 r"
+                                                       << QStringList{"1", "3", "4", "5", "2"} << 5 << QList<int>{};
+    QTest::newRow("back and forth") << five << "p c2 m4@330 m1@330 r" << QStringList{"2", "4", "3", "1", "5"} << 1
+                                    << QList<int>{};
+    QTest::newRow("within the dragged entry") << five << "p c2 m2@330 r" << five << 2 << QList<int>{};
+    QTest::newRow("over a copy of the same path") << QStringList{"a", "b", "a"} << "p c1 m3@330 r"
+                                                  << QStringList{"a", "b", "a"} << 1 << QList<int>{};
+    QTest::newRow("over no entry") << five << "p c2 m0@330 r" << five << 2 << QList<int>{};
+    QTest::newRow("without a press") << five << "c2 m5@330" << five << 2 << QList<int>{};
+    QTest::newRow("after the release") << five << "p c2 r m5@330" << five << 2 << QList<int>{};
+    QTest::newRow("nothing picked up") << five << "p m5@330" << five << 0 << QList<int>{};
+    QTest::newRow("picked-up entry removed") << five << "p c2 x2 m4@330" << QStringList{"1", "3", "4", "5"} << 0
+                                             << QList<int>{};
+    QTest::newRow("picked up again by the next press") << five << "p c2 m3@330 r p m4@330 r"
+                                                       << QStringList{"1", "3", "4", "2", "5"} << 4 << QList<int>{};
+    QTest::newRow("high on the screen scrolls up") << five << "p c4 m3@304" << QStringList{"1", "2", "4", "3", "5"}
+                                                   << 3 << QList<int>{2};
+    QTest::newRow("no scrolling up from the first") << five << "p c2 m1@0" << QStringList{"2", "1", "3", "4", "5"}
+                                                    << 1 << QList<int>{};
+    QTest::newRow("low on the screen scrolls down") << five << "p c2 m3@365" << QStringList{"1", "3", "2", "4", "5"}
+                                                    << 3 << QList<int>{4};
+    QTest::newRow("no scrolling down from the last") << five << "p c4 m5@900" << QStringList{"1", "2", "3", "5", "4"}
+                                                     << 5 << QList<int>{};
+    QTest::newRow("rows 305 to 364 never scroll") << five << "p c2 m3@305 m4@364" << QStringList{"1", "3", "4", "2", "5"}
+                                                  << 4 << QList<int>{};
+    QTest::newRow("scrolls only when it swaps") << five << "p c2 m2@0 m2@900" << five << 2 << QList<int>{};
+}
+
+void TestListEditing::drag()
+{
+    QFETCH(QStringList, start);
+    QFETCH(QString, script);
+    PlainEditableList list(start);
+    DragReorder drag(list);
+    Play(drag, list, script);
+    QTEST(list.texts(), "expected");
+    QTEST(list.selected(), "expectedSelected");
+    QTEST(list.scrolls, "scrolls");
+}
+
+QTEST_GUILESS_MAIN(TestListEditing)
+#include "test_listediting.moc"
