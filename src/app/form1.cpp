@@ -22,7 +22,11 @@
 #include "common/guardedsteps.h"
 #include "common/paths.h"
 #include "cursorfile.h"
+#include "filelist/addallinfolder.h"
+#include "filelist/addchosenfiles.h"
+#include "filelist/listediting.h"
 #include "join/joinjob.h"
+#include "listviewevents.h"
 #include "listviewfilelist.h"
 #include "picturebutton.h"
 #include "progressbardisplay.h"
@@ -129,6 +133,8 @@ Form1::Form1(Dialogs& dialogs, QString programFolder, QWidget* parent)
     m_files = std::make_unique<ListViewFileList>(*ListView1);
     m_progress = std::make_unique<ProgressBarDisplay>(*ProgressBar1);
     m_joinJob = std::make_unique<JoinJob>(JoinJobPorts{*this, *m_files, *m_progress, *this, m_dialogs, Picture1});
+    m_listEvents = std::make_unique<ListViewEvents>(*ListView1, *m_files, *this, m_dialogs, m_scans,
+                                                    m_programFolder + NativeSeparator() + QStringLiteral("drag.ico"));
     connectHandlers();
     centreOnScreen();
 }
@@ -235,12 +241,18 @@ void Form1::connectHandlers()
     connect(Slider1, &QSlider::valueChanged, this, &Form1::Slider1_Change);
     connect(Slider2, &QSlider::valueChanged, this, &Form1::Slider2_Change);
     connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+    connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
     connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
+    connect(PushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);
+    connect(PushButton4, &QPushButton::clicked, this, &Form1::PushButton4_Click);
+    connect(PushButton5, &QPushButton::clicked, this, &Form1::PushButton5_Click);
+    connect(PushButton6, &QPushButton::clicked, this, &Form1::PushButton6_Click);
     connect(PushButton8, &QPushButton::clicked, this, &Form1::PushButton8_Click);
+    connect(PushButton9, &QPushButton::clicked, this, &Form1::PushButton9_Click);
 
     Text1->installEventFilter(this);
     const QList<QWidget*> hovered{Frame1,      Frame2,      Frame4,      Frame5,      Frame6,      Frame7,
-                                  Option21,    Option22,    ListView1->viewport(),    PushButton1, PushButton2,
+                                  Option21,    Option22,    PushButton1, PushButton2,
                                   PushButton3, PushButton4, PushButton5, PushButton6, PushButton7, PushButton8,
                                   PushButton9};
     for (QWidget* control : hovered) {
@@ -259,7 +271,7 @@ void Form1::centreOnScreen()
     move(frame.topLeft());
 }
 
-FileList& Form1::fileList()
+EditableList& Form1::fileList()
 {
     return *m_files;
 }
@@ -478,15 +490,55 @@ void Form1::Text1_GotFocus()
     Text1->setSelection(0, int(Text1->text().size()));
 }
 
+void Form1::PushButton1_Click()
+{
+    AddChosenFiles(m_dialogs, *m_files);
+}
+
 void Form1::PushButton2_Click()
 {
     m_joinJob->run();
+}
+
+void Form1::PushButton3_Click()
+{
+    MoveUp(*m_files, *this, m_dialogs);
+}
+
+void Form1::PushButton4_Click()
+{
+    AddAllInFolder({m_dialogs, *this, *m_files, m_scans}, m_settings->readText(SettingFor(u"Extension")),
+                   m_settings->readText(SettingFor(u"LastFolder")),
+                   [this](const QString& key, const QString& text) { m_settings->writeText(key, text); });
+}
+
+void Form1::PushButton5_Click()
+{
+    MoveDown(*m_files, *this, m_dialogs);
+}
+
+void Form1::PushButton6_Click()
+{
+    ClearList(*m_files, *this, m_dialogs);
 }
 
 void Form1::PushButton8_Click()
 {
     GuardedSteps steps(m_dialogs, OperationLocation(kLocationOwner, QStringLiteral("PushButton8_Click")));
     steps.run(100, [&] { m_dialogs.showMessage(QualityModeExplanation(Option21->text(), Option22->text())); });
+}
+
+void Form1::PushButton9_Click()
+{
+    GuardedSteps steps(m_dialogs, OperationLocation(kLocationOwner, QStringLiteral("PushButton9_Click")));
+    QString lastFolder;
+    steps.run(100, [&] { lastFolder = m_settings->readText(SettingFor(u"LastFolderDot")); });
+    QString folder;
+    steps.run(102, [&] { folder = m_dialogs.pickFolder(QStringLiteral("Please select folder:"), lastFolder); });
+    if (steps.test(104, [&] { return folder.isEmpty(); }))
+        return;
+    steps.run(106, [&] { m_settings->writeText(u"LastFolderDot", folder); });
+    steps.run(108, [&] { Text1->setText(folder.endsWith(NativeSeparator()) ? folder : folder + NativeSeparator()); });
 }
 
 void Form1::Form_MouseMove()

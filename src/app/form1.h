@@ -9,12 +9,14 @@
 
 // Local
 #include "common/windowpointer.h"
+#include "filelist/editablelist.h"
+#include "filelist/scaninterlock.h"
 #include "join/joinoptions.h"
 #include "join/picturemeasure.h"
 
 class Dialogs;
-class FileList;
 class JoinJob;
+class ListViewEvents;
 class ListViewFileList;
 class ProgressBarDisplay;
 class ProgressDisplay;
@@ -75,7 +77,7 @@ public:
     // The scratch surface the join job measures pictures on; never shown.
     PictureSurface Picture1;
 
-    FileList& fileList();
+    EditableList& fileList();
     ProgressDisplay& progress();
     const JoinJob& joinJob() const;
 
@@ -115,10 +117,16 @@ public:
     void Slider2_Change();
     void Text1_Change();
     void Text1_GotFocus();
+    void PushButton1_Click();
     void PushButton2_Click();
+    void PushButton3_Click();
+    void PushButton4_Click();
+    void PushButton5_Click();
+    void PushButton6_Click();
     void PushButton8_Click();
+    void PushButton9_Click();
     // The pointer convention: arrow over the background, the frames and the two quality buttons
-    // (and the list), hand over the push buttons; the hourglass stays while busy.
+    // (the list handles its own), hand over the push buttons; the hourglass stays while busy.
     void Form_MouseMove();
     void Frame_MouseMove();
     void PushButton_MouseMove();
@@ -142,6 +150,8 @@ private:
     std::unique_ptr<ListViewFileList> m_files;
     std::unique_ptr<ProgressBarDisplay> m_progress;
     std::unique_ptr<JoinJob> m_joinJob;
+    ScanInterlock m_scans;
+    std::unique_ptr<ListViewEvents> m_listEvents;
     PointerShape m_pointer = PointerShape::Default;
     QCursor m_hand{Qt::ArrowCursor};
 };

@@ -1,0 +1,36 @@
+#include "addallinfolder.h"
+
+// Local
+#include "common/dialogs.h"
+#include "common/guardedsteps.h"
+#include "common/windowpointer.h"
+#include "addfoldertree.h"
+#include "scaninterlock.h"
+
+void AddAllInFolder(AddAllPorts ports, const QString& lastExtension, const QString& lastFolder,
+                    const RememberText& remember)
+{
+    // A second "Add All" while a scan pumps events would interleave two trees in the list.
+    if (ports.scans.isScanning())
+        return;
+    GuardedSteps steps(ports.dialogs, OperationLocation(QStringLiteral("Form1"), QStringLiteral("PushButton4_Click")));
+    QString extension;
+    steps.run(100, [&] {
+        extension = ports.dialogs.askText(QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for "
+                                                         "all txt files, doc for all doc files, etc.)"),
+                                          lastExtension);
+    });
+    if (steps.test(102, [&] { return extension.isEmpty(); }))
+        return;
+    steps.run(104, [&] { remember(QStringLiteral("Extension"), extension); });
+    QString folder;
+    steps.run(106, [&] { folder = ports.dialogs.pickFolder(QStringLiteral("Please select folder:"), lastFolder); });
+    if (steps.test(108, [&] { return folder.isEmpty(); }))
+        return;
+    steps.run(110, [&] { remember(QStringLiteral("LastFolder"), folder); });
+    steps.run(112, [&] { ports.pointer.setShape(PointerShape::Busy); });
+    steps.run(114, [&] {
+        ports.scans.runAlone([&] { AddFolderTree(folder, QStringLiteral("*.") + extension, ports.files, ports.dialogs); });
+    });
+    steps.run(116, [&] { ports.pointer.setShape(PointerShape::Default); });
+}

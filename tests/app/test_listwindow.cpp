@@ -1,0 +1,373 @@
+// The file list in the window: the list control's keys, mouse drags and drops, the add buttons
+// and the output-folder button, driven through real Qt events with scripted dialogs.
+
+// Qt
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
+
+// Local
+#include "app/form1.h"
+#include "filelist/editablelist.h"
+#include "settingssandbox.h"
+#include "support/foldertree.h"
+#include "support/recordingdialogs.h"
+
+namespace {
+QStringList ListTexts(EditableList& list)
+{
+    QStringList texts;
+    for (int position = 1; position <= list.count(); ++position)
+        texts << list.text(position);
+    return texts;
+}
+
+void Fill(EditableList& list, const QStringList& texts)
+{
+    for (const QString& text : texts)
+        list.append(text);
+}
+
+QPoint CentreOfEntry(QTreeWidget* list, int position)
+{
+    return list->visualItemRect(list->topLevelItem(position - 1)).center();
+}
+
+void SendMouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+QMimeData* UrlData(const QStringList& paths)
+{
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
+
+// Sends a drag that enters the list and drops there; true when the list accepted it.
+bool DropOnList(QTreeWidget* list, QMimeData* data)
+{
+    QWidget* viewport = list->viewport();
+    const QPoint where(10, 10);
+    QDragEnterEvent enter(where, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(where), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QCoreApplication::processEvents();
+    return drop.isAccepted();
+}
+}
+
+class TestListWindow : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestListWindow(SettingsSandbox& sandbox) : m_sandbox(sandbox) {}
+
+private slots:
+    void init() { m_sandbox.clear(); }
+
+    void deleteAndDoubleClickRemoveTheSelectedEntry_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all{"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"};
+        const QStringList withoutB{"/p/a.jpg", "/p/c.jpg"};
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << Qt::KeyboardModifiers() << false << withoutB;
+        QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false
+                                      << withoutB;
+        QTest::newRow("Ctrl+Alt+Delete") << int(Qt::Key_Delete)
+                                         << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier) << false
+                                         << withoutB;
+        QTest::newRow("Backspace does nothing") << int(Qt::Key_Backspace) << Qt::KeyboardModifiers() << false << all;
+        QTest::newRow("a letter does nothing") << int(Qt::Key_X) << Qt::KeyboardModifiers() << false << all;
+        QTest::newRow("Delete while busy") << int(Qt::Key_Delete) << Qt::KeyboardModifiers() << true << all;
+        QTest::newRow("double-click") << 0 << Qt::KeyboardModifiers() << false << withoutB;
+        QTest::newRow("double-click while busy") << 0 << Qt::KeyboardModifiers() << true << all;
+    }
+    void deleteAndDoubleClickRemoveTheSelectedEntry()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(bool, busy);
+        QFETCH(QStringList, expected);
+        RecordingDialogs dialogs;
+        Form1 form(dialogs);
+        Fill(form.fileList(), {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"});
+        form.fileList().select(2);
+        if (busy)
+            form.setShape(PointerShape::Busy);
+
+        if (key != 0) {
+            QTest::keyClick(form.ListView1, Qt::Key(key), modifiers);
+        } else {
+            // A double-click removes the selected entry wherever it lands in the list.
+            const QPoint onFirst = CentreOfEntry(form.ListView1, 1);
+            QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(onFirst),
+                                    QPointF(form.ListView1->viewport()->mapToGlobal(onFirst)), Qt::LeftButton,
+                                    Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(form.ListView1->viewport(), &doubleClick);
+        }
+
+        QCOMPARE(ListTexts(form.fileList()), expected);
+        QVERIFY(dialogs.messages.isEmpty() && dialogs.errors.isEmpty());
+    }
+
+    void dragReordersBySwaps_data()
+    {
+        QTest::addColumn<QList<int>>("hoveredPositions");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("one jump from 2 to 5") << QList<int>{5} << QStringList{"1", "5", "3", "4", "2"};
+        QTest::newRow("slowly over 3, 4 and 5") << QList<int>{3, 4, 5} << QStringList{"1", "3", "4", "5", "2"};
+        QTest::newRow("back again") << QList<int>{3, 2} << QStringList{"1", "2", "3", "4", "5"};
+    }
+    void dragReordersBySwaps()
+    {
+        QFETCH(QList<int>, hoveredPositions);
+        QFETCH(QStringList, expected);
+        RecordingDialogs dialogs;
+        Form1 form(dialogs);
+        Fill(form.fileList(), {"1", "2", "3", "4", "5"});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QWidget* viewport = form.ListView1->viewport();
+
+        SendMouse(viewport, QEvent::MouseButtonPress, CentreOfEntry(form.ListView1, 2), Qt::LeftButton);
+        QCOMPARE(form.fileList().selected(), 2);
+        QVERIFY(viewport->testAttribute(Qt::WA_SetCursor));
+        for (int position : hoveredPositions)
+            SendMouse(viewport, QEvent::MouseMove, CentreOfEntry(form.ListView1, position), Qt::LeftButton);
+        SendMouse(viewport, QEvent::MouseButtonRelease, CentreOfEntry(form.ListView1, hoveredPositions.last()),
+                  Qt::NoButton);
+
+        QCOMPARE(ListTexts(form.fileList()), expected);
+        QCOMPARE(form.fileList().selected(), hoveredPositions.last());
+        // After the drag the list shows the window's own pointer again.
+        QVERIFY(!viewport->testAttribute(Qt::WA_SetCursor));
+        // Moving without a button held reorders nothing.
+        SendMouse(viewport, QEvent::MouseMove, CentreOfEntry(form.ListView1, 1), Qt::NoButton);
+        QCOMPARE(ListTexts(form.fileList()), expected);
+    }
+
+    void dropsAddFilesAndFolderTreesInDropOrder()
+    {
+        QTemporaryDir tree;
+        MakeFolderTree(tree.path() + "/", {"pics/a.jpg", "pics/sub/b.txt", "pics/~c.jpg", "pics/.d.jpg", "single.jpg",
+                                           "more/e.jpg"});
+        RecordingDialogs dialogs;
+        Form1 form(dialogs);
+        const QString missing = tree.filePath("gone.jpg");
+
+        QVERIFY(DropOnList(form.ListView1,
+                           UrlData({tree.filePath("single.jpg"), tree.filePath("pics"), missing, tree.filePath("more")})));
+
+        // A dropped path that is gone by the time the drop is handled is skipped.
+        QCOMPARE(ListTexts(form.fileList()), (QStringList{tree.filePath("single.jpg"), tree.filePath("pics/a.jpg"),
+                                                          tree.filePath("pics/sub/b.txt"), tree.filePath("more/e.jpg")}));
+        QVERIFY(dialogs.errors.isEmpty());
+    }
+
+    void dropRefusesWhatIsNotALocalFile()
+    {
+        RecordingDialogs dialogs;
+        Form1 form(dialogs);
+        auto* text = new QMimeData;
+        text->setText(QStringLiteral("/etc/passwd"));
+        QVERIFY(!DropOnList(form.ListView1, text));
+        auto* remote = new QMimeData;
+        remote->setUrls({QUrl(QStringLiteral("https://example.org/a.jpg"))});
+        QVERIFY(!DropOnList(form.ListView1, remote));
+        QCOMPARE(form.fileList().count(), 0);
+        delete text;
+        delete remote;
+    }
+
+    void addJpgFilesTakesTheDialogsAnswer_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("messages");
+        const QChar nul(0);
+        QTest::newRow("cancel") << QString() << QStringList() << QStringList();
+        QTest::newRow("one file, as returned") << "/p//a.jpg" << QStringList{"/p//a.jpg"} << QStringList();
+        QTest::newRow("three in the root folder")
+            << QString("/") + nul + "a.jpg" + nul + "b.jpg" + nul + "c.jpg"
+            << QStringList{"/a.jpg", "/b.jpg", "/c.jpg"} << QStringList();
+        QTest::newRow("two in a folder, dialog order")
+            << QString("/p q") + nul + "z.jpg" + nul + "a.jpg" << QStringList{"/p q/z.jpg", "/p q/a.jpg"}
+            << QStringList();
+        QTest::newRow("more than the answer can hold")
+            << QString("/p") + nul + QString(30000, QLatin1Char('x')) << QStringList()
+            << QStringList{"You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button."};
+    }
+    void addJpgFilesTakesTheDialogsAnswer()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, messages);
+        RecordingDialogs dialogs;
+        dialogs.openAnswers << answer;
+        Form1 form(dialogs);
+
+        form.PushButton1->click();
+
+        QCOMPARE(dialogs.openTitles, QStringList{"Add File(s) - Hold Ctrl to select multiple files"});
+        QCOMPARE(dialogs.openFilters, QStringList{"JPG/JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|"});
+        QCOMPARE(ListTexts(form.fileList()), expected);
+        QCOMPARE(dialogs.messages, messages);
+        QVERIFY(dialogs.errors.isEmpty());
+    }
+
+    void addAllAsksRemembersAndScans_data()
+    {
+        QTest::addColumn<QStringList>("textAnswers");
+        QTest::addColumn<QStringList>("folderAnswers");
+        QTest::addColumn<QStringList>("expectedNames");
+        QTest::addColumn<QString>("storedExtension");
+        QTest::addColumn<bool>("folderStored");
+        QTest::newRow("jpg") << QStringList{"jpg"} << QStringList{"tree"}
+                             << QStringList{"tree/a.jpg", "tree/B.JPG", "tree/sub/d.jpg"} << "jpg" << true;
+        QTest::newRow("every file") << QStringList{"*"} << QStringList{"tree"}
+                                    << QStringList{"tree/a.jpg", "tree/B.JPG", "tree/c.png", "tree/sub/d.jpg"} << "*"
+                                    << true;
+        QTest::newRow("typed as it stands: a leading dot matches nothing")
+            << QStringList{".jpg"} << QStringList{"tree"} << QStringList() << ".jpg" << true;
+        QTest::newRow("emptied box") << QStringList{""} << QStringList{"tree"} << QStringList() << QString() << false;
+        QTest::newRow("cancelled folder") << QStringList{"png"} << QStringList{""} << QStringList() << "png" << false;
+    }
+    void addAllAsksRemembersAndScans()
+    {
+        QFETCH(QStringList, textAnswers);
+        QFETCH(QStringList, folderAnswers);
+        QFETCH(QStringList, expectedNames);
+        QFETCH(QString, storedExtension);
+        QFETCH(bool, folderStored);
+        QTemporaryDir tree;
+        MakeFolderTree(tree.path() + "/", {"tree/a.jpg", "tree/B.JPG", "tree/c.png", "tree/sub/d.jpg"});
+        RecordingDialogs dialogs;
+        dialogs.textAnswers = textAnswers;
+        for (const QString& folder : folderAnswers)
+            dialogs.folderAnswers << (folder.isEmpty() ? QString() : tree.filePath(folder));
+        Form1 form(dialogs);
+
+        form.PushButton4->click();
+
+        QCOMPARE(dialogs.textPrompts, QStringList{"Enter file extension to load:\r\r(* for all files, txt for all txt "
+                                                  "files, doc for all doc files, etc.)"});
+        QCOMPARE(dialogs.textDefaults, QStringList{"jpg"});
+        QStringList expected;
+        for (const QString& name : expectedNames)
+            expected << tree.filePath(name);
+        QCOMPARE(ListTexts(form.fileList()), expected);
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Extension")), storedExtension);
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("LastFolder")), folderStored ? tree.filePath("tree") : QString());
+        QCOMPARE(form.shape(), PointerShape::Default);
+        QVERIFY(dialogs.errors.isEmpty());
+    }
+
+    void addAllOffersTheRememberedExtensionAndFolder()
+    {
+        m_sandbox.plant(QStringLiteral("Extension"), QStringLiteral("png"));
+        m_sandbox.plant(QStringLiteral("LastFolder"), QStringLiteral("/p/last"));
+        RecordingDialogs dialogs;
+        dialogs.textAnswers << QStringLiteral("png");
+        Form1 form(dialogs);
+        form.PushButton4->click();
+        QCOMPARE(dialogs.textDefaults, QStringList{"png"});
+        QCOMPARE(dialogs.folderPrompts, QStringList{"Please select folder:"});
+        QCOMPARE(dialogs.folderInitials, QStringList{"/p/last"});
+    }
+
+    void outputFolderButton_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("expectedText1");
+        QTest::addColumn<QString>("expectedStored");
+        QTest::newRow("first use") << QString() << "/p/Pictures" << "/p/Pictures/" << "/p/Pictures";
+        QTest::newRow("root folder") << "/p/old" << "/" << "/" << "/";
+        QTest::newRow("cancel") << "/p/old" << QString() << "/before/" << "/p/old";
+    }
+    void outputFolderButton()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, answer);
+        QFETCH(QString, expectedText1);
+        QFETCH(QString, expectedStored);
+        if (!stored.isEmpty())
+            m_sandbox.plant(QStringLiteral("LastFolderDot"), stored);
+        RecordingDialogs dialogs;
+        dialogs.folderAnswers << answer;
+        Form1 form(dialogs);
+        form.Text1->setText(QStringLiteral("/before/"));
+
+        form.PushButton9->click();
+
+        QCOMPARE(dialogs.folderPrompts, QStringList{"Please select folder:"});
+        QCOMPARE(dialogs.folderInitials, QStringList{stored});
+        QCOMPARE(form.Text1->text(), expectedText1);
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), expectedText1);
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("LastFolderDot")), expectedStored);
+    }
+
+    void moveButtonsKeepTheEntrySelectedAndFocusTheList()
+    {
+        RecordingDialogs dialogs;
+        Form1 form(dialogs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        Fill(form.fileList(), {"1", "2", "3"});
+        form.fileList().select(2);
+
+        form.PushButton3->click();
+        QCOMPARE(ListTexts(form.fileList()), (QStringList{"2", "1", "3"}));
+        QCOMPARE(form.fileList().selected(), 1);
+        QCOMPARE(QApplication::focusWidget(), form.ListView1);
+
+        form.PushButton5->click();
+        form.PushButton5->click();
+        QCOMPARE(ListTexts(form.fileList()), (QStringList{"1", "3", "2"}));
+        QCOMPARE(form.fileList().selected(), 3);
+
+        form.setShape(PointerShape::Busy);
+        form.PushButton3->click();
+        form.PushButton6->click();
+        QCOMPARE(ListTexts(form.fileList()), (QStringList{"1", "3", "2"}));
+        form.setShape(PointerShape::Default);
+        form.PushButton6->click();
+        QCOMPARE(form.fileList().count(), 0);
+        QVERIFY(dialogs.errors.isEmpty());
+    }
+
+private:
+    SettingsSandbox& m_sandbox;
+};
+
+int main(int argc, char* argv[])
+{
+    SettingsSandbox sandbox;
+    QApplication application(argc, argv);
+    TestListWindow test(sandbox);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_listwindow.moc"
