@@ -10,6 +10,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   imagemagick
+  libjpeg-turbo-progs graphicsmagick
   fonts-liberation
   xvfb xauth
 )

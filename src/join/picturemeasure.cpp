@@ -10,6 +10,7 @@
 
 // Local
 #include "common/guardedsteps.h"
+#include "join/jpegquality.h"
 
 bool LoadPictureInto(PictureSurface& surface, const QString& path)
 {
@@ -30,6 +31,9 @@ int EstimateJpegQuality(const PictureSurface& surface, const QString& path)
     const QFileInfo file(path);
     if (!file.exists())
         throw StepFailure(QStringLiteral("File not found: ") + path);
+    // The tables hold the quality the encoder used; the file's size only hints at it.
+    if (const std::optional<int> written = QualityFromQuantTables(path))
+        return *written;
     return QualityFromCompression(surface.size().width(), surface.size().height(), file.size());
 }
 

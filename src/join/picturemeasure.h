@@ -22,8 +22,9 @@ private:
 // file that is missing, unreadable or not a picture. Never fails and shows nothing.
 bool LoadPictureInto(PictureSurface& surface, const QString& path);
 
-// The JPEG quality, 1 to 100, that the file's compression ratio suggests for the picture the
-// surface holds. Throws StepFailure when the file cannot be measured.
+// The JPEG quality, 1 to 100, that the file's quantisation tables were scaled for; for a file
+// without tables, the quality its compression ratio suggests for the picture the surface holds.
+// Throws StepFailure when the file cannot be measured.
 int EstimateJpegQuality(const PictureSurface& surface, const QString& path);
 
 // The estimate itself: 101 minus the compression ratio, rounded half to even, clamped to 1..100.

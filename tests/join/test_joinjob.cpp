@@ -1,6 +1,7 @@
 // Qt
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -216,7 +217,10 @@ void TestJoinJob::smartDetectTakesLargestEstimate()
     const QString coarse = picture("coarse.jpg", QSize(400, 300), 20);
     const QString fine = picture("fine.jpg", QSize(400, 300), 98);
     const QString middle = picture("middle.jpg", QSize(400, 300), 60);
-    const auto estimate = [](const QString& path) { return QualityFromCompression(400, 300, QFile(path).size()); };
+    // Smart-Detect reads the quality each picture was written with.
+    const auto estimate = [written = QHash<QString, int>{{coarse, 20}, {fine, 98}, {middle, 60}}](const QString& path) {
+        return written.value(path);
+    };
     QVERIFY(estimate(coarse) < estimate(middle) && estimate(middle) < estimate(fine));
 
     rig.files = ListOfPaths({coarse, fine, middle});
@@ -257,7 +261,7 @@ void TestJoinJob::smartDetectStartsEachJobAfresh()
     rig.files = ListOfPaths({coarse});
     rig.job.run();
     QVERIFY(rig.job.quality() < fineQuality);
-    QCOMPARE(rig.job.quality(), QualityFromCompression(400, 300, QFile(coarse).size()));
+    QCOMPARE(rig.job.quality(), 20);
 }
 
 void TestJoinJob::everyFileNameJoins_data()

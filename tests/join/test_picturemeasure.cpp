@@ -58,12 +58,13 @@ void TestPictureMeasure::unmeasurableFigures()
 
 void TestPictureMeasure::loadsSizeFromRealJpeg()
 {
-    const QString path = MakeJpeg(m_dir.filePath(QStringLiteral("photo.jpg")), QSize(640, 480));
+    const QString path = MakeJpeg(m_dir.filePath(QStringLiteral("photo.jpg")), QSize(640, 480), 85);
     PictureSurface surface;
     QVERIFY(LoadPictureInto(surface, path));
     QCOMPARE(surface.size(), QSize(640, 480));
-    const int estimate = EstimateJpegQuality(surface, path);
-    QCOMPARE(estimate, QualityFromCompression(640, 480, QFile(path).size()));
+    // The quality written in the file's tables, not the guess its compression ratio gives.
+    QCOMPARE(EstimateJpegQuality(surface, path), 85);
+    QVERIFY(QualityFromCompression(640, 480, QFile(path).size()) != 85);
 }
 
 void TestPictureMeasure::refusesWhatIsNoPicture_data()

@@ -1,0 +1,204 @@
+#include "jpegquality.h"
+
+// C++
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+// Qt
+#include <QByteArray>
+#include <QFile>
+
+namespace {
+// libjpeg's standard tables (the JPEG standard's Annex K), natural order.
+constexpr std::array<int, 64> kStandardLuma = {
+    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+constexpr std::array<int, 64> kStandardChroma = {
+    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
+    24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+// Where the n-th value a DQT segment stores (zigzag order) sits in the natural order.
+constexpr std::array<int, 64> kNaturalOrder = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+constexpr int kMarkerDqt = 0xDB;
+constexpr int kMarkerSos = 0xDA;
+constexpr int kMarkerEoi = 0xD9;
+
+bool IsFrameStart(int marker)
+{
+    // 0xC4, 0xC8 and 0xCC share the range but define Huffman tables, an extension and arithmetic coding.
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+bool HasNoLength(int marker)
+{
+    return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
+}
+
+int ByteAt(const QByteArray& bytes, qsizetype at)
+{
+    return static_cast<unsigned char>(bytes[at]);
+}
+
+std::optional<int> NextByte(QIODevice& device)
+{
+    char byte = 0;
+    if (!device.getChar(&byte))
+        return std::nullopt;
+    return static_cast<unsigned char>(byte);
+}
+
+// The code of the next marker, skipping the fill bytes 0xFF before it; none when the bytes there are no marker.
+std::optional<int> NextMarker(QIODevice& device)
+{
+    if (NextByte(device) != 0xFF)
+        return std::nullopt;
+    std::optional<int> code = NextByte(device);
+    while (code == 0xFF)
+        code = NextByte(device);
+    if (code == 0x00)
+        return std::nullopt;
+    return code;
+}
+
+// Stores every table of one DQT segment; false for a segment that breaks off or names an impossible table.
+bool ReadTables(const QByteArray& segment, JpegQuantTables& tables)
+{
+    qsizetype at = 0;
+    while (at < segment.size()) {
+        const int precision = ByteAt(segment, at) >> 4;
+        const int slot = ByteAt(segment, at) & 0x0F;
+        ++at;
+        const int width = precision + 1;
+        if (precision > 1 || slot > 3 || segment.size() - at < 64 * width)
+            return false;
+        QuantTable table;
+        table.sixteenBit = precision == 1;
+        for (int n = 0; n < 64; ++n) {
+            const qsizetype from = at + qsizetype(n) * width;
+            const int value = width == 1 ? ByteAt(segment, from) : ByteAt(segment, from) << 8 | ByteAt(segment, from + 1);
+            table.values[kNaturalOrder[n]] = quint16(value);
+        }
+        tables.bySlot[slot] = table;
+        at += 64 * width;
+    }
+    return true;
+}
+
+// Takes the table slots of the first two components from a frame header.
+void ReadComponentSlots(const QByteArray& segment, JpegQuantTables& tables)
+{
+    constexpr int componentsAt = 5;
+    if (segment.size() <= componentsAt)
+        return;
+    const int components = ByteAt(segment, componentsAt);
+    if (components < 1 || segment.size() < componentsAt + 1 + 3 * components)
+        return;
+    const int luma = ByteAt(segment, componentsAt + 3);
+    const int chroma = components > 1 ? ByteAt(segment, componentsAt + 6) : -1;
+    if (luma > 3 || chroma > 3)
+        return;
+    tables.lumaSlot = luma;
+    tables.chromaSlot = chroma;
+}
+
+// libjpeg's table for a quality: the standard table scaled and clamped as jpeg_set_quality does,
+// to 255 where the file stores bytes.
+int ScaledValue(int standard, int quality, bool sixteenBit)
+{
+    const int scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
+    const int value = (standard * scale + 50) / 100;
+    return std::clamp(value, 1, sixteenBit ? 32767 : 255);
+}
+
+int Distance(const QuantTable& table, const std::array<int, 64>& standard, int quality)
+{
+    int sum = 0;
+    for (int i = 0; i < 64; ++i)
+        sum += std::abs(table.values[i] - ScaledValue(standard[i], quality, table.sixteenBit));
+    return sum;
+}
+}
+
+const QuantTable* JpegQuantTables::luma() const
+{
+    const std::optional<QuantTable>& table = bySlot[lumaSlot];
+    return table ? &*table : nullptr;
+}
+
+const QuantTable* JpegQuantTables::chroma() const
+{
+    if (chromaSlot < 0 || chromaSlot == lumaSlot)
+        return nullptr;
+    const std::optional<QuantTable>& table = bySlot[chromaSlot];
+    return table ? &*table : nullptr;
+}
+
+JpegQuantTables ReadJpegQuantTables(QIODevice& device)
+{
+    JpegQuantTables tables;
+    if (NextByte(device) != 0xFF || NextByte(device) != 0xD8)
+        return tables;
+    for (;;) {
+        const std::optional<int> marker = NextMarker(device);
+        if (!marker || marker == kMarkerSos || marker == kMarkerEoi)
+            break;
+        if (HasNoLength(*marker))
+            continue;
+        const std::optional<int> high = NextByte(device);
+        const std::optional<int> low = NextByte(device);
+        if (!high || !low || (*high << 8 | *low) < 2)
+            break;
+        const qint64 length = (*high << 8 | *low) - 2;
+        if (*marker != kMarkerDqt && !IsFrameStart(*marker)) {
+            if (device.skip(length) != length)
+                break;
+            continue;
+        }
+        const QByteArray segment = device.read(length);
+        if (segment.size() != length)
+            break;
+        if (IsFrameStart(*marker))
+            ReadComponentSlots(segment, tables);
+        else if (!ReadTables(segment, tables))
+            break;
+    }
+    return tables;
+}
+
+std::optional<int> QualityFromQuantTables(const JpegQuantTables& tables)
+{
+    const QuantTable* luma = tables.luma();
+    if (!luma)
+        return std::nullopt;
+    const QuantTable* chroma = tables.chroma();
+    int best = 0;
+    int bestDistance = std::numeric_limits<int>::max();
+    // From the top down, so that of two equally close qualities the higher one stays.
+    for (int quality = 100; quality >= 1 && bestDistance > 0; --quality) {
+        int distance = Distance(*luma, kStandardLuma, quality);
+        if (chroma)
+            distance += Distance(*chroma, kStandardChroma, quality);
+        if (distance < bestDistance) {
+            best = quality;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+std::optional<int> QualityFromQuantTables(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QualityFromQuantTables(ReadJpegQuantTables(file));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// C++
+#include <array>
+#include <optional>
+
+// Qt
+#include <QtGlobal>
+
+class QIODevice;
+class QString;
+
+// One quantisation table of a JPEG header, in natural (row by row) order.
+struct QuantTable
+{
+    std::array<quint16, 64> values{};
+    bool sixteenBit = false;
+};
+
+// The quantisation tables a JPEG header defines before its first scan, by slot, and the slots its
+// first (luminance) and second (chrominance) components use.
+struct JpegQuantTables
+{
+    std::array<std::optional<QuantTable>, 4> bySlot;
+    int lumaSlot = 0;
+    int chromaSlot = 1; // -1 for a one-component picture
+
+    const QuantTable* luma() const;
+    // Null too when both components share the luminance table.
+    const QuantTable* chroma() const;
+};
+
+// Reads the JPEG header from the device's current position up to the first scan, no further.
+// Every length is checked against the bytes the device holds, so any bytes are safe to read; bytes
+// that are no JPEG give no tables, and a header cut short keeps the tables read before the cut.
+JpegQuantTables ReadJpegQuantTables(QIODevice& device);
+
+// The quality 1..100 at which libjpeg's scaled standard tables lie closest to the header's (least
+// sum of absolute differences, ties to the higher quality); none without a luminance table.
+std::optional<int> QualityFromQuantTables(const JpegQuantTables& tables);
+
+// The same for a file; none when it cannot be opened or holds no quantisation tables.
+std::optional<int> QualityFromQuantTables(const QString& path);
