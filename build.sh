@@ -12,6 +12,7 @@ packages=(
   imagemagick
   fonts-liberation
   xvfb xauth
+  desktop-file-utils
 )
 
 install_missing_packages() {
