@@ -13,6 +13,7 @@ packages=(
   libjpeg-turbo-progs graphicsmagick
   fonts-liberation
   xvfb xauth
+  desktop-file-utils
 )
 
 install_missing_packages() {

@@ -1,12 +1,18 @@
 #include "form1.h"
 
+// C++
+#include <cstdio>
+#include <cstdlib>
+
 // Qt
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,30 +31,20 @@
 #include "filelist/addallinfolder.h"
 #include "filelist/addchosenfiles.h"
 #include "filelist/listediting.h"
+#include "homepage.h"
+#include "join/imagetool.h"
 #include "join/joinjob.h"
 #include "listviewevents.h"
 #include "listviewfilelist.h"
 #include "picturebutton.h"
 #include "progressbardisplay.h"
+#include "samplefiles.h"
 #include "settingsstore.h"
 
 namespace {
 constexpr int kTwipsPerPixel = 15;
 constexpr int kListColumnWidth = 6500;
 const QString kLocationOwner = QStringLiteral("Form1");
-
-// Start-up steps around the restoring of the controls; the restoring steps are in the settings table.
-constexpr int kHandPointerTest = 102;
-constexpr int kHandPointerLoad = 104;
-constexpr int kCaptionStep = 130;
-constexpr int kQualityCaptionStep = 154;
-constexpr int kSmartDetectTest = 156;
-constexpr int kDisableQualityFrame = 158;
-constexpr int kFixedQualityTest = 160;
-constexpr int kEnableQualityFrame = 162;
-constexpr int kSaveHereTest = 168;
-constexpr int kEnableFolderFrame = 170;
-constexpr int kDisableFolderFrame = 172;
 
 int Pixels(int twips)
 {
@@ -100,6 +96,14 @@ void SetSelected(QRadioButton* button, bool selected)
     button->setAutoExclusive(true);
 }
 
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    for (int side : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/tessaline-%1.png").arg(side), QSize(side, side));
+    return icon;
+}
+
 QString QualityModeExplanation(const QString& smartCaption, const QString& fixedCaption)
 {
     QString fixedName = fixedCaption;
@@ -112,11 +116,14 @@ QString QualityModeExplanation(const QString& smartCaption, const QString& fixed
 }
 }
 
-Form1::Form1(Dialogs& dialogs, QString programFolder, QWidget* parent)
+Form1::Form1(Dialogs& dialogs, Desktop& desktop, RandomSource& random, QString programFolder, QWidget* parent)
     : QWidget(parent)
     , m_dialogs(dialogs)
+    , m_desktop(desktop)
+    , m_random(random)
     , m_programFolder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(programFolder))
     , m_settings(std::make_unique<SettingsStore>())
+    , m_samples(std::make_unique<SampleFiles>(m_programFolder, *m_settings, m_dialogs, m_desktop))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -144,9 +151,6 @@ Form1::~Form1() = default;
 void Form1::createControls()
 {
     ListView1 = Place(new QTreeWidget(this), "ListView1", 120, 120, 6840, 3495);
-    ListView1->setColumnCount(1);
-    ListView1->setHeaderLabels({QStringLiteral("JPG File(s)")});
-    ListView1->setColumnWidth(0, Pixels(kListColumnWidth));
     ListView1->setRootIsDecorated(false);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     // Entries are reordered by our own swapping on the mouse events, never by Qt's drag-move.
@@ -247,6 +251,7 @@ void Form1::connectHandlers()
     connect(PushButton4, &QPushButton::clicked, this, &Form1::PushButton4_Click);
     connect(PushButton5, &QPushButton::clicked, this, &Form1::PushButton5_Click);
     connect(PushButton6, &QPushButton::clicked, this, &Form1::PushButton6_Click);
+    connect(PushButton7, &QPushButton::clicked, this, &Form1::PushButton7_Click);
     connect(PushButton8, &QPushButton::clicked, this, &Form1::PushButton8_Click);
     connect(PushButton9, &QPushButton::clicked, this, &Form1::PushButton9_Click);
 
@@ -289,11 +294,26 @@ const JoinJob& Form1::joinJob() const
 void Form1::Form_Load()
 {
     GuardedSteps steps(m_dialogs, OperationLocation(kLocationOwner, QStringLiteral("Form_Load")));
+    steps.run(100, [&] { ApplySkin(*this, SkinFramework1, SkinFileIn(m_programFolder)); });
     const QString cursorFile = m_programFolder + NativeSeparator() + QStringLiteral("HAND-M.CUR");
-    if (steps.test(kHandPointerTest, [&] { return FileExists(cursorFile); }))
-        steps.run(kHandPointerLoad, [&] { loadHandPointer(cursorFile); });
-    steps.run(kCaptionStep, [&] { setWindowTitle(QLatin1String(kProductName)); });
+    if (steps.test(102, [&] { return FileExists(cursorFile); }))
+        steps.run(104, [&] { loadHandPointer(cursorFile); });
+    steps.run(106, [&] { OpenHomePageByChance(m_random, m_desktop, HomePageAddress(m_programFolder)); });
+    // With an empty or missing samples folder nothing is stored, so the list is tried twice at
+    // every start.
+    if (steps.test(108, [&] { return m_samples->listIsMissing(); }))
+        steps.run(108, [&] { m_samples->BuildSampleList(); });
+    if (steps.test(128, [&] { return m_samples->listIsMissing(); }))
+        steps.run(128, [&] { m_samples->BuildSampleList(); });
+    // The message boxes take their short title from ShortTitle() themselves.
+    steps.run(130, [&] {
+        setWindowTitle(QLatin1String(kProductName));
+        setWindowIcon(ApplicationIcon());
+    });
+    steps.run(132, [&] { ListView1->setHeaderLabels({QStringLiteral("JPG File(s)")}); });
+    steps.run(134, [&] { ListView1->setColumnWidth(0, Pixels(kListColumnWidth)); });
     restoreSettings(steps);
+    // Step 174 makes the pixel the window's unit; Qt's geometry is in pixels from the start.
 }
 
 void Form1::restoreSettings(GuardedSteps& steps)
@@ -310,17 +330,17 @@ void Form1::restoreSettings(GuardedSteps& steps)
                 steps.run(setting.restoreStep, [&] { restoreControl(setting); });
         }
     };
-    restoreRows(0, kQualityCaptionStep - 1);
-    steps.run(kQualityCaptionStep, [&] { showQualityCaption(); });
-    if (steps.test(kSmartDetectTest, [&] { return Option21->isChecked(); }))
-        steps.run(kDisableQualityFrame, [&] { Frame4->setEnabled(false); });
-    else if (steps.test(kFixedQualityTest, [&] { return Option22->isChecked(); }))
-        steps.run(kEnableQualityFrame, [&] { Frame4->setEnabled(true); });
-    restoreRows(kQualityCaptionStep + 1, kSaveHereTest - 1);
-    if (steps.test(kSaveHereTest, [&] { return Option4->isChecked(); }))
-        steps.run(kEnableFolderFrame, [&] { Frame7->setEnabled(true); });
+    restoreRows(136, 152);
+    steps.run(154, [&] { showQualityCaption(); });
+    if (steps.test(156, [&] { return Option21->isChecked(); }))
+        steps.run(158, [&] { Frame4->setEnabled(false); });
+    else if (steps.test(160, [&] { return Option22->isChecked(); }))
+        steps.run(162, [&] { Frame4->setEnabled(true); });
+    restoreRows(164, 166);
+    if (steps.test(168, [&] { return Option4->isChecked(); }))
+        steps.run(170, [&] { Frame7->setEnabled(true); });
     else
-        steps.run(kDisableFolderFrame, [&] { Frame7->setEnabled(false); });
+        steps.run(172, [&] { Frame7->setEnabled(false); });
 }
 
 void Form1::restoreControl(const StoredSetting& setting)
@@ -522,6 +542,13 @@ void Form1::PushButton6_Click()
     ClearList(*m_files, *this, m_dialogs);
 }
 
+// Works while busy too: it only appends, and the join reads the list before it runs the tool.
+void Form1::PushButton7_Click()
+{
+    GuardedSteps steps(m_dialogs, OperationLocation(kLocationOwner, QStringLiteral("PushButton7_Click")));
+    steps.run(100, [&] { m_samples->LoadSampleFiles(*m_files); });
+}
+
 void Form1::PushButton8_Click()
 {
     GuardedSteps steps(m_dialogs, OperationLocation(kLocationOwner, QStringLiteral("PushButton8_Click")));
@@ -574,4 +601,25 @@ void Form1::mouseMoveEvent(QMouseEvent* event)
 {
     Form_MouseMove();
     QWidget::mouseMoveEvent(event);
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    Form_Unload();
+    QWidget::closeEvent(event);
+}
+
+void Form1::Form_Unload()
+{
+    // Nothing long is running: the last window closes and the event loop ends as usual.
+    if (!m_joinJob->inProgress() && m_pointer != PointerShape::Busy)
+        return;
+    // A join or a folder scan is pumping events further down the stack; returning would let it
+    // run on without a window, so the program ends here and takes the join's tool files along.
+    if (m_joinJob->inProgress()) {
+        for (const QString& path : ImageToolFiles(ImageToolFiles::TemporaryFolder()).allPaths())
+            DeleteFileQuietly(path);
+    }
+    std::fflush(nullptr);
+    std::_Exit(0);
 }

@@ -13,7 +13,9 @@
 #include "filelist/scaninterlock.h"
 #include "join/joinoptions.h"
 #include "join/picturemeasure.h"
+#include "skinframework.h"
 
+class Desktop;
 class Dialogs;
 class JoinJob;
 class ListViewEvents;
@@ -27,6 +29,8 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class QTreeWidget;
+class RandomSource;
+class SampleFiles;
 class SettingsStore;
 struct StoredSetting;
 class GuardedSteps;
@@ -41,8 +45,10 @@ class Form1 : public QWidget, public JoinOptionSource, public WindowPointer
     Q_OBJECT
 
 public:
-    // programFolder holds the optional hand pointer file; empty means the executable's folder.
-    explicit Form1(Dialogs& dialogs, QString programFolder = {}, QWidget* parent = nullptr);
+    // programFolder holds the samples and the optional skin and hand pointer files; empty means
+    // the executable's folder. random draws start-up's home-page chance.
+    Form1(Dialogs& dialogs, Desktop& desktop, RandomSource& random, QString programFolder = {},
+          QWidget* parent = nullptr);
     ~Form1() override;
 
     // The controls, each also known by its objectName, which is the key of its stored setting.
@@ -76,16 +82,20 @@ public:
     QProgressBar* ProgressBar1 = nullptr;
     // The scratch surface the join job measures pictures on; never shown.
     PictureSurface Picture1;
+    SkinFramework SkinFramework1;
 
     EditableList& fileList();
     ProgressDisplay& progress();
     const JoinJob& joinJob() const;
 
-    // Start-up, run once before the window is shown: loads the hand pointer, sets the caption,
-    // fills the option controls from the settings store in the order of the settings table and
-    // sets the quality caption and both interlocks. Every step is guarded: a stored value that
-    // cannot be used shows the error box with its step and leaves its control as it was.
+    // Start-up, run once before the window is shown: skin, hand pointer, the home-page chance, the
+    // sample list on a first start, caption and icon, the list column, the option controls from
+    // the settings store in the order of the settings table, the quality caption and both
+    // interlocks. Every step is guarded: a stored value that cannot be used shows the error box
+    // with its step and leaves its control as it was.
     void Form_Load();
+    // Closing the window ends the program at once, also in the middle of a join or a folder scan.
+    void Form_Unload();
     // Makes the cursor file the hand shown over push buttons. Throws StepFailure when the file
     // cannot be read as a cursor; the hand then stays the ordinary arrow.
     void loadHandPointer(const QString& cursorFile);
@@ -123,6 +133,7 @@ public:
     void PushButton4_Click();
     void PushButton5_Click();
     void PushButton6_Click();
+    void PushButton7_Click();
     void PushButton8_Click();
     void PushButton9_Click();
     // The pointer convention: arrow over the background, the frames and the two quality buttons
@@ -134,6 +145,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createControls();
@@ -145,8 +157,11 @@ private:
     void restoreSettings(GuardedSteps& steps);
 
     Dialogs& m_dialogs;
+    Desktop& m_desktop;
+    RandomSource& m_random;
     QString m_programFolder;
     std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<SampleFiles> m_samples;
     std::unique_ptr<ListViewFileList> m_files;
     std::unique_ptr<ProgressBarDisplay> m_progress;
     std::unique_ptr<JoinJob> m_joinJob;

@@ -4,7 +4,9 @@
 
 // Local
 #include "common/apptitle.h"
+#include "common/timeofdayrandom.h"
 #include "form1.h"
+#include "qtdesktop.h"
 #include "qtdialogs.h"
 #include "startupprobe.h"
 
@@ -16,7 +18,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QLatin1String(kProductName));
 
     QtDialogs dialogs;
-    Form1 form(dialogs);
+    QtDesktop desktop;
+    TimeOfDayRandom random;
+    Form1 form(dialogs, desktop, random);
     dialogs.setParentWindow(&form);
     form.Form_Load();
     ReportWhenShown(form, sinceMain);

@@ -19,6 +19,7 @@
 #include "join/joinjob.h"
 #include "settingssandbox.h"
 #include "support/recordingdialogs.h"
+#include "support/scriptedrandom.h"
 #include "support/testpictures.h"
 
 namespace {
@@ -72,7 +73,7 @@ private slots:
     void windowLook()
     {
         RecordingDialogs dialogs;
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
         form.Form_Load();
         QCOMPARE(form.windowTitle(), QStringLiteral("Tessaline"));
         QCOMPARE(form.minimumSize(), QSize(1064, 417));
@@ -98,7 +99,7 @@ private slots:
     void firstRunShowsDefaultsAndStoresNothing()
     {
         RecordingDialogs dialogs;
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
         form.Form_Load();
         QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));
         QVERIFY(form.Option1->isChecked() && !form.Option2->isChecked());
@@ -113,8 +114,8 @@ private slots:
         QVERIFY(form.Frame7->isEnabled());
         QCOMPARE(form.ProgressBar1->format(), QStringLiteral("Progress Bar"));
         QCOMPARE(form.fileList().count(), 0);
-        // Restoring is no change by the user: the store stays empty.
-        QCOMPARE(m_sandbox.linesOnDisk(), QStringList());
+        // Restoring is no change by the user: the store holds only the (here empty) sample list.
+        QCOMPARE(m_sandbox.linesOnDisk(), QStringList{QStringLiteral("Snapshot=")});
     }
 
     void groupClickStoresPairAndIsRestored_data()
@@ -145,7 +146,7 @@ private slots:
         const auto expectedOf = [&](const QString& key) { return QLatin1String(key == clicked ? "True" : "False"); };
         {
             RecordingDialogs dialogs;
-            Form1 form(dialogs);
+            Form1 form(dialogs, m_desktop, m_random);
             form.Form_Load();
             form.findChild<QRadioButton*>(partner)->click();
             form.findChild<QRadioButton*>(clicked)->click();
@@ -156,7 +157,7 @@ private slots:
         }
         // The next start shows the same choice, with its frame in the same state.
         RecordingDialogs dialogs;
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
         form.Form_Load();
         QVERIFY(dialogs.errors.isEmpty());
         QVERIFY(form.findChild<QRadioButton*>(clicked)->isChecked());
@@ -176,7 +177,7 @@ private slots:
     {
         QFETCH(int, value);
         RecordingDialogs dialogs;
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
         form.Form_Load();
         form.Slider1->setValue(value);
         QCOMPARE(form.Frame4->title(), QString::number(value) + QLatin1Char('%'));
@@ -190,7 +191,7 @@ private slots:
     void sliderKeysStoreEachStep()
     {
         RecordingDialogs dialogs;
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
         form.Form_Load();
         form.Option22->click();
         QTest::keyClick(form.Slider1, Qt::Key_Right);
@@ -204,7 +205,7 @@ private slots:
     {
         RecordingDialogs dialogs;
         {
-            Form1 form(dialogs);
+            Form1 form(dialogs, m_desktop, m_random);
             form.Form_Load();
             form.Text1->clear();
             QCOMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), QStringLiteral(""));
@@ -217,7 +218,7 @@ private slots:
             QCOMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), QStringLiteral(""));
         }
         // A stored empty text is restored as such; the desktop default is only for an absent key.
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
         form.Form_Load();
         QCOMPARE(form.Text1->text(), QString());
         QVERIFY(dialogs.errors.isEmpty());
@@ -226,7 +227,7 @@ private slots:
     void folderBoxSelectsAllOnFocus()
     {
         RecordingDialogs dialogs;
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
         form.Form_Load();
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -242,7 +243,7 @@ private slots:
     void explanationBox()
     {
         RecordingDialogs dialogs;
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
         form.PushButton8->click();
         QCOMPARE(dialogs.messages,
                  QStringList{QStringLiteral(
@@ -271,7 +272,7 @@ private slots:
         QFETCH(QString, control);
         QFETCH(int, expected);
         RecordingDialogs dialogs;
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
         form.Option22->click(); // Frame4 takes the mouse only while enabled
         QWidget* widget = control == QLatin1String("Form1") ? &form : form.findChild<QWidget*>(control);
         if (control == QLatin1String("ListView1"))
@@ -314,7 +315,7 @@ private slots:
             cursor.write(file);
         }
         RecordingDialogs dialogs;
-        Form1 form(dialogs, programFolder.path());
+        Form1 form(dialogs, m_desktop, m_random, programFolder.path());
         form.Form_Load();
         QCOMPARE(dialogs.errors.size(), errorLine ? 1 : 0);
         if (errorLine)
@@ -345,7 +346,7 @@ private slots:
         m_sandbox.plant(key, stored);
         m_sandbox.plant(QStringLiteral("Option7"), QStringLiteral("True")); // a later step still runs
         RecordingDialogs dialogs;
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
         form.Form_Load();
         QCOMPARE(dialogs.errors.size(), 1);
         QVERIFY2(dialogs.errors.first().contains(QStringLiteral("in Plivane2021/08/31.Form1.Form_Load at line %1\r\r")
@@ -366,7 +367,7 @@ private slots:
         m_sandbox.plant(QStringLiteral("Option3"), QStringLiteral("True"));
         m_sandbox.plant(QStringLiteral("Slider1"), QStringLiteral("60"));
         RecordingDialogs dialogs;
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
         form.Form_Load();
         QVERIFY(dialogs.errors.isEmpty());
         QVERIFY(form.Frame4->isEnabled());
@@ -384,7 +385,7 @@ private slots:
         m_sandbox.plant(QStringLiteral("Option1"), QStringLiteral("False"));
         m_sandbox.plant(QStringLiteral("Option2"), QStringLiteral("0"));
         RecordingDialogs dialogs;
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
         form.Form_Load();
         QVERIFY(!form.Option1->isChecked());
         QVERIFY(!form.Option2->isChecked());
@@ -398,7 +399,7 @@ private slots:
     void progressBarShowsTextAsGiven()
     {
         RecordingDialogs dialogs;
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
         ProgressDisplay& progress = form.progress();
         progress.setText(QStringLiteral("Processing: 100%p %v %m.jpg"));
         QCOMPARE(progress.text(), QStringLiteral("Processing: 100%p %v %m.jpg"));
@@ -432,7 +433,7 @@ private slots:
         QTemporaryDir temp, inputs, output;
         qputenv("TEMP", QFile::encodeName(temp.path()));
         RecordingDialogs dialogs;
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
         form.Form_Load();
         form.fileList().append(MakeJpeg(inputs.filePath(QStringLiteral("a.jpg")), QSize(60, 40), 92));
         form.fileList().append(MakeJpeg(inputs.filePath(QStringLiteral("b.jpg")), QSize(50, 30), 92));
@@ -466,6 +467,8 @@ private slots:
 
 private:
     SettingsSandbox& m_sandbox;
+    RecordingDesktop m_desktop;
+    ScriptedRandom m_random;
 };
 
 int main(int argc, char* argv[])

@@ -20,6 +20,7 @@
 #include "settingssandbox.h"
 #include "support/foldertree.h"
 #include "support/recordingdialogs.h"
+#include "support/scriptedrandom.h"
 
 namespace {
 QStringList ListTexts(EditableList& list)
@@ -111,7 +112,7 @@ private slots:
         QFETCH(bool, busy);
         QFETCH(QStringList, expected);
         RecordingDialogs dialogs;
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
         Fill(form.fileList(), {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"});
         form.fileList().select(2);
         if (busy)
@@ -145,7 +146,7 @@ private slots:
         QFETCH(QList<int>, hoveredPositions);
         QFETCH(QStringList, expected);
         RecordingDialogs dialogs;
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
         Fill(form.fileList(), {"1", "2", "3", "4", "5"});
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -174,7 +175,7 @@ private slots:
         MakeFolderTree(tree.path() + "/", {"pics/a.jpg", "pics/sub/b.txt", "pics/~c.jpg", "pics/.d.jpg", "single.jpg",
                                            "more/e.jpg"});
         RecordingDialogs dialogs;
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
         const QString missing = tree.filePath("gone.jpg");
 
         QVERIFY(DropOnList(form.ListView1,
@@ -189,7 +190,7 @@ private slots:
     void dropRefusesWhatIsNotALocalFile()
     {
         RecordingDialogs dialogs;
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
         auto* text = new QMimeData;
         text->setText(QStringLiteral("/etc/passwd"));
         QVERIFY(!DropOnList(form.ListView1, text));
@@ -226,7 +227,7 @@ private slots:
         QFETCH(QStringList, messages);
         RecordingDialogs dialogs;
         dialogs.openAnswers << answer;
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
 
         form.PushButton1->click();
 
@@ -267,7 +268,7 @@ private slots:
         dialogs.textAnswers = textAnswers;
         for (const QString& folder : folderAnswers)
             dialogs.folderAnswers << (folder.isEmpty() ? QString() : tree.filePath(folder));
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
 
         form.PushButton4->click();
 
@@ -290,7 +291,7 @@ private slots:
         m_sandbox.plant(QStringLiteral("LastFolder"), QStringLiteral("/p/last"));
         RecordingDialogs dialogs;
         dialogs.textAnswers << QStringLiteral("png");
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
         form.PushButton4->click();
         QCOMPARE(dialogs.textDefaults, QStringList{"png"});
         QCOMPARE(dialogs.folderPrompts, QStringList{"Please select folder:"});
@@ -317,7 +318,7 @@ private slots:
             m_sandbox.plant(QStringLiteral("LastFolderDot"), stored);
         RecordingDialogs dialogs;
         dialogs.folderAnswers << answer;
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
         form.Text1->setText(QStringLiteral("/before/"));
 
         form.PushButton9->click();
@@ -332,7 +333,7 @@ private slots:
     void moveButtonsKeepTheEntrySelectedAndFocusTheList()
     {
         RecordingDialogs dialogs;
-        Form1 form(dialogs);
+        Form1 form(dialogs, m_desktop, m_random);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         Fill(form.fileList(), {"1", "2", "3"});
@@ -360,6 +361,8 @@ private slots:
 
 private:
     SettingsSandbox& m_sandbox;
+    RecordingDesktop m_desktop;
+    ScriptedRandom m_random;
 };
 
 int main(int argc, char* argv[])

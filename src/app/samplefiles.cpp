@@ -1,0 +1,81 @@
+#include "samplefiles.h"
+
+// Qt
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+// Local
+#include "common/desktop.h"
+#include "common/dialogs.h"
+#include "common/paths.h"
+#include "common/scramble.h"
+#include "filelist/filelist.h"
+#include "settingsstore.h"
+
+namespace {
+const QString kFolderQuestion = QStringLiteral(
+    "Would you like this software to open the folder where these sample files are stored (so that you can view them "
+    "before working with them)?");
+
+const StoredSetting& SnapshotSetting()
+{
+    return SettingFor(u"Snapshot");
+}
+
+// The names of the regular files directly inside folder that can be opened, hidden ones included,
+// in case-insensitive name order. (Interim: the folder scan's ListFilesInFolder takes its place.)
+QStringList SampleNamesIn(const QString& folder)
+{
+    QStringList names;
+    const QDir samples(folder);
+    for (const QFileInfo& entry : samples.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase)) {
+        // A file that cannot be opened would only fail later, in the join.
+        QFile file(entry.filePath());
+        if (entry.isFile() && file.open(QIODevice::ReadOnly))
+            names << entry.fileName();
+    }
+    return names;
+}
+}
+
+SampleFiles::SampleFiles(QString programFolder, SettingsStore& settings, Dialogs& dialogs, Desktop& desktop)
+    : m_programFolder(std::move(programFolder))
+    , m_settings(settings)
+    , m_dialogs(dialogs)
+    , m_desktop(desktop)
+{
+}
+
+QString SampleFiles::folder() const
+{
+    return m_programFolder + NativeSeparator() + QStringLiteral("Samples") + NativeSeparator();
+}
+
+bool SampleFiles::listIsMissing() const
+{
+    return m_settings.readText(SnapshotSetting()).isEmpty();
+}
+
+void SampleFiles::BuildSampleList()
+{
+    QStringList paths;
+    for (const QString& name : SampleNamesIn(folder()))
+        paths << folder() + name;
+    m_settings.writeText(SnapshotSetting().name(),
+                         ScrambleText(paths.join(QLatin1Char('|')), QLatin1String(kSampleKey)));
+}
+
+void SampleFiles::LoadSampleFiles(FileList& list)
+{
+    const QString stored = UnscrambleText(m_settings.readText(SnapshotSetting()), QLatin1String(kSampleKey));
+    if (!stored.isEmpty()) {
+        for (const QString& path : stored.split(QLatin1Char('|'))) {
+            if (FileExists(path) && !list.contains(path))
+                list.append(path);
+        }
+    }
+    if (m_dialogs.askYesNo(kFolderQuestion))
+        m_desktop.openFolder(folder());
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// Qt
+#include <QString>
+
+class Desktop;
+class Dialogs;
+class FileList;
+class SettingsStore;
+
+// The sample pictures that come with the program, in the folder Samples beside it. Their paths
+// are listed once, on a start at which the store holds no list, and kept scrambled under
+// Snapshot; loading reads that stored list, not the folder, so it survives a later change of the
+// folder and skips what has gone missing.
+class SampleFiles
+{
+public:
+    SampleFiles(QString programFolder, SettingsStore& settings, Dialogs& dialogs, Desktop& desktop);
+
+    QString folder() const;
+    // True while Snapshot is absent or empty: start-up builds the list then.
+    bool listIsMissing() const;
+
+    // Stores the scrambled paths of every file in the folder, "|"-separated; the empty text
+    // when there is none. Throws StepFailure when a path list is too long to scramble, and then
+    // stores nothing.
+    void BuildSampleList();
+    // Appends each stored path that exists and is not listed yet (exact comparison), then asks
+    // whether to open the folder, also when nothing was added, and opens it on Yes.
+    void LoadSampleFiles(FileList& list);
+
+private:
+    QString m_programFolder;
+    SettingsStore& m_settings;
+    Dialogs& m_dialogs;
+    Desktop& m_desktop;
+};
