@@ -1,9 +1,6 @@
 #include "samplefiles.h"
 
 // Qt
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 // Local
@@ -12,6 +9,7 @@
 #include "common/paths.h"
 #include "common/scramble.h"
 #include "filelist/filelist.h"
+#include "filelist/filelisting.h"
 #include "settingsstore.h"
 
 namespace {
@@ -22,21 +20,6 @@ const QString kFolderQuestion = QStringLiteral(
 const StoredSetting& SnapshotSetting()
 {
     return SettingFor(u"Snapshot");
-}
-
-// The names of the regular files directly inside folder that can be opened, hidden ones included,
-// in case-insensitive name order. (Interim: the folder scan's ListFilesInFolder takes its place.)
-QStringList SampleNamesIn(const QString& folder)
-{
-    QStringList names;
-    const QDir samples(folder);
-    for (const QFileInfo& entry : samples.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase)) {
-        // A file that cannot be opened would only fail later, in the join.
-        QFile file(entry.filePath());
-        if (entry.isFile() && file.open(QIODevice::ReadOnly))
-            names << entry.fileName();
-    }
-    return names;
 }
 }
 
@@ -61,7 +44,7 @@ bool SampleFiles::listIsMissing() const
 void SampleFiles::BuildSampleList()
 {
     QStringList paths;
-    for (const QString& name : SampleNamesIn(folder()))
+    for (const QString& name : ListFilesInFolder(folder(), QStringLiteral("*.*")))
         paths << folder() + name;
     m_settings.writeText(SnapshotSetting().name(),
                          ScrambleText(paths.join(QLatin1Char('|')), QLatin1String(kSampleKey)));
