@@ -30,12 +30,15 @@
 #include "join/picturemeasure.h"
 #include "join/toolcommand.h"
 #include "join/toolrunner.h"
+#include "support/enginefixtures.h"
 #include "support/joinfakes.h"
 #include "support/recordingdialogs.h"
 
 namespace {
 constexpr int kPhotoCount = 6;
 const QSize kPhotoSize(4000, 3000);
+constexpr int kCycleMs = JoinEnvironment::kDefaultToolCycleMs;
+const QString kLocation = QStringLiteral("in bench");
 
 double Median(std::vector<double> values)
 {
@@ -81,17 +84,17 @@ double JoinOverheadRatio(const QStringList& photos)
     QTemporaryDir out;
     QTemporaryDir temp;
     QTemporaryDir direct;
-    qputenv("TEMP", QFile::encodeName(temp.path()));
     FixedJoinOptions options({Orientation::Horizontal, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path()});
     ListOfPaths files(photos);
     RecordingProgress progress;
     PlainPointer pointer;
     RecordingDialogs dialogs;
     PictureSurface picture;
-    JoinJob job({options, files, progress, pointer, dialogs, picture});
+    JoinJob job({options, files, progress, pointer, dialogs, picture}, JoinEnvironmentIn(temp.path(), kCycleMs), kLocation);
 
     // The direct run: the same tool and configuration, provided once, and the same arguments.
-    const ImageToolFiles tool(direct.path());
+    const JoinEnvironment directEnvironment = JoinEnvironmentIn(direct.path(), kCycleMs);
+    const ImageToolFiles tool(directEnvironment);
     GuardedSteps steps(dialogs, QStringLiteral("bench"));
     tool.provision(steps);
     ToolCommand command(tool.toolPath());
@@ -100,7 +103,7 @@ double JoinOverheadRatio(const QStringList& photos)
         command.addInput(photo);
     const QString output = out.filePath(QStringLiteral("joined.jpg"));
     command.addQualityAndOutput(85, output);
-    const QProcessEnvironment environment = ToolEnvironment(tool.folder());
+    const QProcessEnvironment environment = ToolEnvironment(directEnvironment.toolVariables, tool.folder());
 
     std::vector<double> ratios;
     for (int round = 0; round < 5; ++round) {
@@ -124,7 +127,6 @@ double BigJoinSeconds(const QStringList& photos, Orientation orientation, int co
 {
     QTemporaryDir out;
     QTemporaryDir temp;
-    qputenv("TEMP", QFile::encodeName(temp.path()));
     FixedJoinOptions options({orientation, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path()});
     QStringList list;
     for (int i = 0; i < count; ++i)
@@ -134,7 +136,7 @@ double BigJoinSeconds(const QStringList& photos, Orientation orientation, int co
     PlainPointer pointer;
     RecordingDialogs dialogs;
     PictureSurface picture;
-    JoinJob job({options, files, progress, pointer, dialogs, picture});
+    JoinJob job({options, files, progress, pointer, dialogs, picture}, JoinEnvironmentIn(temp.path(), kCycleMs), kLocation);
     const double ms = MillisecondsOf([&] { job.run(); });
     if (dialogs.messages.last() != QLatin1String("Done."))
         qFatal("the join failed: %s", qPrintable(dialogs.messages.last()));

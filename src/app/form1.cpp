@@ -108,7 +108,7 @@ QString QualityModeExplanation(const QString& smartCaption, const QString& fixed
 }
 }
 
-Form1::Form1(Dialogs& dialogs, QString programFolder, QWidget* parent)
+Form1::Form1(Dialogs& dialogs, JoinEnvironment joinEnvironment, QString programFolder, QWidget* parent)
     : QWidget(parent)
     , m_dialogs(dialogs)
     , m_programFolder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(programFolder))
@@ -128,7 +128,9 @@ Form1::Form1(Dialogs& dialogs, QString programFolder, QWidget* parent)
     createControls();
     m_files = std::make_unique<ListViewFileList>(*ListView1);
     m_progress = std::make_unique<ProgressBarDisplay>(*ProgressBar1);
-    m_joinJob = std::make_unique<JoinJob>(JoinJobPorts{*this, *m_files, *m_progress, *this, m_dialogs, Picture1});
+    m_joinJob = std::make_unique<JoinJob>(JoinJobPorts{*this, *m_files, *m_progress, *this, m_dialogs, Picture1},
+                                          std::move(joinEnvironment),
+                                          OperationLocation(QStringLiteral("Form1"), QStringLiteral("PushButton2_Click")));
     connectHandlers();
     centreOnScreen();
 }

@@ -9,6 +9,7 @@
 
 // Local
 #include "common/windowpointer.h"
+#include "join/joinenvironment.h"
 #include "join/joinoptions.h"
 #include "join/picturemeasure.h"
 
@@ -40,7 +41,8 @@ class Form1 : public QWidget, public JoinOptionSource, public WindowPointer
 
 public:
     // programFolder holds the optional hand pointer file; empty means the executable's folder.
-    explicit Form1(Dialogs& dialogs, QString programFolder = {}, QWidget* parent = nullptr);
+    explicit Form1(Dialogs& dialogs, JoinEnvironment joinEnvironment = {}, QString programFolder = {},
+                   QWidget* parent = nullptr);
     ~Form1() override;
 
     // The controls, each also known by its objectName, which is the key of its stored setting.

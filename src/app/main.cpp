@@ -1,6 +1,7 @@
 // Qt
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcessEnvironment>
 
 // Local
 #include "common/apptitle.h"
@@ -16,7 +17,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QLatin1String(kProductName));
 
     QtDialogs dialogs;
-    Form1 form(dialogs);
+    Form1 form(dialogs, JoinEnvironment::FromVariables(QProcessEnvironment::systemEnvironment()));
     dialogs.setParentWindow(&form);
     form.Form_Load();
     ReportWhenShown(form, sinceMain);

@@ -16,6 +16,7 @@
 // Local
 #include "common/guardedsteps.h"
 #include "common/paths.h"
+#include "joinenvironment.h"
 
 namespace {
 const QString kToolName = QStringLiteral("convert");
@@ -49,17 +50,11 @@ void EnsurePrivateFolder(const QString& folder)
 }
 }
 
-ImageToolFiles::ImageToolFiles(QString folder)
-    : m_folder(std::move(folder))
+ImageToolFiles::ImageToolFiles(const JoinEnvironment& environment)
+    : m_folder(environment.temporaryFolder)
+    , m_toolSource(environment.toolSource)
+    , m_folderIsPrivate(environment.temporaryFolderIsPrivate)
 {
-}
-
-QString ImageToolFiles::TemporaryFolder()
-{
-    const QString temp = qEnvironmentVariable("TEMP");
-    if (!temp.isEmpty())
-        return temp;
-    return QDir::tempPath() + QStringLiteral("/tessaline-") + QString::number(::getuid());
 }
 
 QString ImageToolFiles::toolPath() const
@@ -84,7 +79,7 @@ void ImageToolFiles::provision(GuardedSteps& steps) const
 {
     QString width;
     steps.run(128, [&] {
-        if (qEnvironmentVariable("TEMP").isEmpty())
+        if (m_folderIsPrivate)
             EnsurePrivateFolder(m_folder);
         width = GetAddressWidth();
     });
@@ -95,7 +90,7 @@ void ImageToolFiles::provision(GuardedSteps& steps) const
     QByteArray tool;
     bool toolRead = false;
     steps.run(first, [&] {
-        tool = ImageToolPayload();
+        tool = ImageToolPayload(m_toolSource);
         toolRead = true;
     });
     steps.run(first + 2, [&] {
@@ -129,10 +124,9 @@ QString GetAddressWidth()
     return QSysInfo::WordSize == 64 ? QStringLiteral("64") : QStringLiteral("32");
 }
 
-QByteArray ImageToolPayload()
+QByteArray ImageToolPayload(const QString& toolSource)
 {
-    const QString overridden = qEnvironmentVariable("TESSALINE_IMAGE_TOOL");
-    return ReadWhole(overridden.isEmpty() ? QStringLiteral(TESSALINE_IMAGE_TOOL_PATH) : overridden);
+    return ReadWhole(toolSource);
 }
 
 void WriteBytesToFile(const QByteArray& bytes, const QString& path, bool executable)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class GuardedSteps;
+struct JoinEnvironment;
 
 // The image tool and its configuration, written into the temporary folder for each join and
 // removed after it. The tool reads the configuration beside it because it is started with
@@ -13,10 +14,7 @@ class GuardedSteps;
 class ImageToolFiles
 {
 public:
-    explicit ImageToolFiles(QString folder);
-
-    // TEMP when it is set and not empty, as it comes; otherwise a private per-user folder.
-    static QString TemporaryFolder();
+    explicit ImageToolFiles(const JoinEnvironment& environment);
 
     const QString& folder() const { return m_folder; }
     QString toolPath() const;
@@ -31,14 +29,15 @@ private:
     void provideFile(const QString& path, const QByteArray& bytes, bool executable) const;
 
     QString m_folder;
+    QString m_toolSource;
+    bool m_folderIsPrivate;
 };
 
 // "64" on a 64-bit system, "32" otherwise.
 QString GetAddressWidth();
 
-// The bytes of the image tool: the file named by TESSALINE_IMAGE_TOOL, else the one found when the
-// program was built. Throws StepFailure when it cannot be read.
-QByteArray ImageToolPayload();
+// The bytes of the image tool from its source file. Throws StepFailure when it cannot be read.
+QByteArray ImageToolPayload(const QString& toolSource);
 
 // Writes the bytes to a new file; throws StepFailure when that fails.
 void WriteBytesToFile(const QByteArray& bytes, const QString& path, bool executable);

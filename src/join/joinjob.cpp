@@ -22,6 +22,7 @@
 #include "picturemeasure.h"
 #include "progressdisplay.h"
 #include "toolcommand.h"
+#include "toolrunner.h"
 
 namespace {
 const QString kOutputName = QStringLiteral("joined.jpg");
@@ -60,9 +61,10 @@ QString FailureText(const ToolRunResult& result)
 }
 }
 
-JoinJob::JoinJob(JoinJobPorts ports, int toolCycleMs)
+JoinJob::JoinJob(JoinJobPorts ports, JoinEnvironment environment, QString location)
     : m_ports(ports)
-    , m_toolCycleMs(toolCycleMs)
+    , m_environment(std::move(environment))
+    , m_location(std::move(location))
 {
 }
 
@@ -70,7 +72,7 @@ void JoinJob::run()
 {
     if (m_inProgress)
         return;
-    GuardedSteps steps(m_ports.dialogs, OperationLocation(QStringLiteral("Form1"), QStringLiteral("PushButton2_Click")));
+    GuardedSteps steps(m_ports.dialogs, m_location);
     // Each job starts from its own estimates, so one high-quality join does not raise the next.
     steps.run(102, [&] {
         m_inProgress = true;
@@ -101,7 +103,7 @@ void JoinJob::join(GuardedSteps& steps)
     output = freeOutputPath(steps, output);
     steps.run(126, [&] { output = NormalizePath(output); });
 
-    const ImageToolFiles toolFiles(ImageToolFiles::TemporaryFolder());
+    const ImageToolFiles toolFiles(m_environment);
     toolFiles.provision(steps);
     ToolCommand command(toolFiles.toolPath());
     InputStaging staging(toolFiles.folder());
@@ -212,7 +214,7 @@ QString JoinJob::runTool(const ToolCommand& command, const InputStaging& staging
     if (!refusal.isEmpty())
         return refusal;
     const QSet<QString> piecesBefore = NumberedPiecesOf(output);
-    const ToolRunner runner(toolFolder, m_toolCycleMs);
+    const ToolRunner runner(ToolEnvironment(m_environment.toolVariables, toolFolder), m_environment.toolCycleMs);
     ToolRunResult result = runner.RunToolAndWait(command, m_ports.progress, m_ports.progress.text(),
                                                  m_ports.progress.value(), m_ports.files.count());
     if (result.succeeded() && QFileInfo(output).isFile())

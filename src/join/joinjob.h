@@ -5,7 +5,7 @@
 #include <QString>
 
 // Local
-#include "toolrunner.h"
+#include "joinenvironment.h"
 
 class Dialogs;
 class GuardedSteps;
@@ -37,7 +37,8 @@ inline constexpr int kMaxJpegSide = 65500;
 class JoinJob
 {
 public:
-    explicit JoinJob(JoinJobPorts ports, int toolCycleMs = ToolRunner::kDefaultCycleMs);
+    // location names the caller in the error box, as in OperationLocation("Form1", "PushButton2_Click").
+    JoinJob(JoinJobPorts ports, JoinEnvironment environment, QString location);
 
     void run();
 
@@ -59,7 +60,8 @@ private:
                     const QString& output, int reducePercent);
 
     JoinJobPorts m_ports;
-    int m_toolCycleMs;
+    JoinEnvironment m_environment;
+    QString m_location;
     bool m_inProgress = false;
     int m_quality = 0;
     int m_lastEstimate = 0;

@@ -51,15 +51,11 @@ void ShowWaitProgress(ProgressDisplay& bar, const QString& baseText, int baseVal
 }
 }
 
-// No other MAGICK_ variables, and a home folder without the user's own ImageMagick settings, which
-// could otherwise allow again what the configuration beside the tool forbids.
-QProcessEnvironment ToolEnvironment(const QString& configFolder)
+// A home folder without the user's own ImageMagick settings, which could otherwise allow again what
+// the configuration beside the tool forbids.
+QProcessEnvironment ToolEnvironment(const QProcessEnvironment& passed, const QString& configFolder)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString& name : environment.keys()) {
-        if (name.startsWith(QLatin1String("MAGICK_")))
-            environment.remove(name);
-    }
+    QProcessEnvironment environment = passed;
     environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), configFolder);
     environment.insert(QStringLiteral("HOME"), configFolder);
     return environment;
@@ -75,8 +71,8 @@ bool IsLaunchFailureCode(int exitCode)
     return (unsigned(exitCode) & 0xFFFF0000u) == 0x80040000u;
 }
 
-ToolRunner::ToolRunner(QString configFolder, int cycleMs)
-    : m_configFolder(std::move(configFolder))
+ToolRunner::ToolRunner(QProcessEnvironment environment, int cycleMs)
+    : m_environment(std::move(environment))
     , m_cycleMs(cycleMs)
 {
 }
@@ -89,7 +85,7 @@ ToolRunResult ToolRunner::RunToolAndWait(const ToolCommand& command, ProgressDis
         return LaunchFailure(EACCES, QStringLiteral("The image tool ") + command.program() + QStringLiteral(" was not run: ") + untrusted);
 
     QProcess tool;
-    tool.setProcessEnvironment(ToolEnvironment(m_configFolder));
+    tool.setProcessEnvironment(m_environment);
     tool.setStandardOutputFile(QProcess::nullDevice());
     tool.start(command.program(), command.arguments(), QIODevice::ReadOnly);
     if (!tool.waitForStarted(-1))

@@ -30,17 +30,18 @@ class ToolRunner
 public:
     static constexpr int kDefaultCycleMs = 100;
 
-    // The tool reads its configuration from configFolder. cycleMs shortens the wait in tests.
-    explicit ToolRunner(QString configFolder, int cycleMs = kDefaultCycleMs);
+    // The tool runs with exactly this environment. cycleMs shortens the wait in tests.
+    explicit ToolRunner(QProcessEnvironment environment, int cycleMs = kDefaultCycleMs);
 
     ToolRunResult RunToolAndWait(const ToolCommand& command, ProgressDisplay& bar, const QString& baseText,
                                  int baseValue, int fileCount) const;
 
 private:
-    QString m_configFolder;
+    QProcessEnvironment m_environment;
     int m_cycleMs;
 };
 
-// The environment the tool runs in: it reads the configuration in configFolder and nothing that
-// could undo it.
-QProcessEnvironment ToolEnvironment(const QString& configFolder);
+// The environment the tool runs in: the passed variables (PATH and the locale) and a home and
+// configuration path in configFolder, so that it reads our configuration and nothing that could
+// undo it.
+QProcessEnvironment ToolEnvironment(const QProcessEnvironment& passed, const QString& configFolder);

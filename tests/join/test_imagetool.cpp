@@ -12,6 +12,7 @@
 #include "common/guardedsteps.h"
 #include "join/imagetool.h"
 #include "join/toolrunner.h"
+#include "support/enginefixtures.h"
 #include "support/recordingdialogs.h"
 
 class TestImageTool : public QObject
@@ -32,7 +33,7 @@ private:
 QString TestImageTool::toolOutput(const ImageToolFiles& files, const QStringList& arguments)
 {
     QProcess tool;
-    tool.setProcessEnvironment(ToolEnvironment(files.folder()));
+    tool.setProcessEnvironment(ToolEnvironment({}, files.folder()));
     tool.start(files.toolPath(), arguments);
     tool.waitForFinished();
     return QString::fromLocal8Bit(tool.readAllStandardOutput());
@@ -41,7 +42,7 @@ QString TestImageTool::toolOutput(const ImageToolFiles& files, const QStringList
 void TestImageTool::writesToolAndConfiguration()
 {
     QTemporaryDir temp;
-    const ImageToolFiles files(temp.path());
+    const ImageToolFiles files(JoinEnvironmentIn(temp.path()));
     RecordingDialogs dialogs;
     GuardedSteps steps(dialogs, QStringLiteral("test"));
     files.provision(steps);
@@ -57,7 +58,7 @@ void TestImageTool::writesToolAndConfiguration()
 void TestImageTool::configurationTakesEffect()
 {
     QTemporaryDir temp;
-    const ImageToolFiles files(temp.path());
+    const ImageToolFiles files(JoinEnvironmentIn(temp.path()));
     RecordingDialogs dialogs;
     GuardedSteps steps(dialogs, QStringLiteral("test"));
     files.provision(steps);
@@ -76,7 +77,7 @@ void TestImageTool::configurationTakesEffect()
 void TestImageTool::keepsFilesThatAreThere()
 {
     QTemporaryDir temp;
-    const ImageToolFiles files(temp.path());
+    const ImageToolFiles files(JoinEnvironmentIn(temp.path()));
     QFile tool(files.toolPath());
     tool.open(QIODevice::WriteOnly);
     tool.write("#!/bin/sh\n# an older build\n");
@@ -93,39 +94,32 @@ void TestImageTool::keepsFilesThatAreThere()
 void TestImageTool::privateFolderWhenTempIsUnset()
 {
     QTemporaryDir system;
-    qunsetenv("TEMP");
-    qputenv("TMPDIR", QFile::encodeName(system.path()));
-    const QString folder = ImageToolFiles::TemporaryFolder();
-    QCOMPARE(folder, system.path() + QStringLiteral("/tessaline-%1").arg(::getuid()));
+    JoinEnvironment environment;
+    environment.temporaryFolder = PrivateTemporaryFolder(system.path());
     RecordingDialogs dialogs;
     GuardedSteps steps(dialogs, QStringLiteral("test"));
-    ImageToolFiles(folder).provision(steps);
+    ImageToolFiles(environment).provision(steps);
     QVERIFY(dialogs.errors.isEmpty());
+    const QString folder = environment.temporaryFolder;
     QCOMPARE(QFile::permissions(folder) & 0x7077,
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(QFile::exists(folder + QStringLiteral("/convert")));
-
-    qputenv("TEMP", "/some/where");
-    QCOMPARE(ImageToolFiles::TemporaryFolder(), QStringLiteral("/some/where"));
-    qunsetenv("TEMP");
-    qunsetenv("TMPDIR");
 }
 
 void TestImageTool::refusesSharedPrivateFolder()
 {
     QTemporaryDir system;
-    qunsetenv("TEMP");
-    qputenv("TMPDIR", QFile::encodeName(system.path()));
-    const QString folder = ImageToolFiles::TemporaryFolder();
+    JoinEnvironment environment;
+    environment.temporaryFolder = PrivateTemporaryFolder(system.path());
+    const QString folder = environment.temporaryFolder;
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::WriteGroup | QFileDevice::WriteOther);
     RecordingDialogs dialogs;
     GuardedSteps steps(dialogs, QStringLiteral("test"));
-    ImageToolFiles(folder).provision(steps);
+    ImageToolFiles(environment).provision(steps);
     QVERIFY(!dialogs.errors.isEmpty());
     QVERIFY(dialogs.errors[0].contains("is not private to you"));
     QVERIFY(dialogs.errors[0].contains(" at line 128\r\r"));
-    qunsetenv("TMPDIR");
 }
 
 QTEST_GUILESS_MAIN(TestImageTool)

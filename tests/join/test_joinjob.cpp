@@ -1,3 +1,6 @@
+// C++
+#include <optional>
+
 // Qt
 #include <QDir>
 #include <QFile>
@@ -8,7 +11,9 @@
 // Local
 #include "join/joinjob.h"
 #include "join/joinoptions.h"
+#include "common/guardedsteps.h"
 #include "join/picturemeasure.h"
+#include "support/enginefixtures.h"
 #include "support/joinfakes.h"
 #include "support/recordingdialogs.h"
 #include "support/testpictures.h"
@@ -18,26 +23,27 @@ namespace {
 struct JoinRig
 {
     explicit JoinRig(const QString& outputFolder, int toolCycleMs = 0)
-        : job({options, files, progress, pointer, dialogs, picture}, toolCycleMs)
+        : environment(JoinEnvironmentIn(temp.path(), toolCycleMs))
     {
         options.options().outputFolder = outputFolder;
         options.options().qualityMode = QualityMode::Fixed;
-        qputenv("TEMP", QFile::encodeName(temp.path()));
     }
-    ~JoinRig() { qunsetenv("TESSALINE_IMAGE_TOOL"); }
 
     // The job runs this script in place of the image tool.
     void useFakeTool(const QByteArray& body)
     {
-        const QString path = fakeFolder.filePath(QStringLiteral("fake-convert"));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write("#!/bin/sh\n" + body + "\n");
-        file.close();
-        qputenv("TESSALINE_IMAGE_TOOL", QFile::encodeName(path));
+        environment.toolSource = WriteTestScript(fakeFolder.filePath(QStringLiteral("fake-convert")), body);
+    }
+    // The job, made with the environment as it stands at the first call.
+    JoinJob& job()
+    {
+        if (!madeJob)
+            madeJob.emplace(JoinJobPorts{options, files, progress, pointer, dialogs, picture}, environment, kLocation);
+        return *madeJob;
     }
     QStringList tempFiles() const { return QDir(temp.path()).entryList(QDir::Files | QDir::Hidden); }
 
+    static inline const QString kLocation = OperationLocation(QStringLiteral("Form1"), QStringLiteral("PushButton2_Click"));
     QTemporaryDir temp;
     QTemporaryDir fakeFolder;
     FixedJoinOptions options;
@@ -46,7 +52,8 @@ struct JoinRig
     PlainPointer pointer;
     RecordingDialogs dialogs;
     PictureSurface picture;
-    JoinJob job;
+    JoinEnvironment environment;
+    std::optional<JoinJob> madeJob;
 };
 
 const QByteArray kTouchOutput = "for last; do :; done; : > \"$last\"";
@@ -122,13 +129,13 @@ void TestJoinJob::refusals()
     rig.options.options().outputMode = OutputMode(mode);
     if (withFiles)
         rig.files.append(picture("a.jpg", QSize(40, 30)));
-    rig.job.run();
+    rig.job().run();
     QCOMPARE(rig.dialogs.messages, QStringList{message});
     QVERIFY(rig.dialogs.errors.isEmpty());
     QVERIFY(rig.pointer.shapes.isEmpty());
     QVERIFY(rig.tempFiles().isEmpty());
-    QVERIFY(!rig.job.inProgress());
-    rig.job.run();
+    QVERIFY(!rig.job().inProgress());
+    rig.job().run();
     QCOMPARE(rig.dialogs.messages.size(), 2);
 }
 
@@ -140,27 +147,27 @@ void TestJoinJob::freeOutputName()
     JoinRig rig(out.path() + QStringLiteral("/"));
     rig.useFakeTool(kTouchOutput);
     rig.files.append(picture("a.jpg", QSize(40, 30)));
-    rig.job.run();
-    QCOMPARE(rig.job.lastOutputPath(), out.filePath("joined12.jpg"));
+    rig.job().run();
+    QCOMPARE(rig.job().lastOutputPath(), out.filePath("joined12.jpg"));
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
 
     // A folder of the next name counts as taken too.
     QDir(out.path()).mkdir("joined123.jpg");
-    rig.job.run();
-    QCOMPARE(rig.job.lastOutputPath(), out.filePath("joined1234.jpg"));
+    rig.job().run();
+    QCOMPARE(rig.job().lastOutputPath(), out.filePath("joined1234.jpg"));
 }
 
 void TestJoinJob::commandLineOfTheWorkedShape()
 {
-    JoinRig rig(QStringLiteral("/"), ToolRunner::kDefaultCycleMs);
+    JoinRig rig(QStringLiteral("/"), JoinEnvironment::kDefaultToolCycleMs);
     rig.options.options() = {Orientation::Horizontal, true, 50, QualityMode::Fixed, 85, OutputMode::FolderOfFirstFile, "/"};
     const QString a = picture("a.jpg", QSize(40, 30));
     const QString b = picture("b.jpg", QSize(40, 30));
     rig.files = ListOfPaths({a, b});
-    rig.job.run();
+    rig.job().run();
     const QString expected = QStringLiteral("\"%1/convert\" +append \"%2\"   \"%3\"    -resize 50%  -quality 85 \"%4\"")
                                  .arg(rig.temp.path(), a, b, m_pictures.filePath("joined.jpg"));
-    QCOMPARE(rig.job.lastCommandLine(), expected);
+    QCOMPARE(rig.job().lastCommandLine(), expected);
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
     QCOMPARE(PictureSizeOf(m_pictures.filePath("joined.jpg")), QSize(40, 15));
     QFile::remove(m_pictures.filePath("joined.jpg"));
@@ -198,12 +205,12 @@ void TestJoinJob::realJoins()
                              out.path()};
     const QString wide = picture("wide.jpg", QSize(60, 40));
     rig.files = ListOfPaths({wide, picture("small.jpg", QSize(30, 20)), wide});
-    rig.job.run();
+    rig.job().run();
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
     QVERIFY(rig.dialogs.errors.isEmpty());
     QCOMPARE(PictureSizeOf(out.filePath("joined.jpg")), expected);
     QCOMPARE(ToolQualityOf(out.filePath("joined.jpg")), quality);
-    QCOMPARE(rig.job.quality(), quality);
+    QCOMPARE(rig.job().quality(), quality);
 }
 
 void TestJoinJob::smartDetectTakesLargestEstimate()
@@ -220,9 +227,9 @@ void TestJoinJob::smartDetectTakesLargestEstimate()
     QVERIFY(estimate(coarse) < estimate(middle) && estimate(middle) < estimate(fine));
 
     rig.files = ListOfPaths({coarse, fine, middle});
-    rig.job.run();
-    QCOMPARE(rig.job.quality(), estimate(fine));
-    QVERIFY(rig.job.lastCommandLine().contains(QStringLiteral(" -quality %1 ").arg(estimate(fine))));
+    rig.job().run();
+    QCOMPARE(rig.job().quality(), estimate(fine));
+    QVERIFY(rig.job().lastCommandLine().contains(QStringLiteral(" -quality %1 ").arg(estimate(fine))));
 
     // A file that does not load replaces the running value with the fixed quality; later files raise it again.
     const QString text = m_pictures.filePath("notes.jpg");
@@ -231,15 +238,15 @@ void TestJoinJob::smartDetectTakesLargestEstimate()
     notes.write("not a picture");
     notes.close();
     rig.files = ListOfPaths({fine, text});
-    rig.job.run();
-    QCOMPARE(rig.job.quality(), 30);
+    rig.job().run();
+    QCOMPARE(rig.job().quality(), 30);
     rig.files = ListOfPaths({fine, text, coarse, m_pictures.filePath("missing.jpg")});
-    rig.job.run();
-    QCOMPARE(rig.job.quality(), 30);
-    QVERIFY(rig.job.lastCommandLine().contains(m_pictures.filePath("missing.jpg")));
+    rig.job().run();
+    QCOMPARE(rig.job().quality(), 30);
+    QVERIFY(rig.job().lastCommandLine().contains(m_pictures.filePath("missing.jpg")));
     rig.files = ListOfPaths({text, middle});
-    rig.job.run();
-    QCOMPARE(rig.job.quality(), std::max(30, estimate(middle)));
+    rig.job().run();
+    QCOMPARE(rig.job().quality(), std::max(30, estimate(middle)));
     QVERIFY(rig.dialogs.errors.isEmpty());
 }
 
@@ -252,12 +259,12 @@ void TestJoinJob::smartDetectStartsEachJobAfresh()
     const QString fine = picture("fine.jpg", QSize(400, 300), 98);
     const QString coarse = picture("coarse.jpg", QSize(400, 300), 20);
     rig.files = ListOfPaths({fine});
-    rig.job.run();
-    const int fineQuality = rig.job.quality();
+    rig.job().run();
+    const int fineQuality = rig.job().quality();
     rig.files = ListOfPaths({coarse});
-    rig.job.run();
-    QVERIFY(rig.job.quality() < fineQuality);
-    QCOMPARE(rig.job.quality(), QualityFromCompression(400, 300, QFile(coarse).size()));
+    rig.job().run();
+    QVERIFY(rig.job().quality() < fineQuality);
+    QCOMPARE(rig.job().quality(), QualityFromCompression(400, 300, QFile(coarse).size()));
 }
 
 void TestJoinJob::everyFileNameJoins_data()
@@ -289,10 +296,10 @@ void TestJoinJob::everyFileNameJoins()
     JoinRig rig(folder);
     rig.options.options().outputMode = OutputMode::FolderOfFirstFile;
     rig.files = ListOfPaths({first, picture("second.jpg", QSize(30, 20))});
-    rig.job.run();
+    rig.job().run();
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
-    QCOMPARE(rig.job.lastOutputPath(), folder + QStringLiteral("/joined.jpg"));
-    QCOMPARE(PictureSizeOf(rig.job.lastOutputPath()), QSize(60, 20));
+    QCOMPARE(rig.job().lastOutputPath(), folder + QStringLiteral("/joined.jpg"));
+    QCOMPARE(PictureSizeOf(rig.job().lastOutputPath()), QSize(60, 20));
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 4);
     QVERIFY(!QFile::exists(root.filePath("x")));
 }
@@ -315,11 +322,12 @@ void TestJoinJob::failedToolIsNotSuccess()
     QFETCH(QString, reason);
     QTemporaryDir out;
     JoinRig rig(out.path());
-    rig.useFakeTool(tool);
     if (tool.isEmpty())
-        qputenv("TESSALINE_IMAGE_TOOL", "/no/such/tool");
+        rig.environment.toolSource = QStringLiteral("/no/such/tool");
+    else
+        rig.useFakeTool(tool);
     rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30))});
-    rig.job.run();
+    rig.job().run();
     QCOMPARE(rig.dialogs.errors.size(), tool.isEmpty() ? 1 : 0);
     QCOMPARE(rig.dialogs.messages.size(), 1);
     QVERIFY2(rig.dialogs.messages[0].startsWith("The pictures could not be joined. " + reason),
@@ -328,7 +336,7 @@ void TestJoinJob::failedToolIsNotSuccess()
     QCOMPARE(rig.pointer.shape(), PointerShape::Default);
     QCOMPARE(rig.progress.value(), 0);
     QCOMPARE(rig.progress.text(), QStringLiteral("Progress Bar"));
-    QVERIFY(!rig.job.inProgress());
+    QVERIFY(!rig.job().inProgress());
     QVERIFY(QDir(out.path()).isEmpty());
 }
 
@@ -361,7 +369,7 @@ void TestJoinJob::failedAppendLeavesFolderAsItWas()
     if (!fakeTool.isEmpty())
         rig.useFakeTool(fakeTool);
     rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30)), picture("b.jpg", QSize(40, 30)), broken});
-    rig.job.run();
+    rig.job().run();
     QVERIFY(rig.dialogs.messages[0].startsWith("The pictures could not be joined."));
     QCOMPARE(QDir(folder).entryList(QDir::Files), before);
     QVERIFY(rig.tempFiles().isEmpty());
@@ -394,7 +402,7 @@ void TestJoinJob::disguisedFilesAreRefused()
     file.close();
     JoinRig rig(out.path());
     rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30)), disguised});
-    rig.job.run();
+    rig.job().run();
     const QString message = rig.dialogs.messages[0];
     QVERIFY2(message.startsWith("The pictures could not be joined."), qPrintable(message));
     // The tool's messages name the user's files, not the links it was handed.
@@ -422,7 +430,7 @@ void TestJoinJob::joinsBeyondSystemLimits()
     const QString strip = picture(stacked ? "tall4000.jpg" : "wide4000.jpg", stacked ? QSize(8, 4000) : QSize(4000, 8));
     rig.options.options().orientation = Orientation(orientation);
     rig.files = ListOfPaths(QStringList(5, strip));
-    rig.job.run();
+    rig.job().run();
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
     QCOMPARE(PictureSizeOf(out.filePath("joined.jpg")), expected);
 }
@@ -451,7 +459,7 @@ void TestJoinJob::oversizedResultIsRefused()
     rig.options.options().reduce = reduce;
     rig.options.options().reducePercent = 50;
     rig.files = ListOfPaths({strip, strip});
-    rig.job.run();
+    rig.job().run();
     QCOMPARE(rig.dialogs.messages.size(), 1);
     if (refused) {
         QVERIFY2(rig.dialogs.messages[0].contains("at most 65500 pixels"), qPrintable(rig.dialogs.messages[0]));
@@ -471,11 +479,11 @@ void TestJoinJob::secondPressWhileRunningIsIgnored()
     rig.useFakeTool(QStringLiteral("while [ ! -e '%1' ]; do sleep 0.01; done; ").arg(pressed).toUtf8() + kTouchOutput);
     rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30))});
     QTimer::singleShot(0, this, [&] {
-        QVERIFY(rig.job.inProgress());
-        rig.job.run();
+        QVERIFY(rig.job().inProgress());
+        rig.job().run();
         QFile(pressed).open(QIODevice::WriteOnly);
     });
-    rig.job.run();
+    rig.job().run();
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
     QVERIFY(QFile::exists(pressed));
 }
@@ -493,7 +501,7 @@ void TestJoinJob::presentToolFileIsReusedOnlyWhenSafe()
     file.write(QByteArray("#!/bin/sh\n") + kTouchOutput + "\n");
     file.close();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    rig.job.run();
+    rig.job().run();
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
 
     // One that other users can change is reported and never run.
@@ -501,7 +509,7 @@ void TestJoinJob::presentToolFileIsReusedOnlyWhenSafe()
     file.write(QByteArray("#!/bin/sh\n") + kTouchOutput + "\n");
     file.close();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::WriteOther);
-    rig.job.run();
+    rig.job().run();
     QCOMPARE(rig.dialogs.errors.size(), 1);
     QVERIFY(rig.dialogs.errors[0].contains("other users can change it"));
     QVERIFY(rig.dialogs.errors[0].contains(" at line 134\r\r"));
