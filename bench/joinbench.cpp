@@ -4,6 +4,7 @@
 //   measure_speedup_vs_decode  how much faster that is than decoding the photo
 //   big_join_wide_seconds      16 photos side by side (64000x3000), a whole job
 //   big_join_tall_seconds      20 photos stacked (4000x60000), a whole job
+//   join_event_gap_ms          the longest time without handling events during a join of the photos
 
 // C++
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
 // Local
 #include "common/guardedsteps.h"
@@ -143,6 +145,36 @@ double BigJoinSeconds(const QStringList& photos, Orientation orientation, int co
     return ms / 1000.0;
 }
 
+// A 1 ms timer stands for the window: the longest time between two of its ticks is the longest
+// time the window could not answer.
+double JoinEventGapMs(const QStringList& photos)
+{
+    QTemporaryDir out;
+    QTemporaryDir temp;
+    FixedJoinOptions options({Orientation::Horizontal, false, 40, QualityMode::SmartDetect, 85, OutputMode::ThisFolder, out.path()});
+    ListOfPaths files(photos);
+    RecordingProgress progress;
+    PlainPointer pointer;
+    RecordingDialogs dialogs;
+    PictureSurface picture;
+    JoinJob job({options, files, progress, pointer, dialogs, picture}, JoinEnvironmentIn(temp.path(), kCycleMs), kLocation);
+    QElapsedTimer sinceTick;
+    qint64 longestGapNs = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
+        sinceTick.restart();
+    });
+    ticker.start(1);
+    sinceTick.start();
+    job.run();
+    longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
+    if (dialogs.messages.last() != QLatin1String("Done."))
+        qFatal("the join failed: %s", qPrintable(dialogs.messages.last()));
+    return double(longestGapNs) / 1e6;
+}
+
 double MeasureMsPerFile(const QStringList& photos)
 {
     constexpr int rounds = 500;
@@ -189,6 +221,8 @@ int main(int argc, char* argv[])
         std::printf("big_join_wide_seconds: %.1f\n", BigJoinSeconds(photos, Orientation::Horizontal, 16));
     if (wanted("big_join_tall_seconds"))
         std::printf("big_join_tall_seconds: %.1f\n", BigJoinSeconds(photos, Orientation::Vertical, 20));
+    if (wanted("join_event_gap_ms"))
+        std::printf("join_event_gap_ms: %.1f\n", JoinEventGapMs(photos));
     if (wanted("measure_ms_per_file") || wanted("measure_speedup_vs_decode")) {
         const double measureMs = MeasureMsPerFile(photos);
         if (wanted("measure_ms_per_file"))

@@ -5,7 +5,9 @@
 #include <cstring>
 
 // Qt
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 
 // Local
 #include "common/eventpump.h"
@@ -92,10 +94,19 @@ ToolRunResult ToolRunner::RunToolAndWait(const ToolCommand& command, ProgressDis
         return LaunchFailure(ErrorNumberOf(tool.errorString()), tool.errorString());
 
     int counter = 0;
-    // The wait of a cycle ends early when the tool ends, so a join is not held up by the cycle.
+    // A local event loop stands in for the cycle's sleep, so the window keeps answering while the
+    // cycle runs; the tool's end cuts the cycle short, so a join is not held up by it.
+    QEventLoop cycleWait;
+    QTimer cycle;
+    cycle.setSingleShot(true);
+    QObject::connect(&cycle, &QTimer::timeout, &cycleWait, &QEventLoop::quit);
+    QObject::connect(&tool, &QProcess::finished, &cycleWait, &QEventLoop::quit);
     while (tool.state() != QProcess::NotRunning) {
         PumpEvents();
-        tool.waitForFinished(m_cycleMs);
+        if (tool.state() != QProcess::NotRunning) {
+            cycle.start(m_cycleMs);
+            cycleWait.exec();
+        }
         PumpEvents();
         ++counter;
         if (counter >= kCyclesBeforeCounting)

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 // Local
 #include "join/toolcommand.h"
@@ -44,6 +45,7 @@ private slots:
     void longRunCountsAndSteps_data();
     void longRunCountsAndSteps();
     void refusesToolOthersCanChange();
+    void eventsRunWithinTheCycle();
 
 private:
     QString fakeTool(const QByteArray& body);
@@ -173,6 +175,20 @@ void TestToolRunner::refusesToolOthersCanChange()
     const ToolRunResult result = ToolRunner({}, 0).RunToolAndWait(commandFor(tool), bar, "base", 100, 2);
     QCOMPARE(result.exitCode, int(0x80040000u + EACCES));
     QVERIFY(result.errorText.contains("other users can change it"));
+}
+
+// The tool waits for a file that only a timer of the window's event loop creates. With a cycle of an
+// hour the run can only end if events are handled inside the cycle, not just between cycles.
+void TestToolRunner::eventsRunWithinTheCycle()
+{
+    const QString release = m_dir.filePath(QStringLiteral("release-by-timer"));
+    const QString tool = fakeTool("while [ ! -e \"$2\" ]; do sleep 0.01; done");
+    QTimer::singleShot(20, this, [&] { QFile(release).open(QIODevice::WriteOnly); });
+    RecordingProgress bar;
+    const ToolRunResult result =
+        ToolRunner({}, 3600 * 1000).RunToolAndWait(commandFor(tool, release), bar, "base", 100, 2);
+    QVERIFY(result.succeeded());
+    QCOMPARE(bar.texts, QStringList{"base"});
 }
 
 QTEST_GUILESS_MAIN(TestToolRunner)
