@@ -96,16 +96,16 @@ double JoinOverheadRatio(const QStringList& photos)
 
     // The direct run: the same tool and configuration, provided once, and the same arguments.
     const JoinEnvironment directEnvironment = JoinEnvironmentIn(direct.path(), kCycleMs);
-    const ImageToolFiles tool(directEnvironment);
+    ImageToolFiles tool(directEnvironment);
     GuardedSteps steps(dialogs, QStringLiteral("bench"));
     tool.provision(steps);
     ToolCommand command(tool.toolPath());
     command.addOrientation(Orientation::Horizontal);
     for (const QString& photo : photos)
-        command.addInput(photo);
+        command.addInput(photo, photo + QStringLiteral("[0]"));
+    command.addUprightSrgb();
     const QString output = out.filePath(QStringLiteral("joined.jpg"));
     command.addQualityAndOutput(85, output);
-    const QProcessEnvironment environment = ToolEnvironment(directEnvironment.toolVariables, tool.folder());
 
     std::vector<double> ratios;
     for (int round = 0; round < 5; ++round) {
@@ -115,7 +115,8 @@ double JoinOverheadRatio(const QStringList& photos)
         QFile::remove(output);
         const double directMs = MillisecondsOf([&] {
             QProcess process;
-            process.setProcessEnvironment(environment);
+            process.setProcessEnvironment(tool.toolEnvironment());
+            process.setWorkingDirectory(tool.folder());
             process.start(command.program(), command.arguments());
             process.waitForFinished(-1);
         });

@@ -2,12 +2,16 @@
 
 // C++
 #include <cmath>
+#include <optional>
+
+// POSIX
+#include <sys/stat.h>
 
 // Qt
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QSet>
+#include <QImageReader>
 
 // Local
 #include "common/dialogs.h"
@@ -19,6 +23,7 @@
 #include "imagetool.h"
 #include "inputstaging.h"
 #include "joinoptions.h"
+#include "pendingoutput.h"
 #include "picturemeasure.h"
 #include "progressdisplay.h"
 #include "toolcommand.h"
@@ -27,20 +32,37 @@
 namespace {
 const QString kOutputName = QStringLiteral("joined.jpg");
 
-// When an append fails the tool writes each input as a numbered piece: joined-0.jpg, joined-1.jpg.
-QSet<QString> NumberedPiecesOf(const QString& outputPath)
+const QString kCouldNotJoin = QStringLiteral("The pictures could not be joined. ");
+
+// Opening a named pipe or a device for reading can block for good, and a folder is no picture.
+QString NonRegularEntriesRefusal(const FileList& files)
 {
-    const QFileInfo output(outputPath);
-    const QRegularExpression piece(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(output.completeBaseName()) + QStringLiteral("-\\d+\\.")
-        + QRegularExpression::escape(output.suffix())));
-    QSet<QString> pieces;
-    const QStringList names = output.dir().entryList({output.completeBaseName() + QStringLiteral("-*")}, QDir::Files);
-    for (const QString& name : names) {
-        if (piece.match(name).hasMatch())
-            pieces << output.dir().filePath(name);
+    QStringList refused;
+    for (int i = 1; i <= files.count(); ++i) {
+        struct stat info {};
+        const QString path = files.text(i);
+        // A missing file is not refused here: the tool reports it.
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
+            refused << path;
     }
-    return pieces;
+    if (refused.isEmpty())
+        return {};
+    return kCouldNotJoin + QStringLiteral("These entries are not files that can be read as pictures:\r\n")
+        + refused.join(QStringLiteral("\r\n"));
+}
+
+// The size the picture has once turned upright, as the tool will join it.
+QSize UprightSize(const QString& path, QSize stored)
+{
+    if (QImageReader(path).transformation() & QImageIOHandler::TransformationRotate90)
+        stored.transpose();
+    return stored;
+}
+
+// The tool reads "name:..." in a relative path as a format prefix; it gets absolute paths only.
+QString AbsoluteFolder(const QString& folder)
+{
+    return QFileInfo(folder).absoluteFilePath();
 }
 
 QString FailureText(const ToolRunResult& result)
@@ -54,7 +76,7 @@ QString FailureText(const ToolRunResult& result)
         reason = QStringLiteral("The image tool could not be started (error 0x%1).").arg(unsigned(result.exitCode), 0, 16);
     else
         reason = QStringLiteral("The image tool ended with exit code %1.").arg(result.exitCode);
-    QString text = QStringLiteral("The pictures could not be joined. ") + reason;
+    QString text = kCouldNotJoin + reason;
     if (!result.errorText.isEmpty())
         text += QStringLiteral("\r\n\r\n") + result.errorText;
     return text;
@@ -84,6 +106,8 @@ void JoinJob::run()
         steps.run(212, [&] {
             m_ports.dialogs.showMessage(QStringLiteral("Folder does not exist. Please select another folder."));
         });
+    else if (const QString refusal = NonRegularEntriesRefusal(m_ports.files); !refusal.isEmpty())
+        steps.run(210, [&] { m_ports.dialogs.showMessage(refusal); });
     else
         join(steps);
     m_inProgress = false;
@@ -93,23 +117,48 @@ void JoinJob::join(GuardedSteps& steps)
 {
     const JoinOptionSource& options = m_ports.options;
     steps.run(108, [&] { m_ports.pointer.setShape(PointerShape::Busy); });
-    QString output;
+    QString firstCandidate;
     if (steps.test(110, [&] { return options.outputMode() == OutputMode::ThisFolder; }))
-        steps.run(112, [&] { output = NormalizePath(options.outputFolder() + NativeSeparator() + kOutputName); });
+        steps.run(112, [&] {
+            firstCandidate = NormalizePath(AbsoluteFolder(options.outputFolder()) + NativeSeparator() + kOutputName);
+        });
     else
         steps.run(116, [&] {
-            output = NormalizePath(FolderOf(m_ports.files.text(1)) + NativeSeparator() + kOutputName);
+            firstCandidate = NormalizePath(AbsoluteFolder(FolderOf(m_ports.files.text(1))) + NativeSeparator() + kOutputName);
         });
-    output = freeOutputPath(steps, output);
+    QString output = freeOutputPath(steps, firstCandidate);
     steps.run(126, [&] { output = NormalizePath(output); });
+    m_lastCommandLine.clear();
+    m_lastOutputPath = output;
 
-    const ImageToolFiles toolFiles(m_environment);
-    toolFiles.provision(steps);
+    ImageToolFiles toolFiles(m_environment);
+    QString outcome;
+    // Without its own folder and files the tool never runs: it would read what others put there.
+    if (toolFiles.provision(steps))
+        outcome = buildAndRunCommand(steps, toolFiles, output, firstCandidate);
+    else
+        outcome = kCouldNotJoin + toolFiles.failure();
+    steps.run(200, [&] { DeleteFileQuietly(toolFiles.toolPath()); });
+    // The configuration and the input links go with the job's folder.
+    steps.run(202, [&] { toolFiles.remove(); });
+    steps.run(204, [&] { m_ports.pointer.setShape(PointerShape::Default); });
+    steps.run(206, [&] { m_ports.progress.setValue(0); });
+    steps.run(208, [&] { m_ports.progress.setText(QStringLiteral("Progress Bar")); });
+    steps.run(210, [&] { m_ports.dialogs.showMessage(outcome); });
+}
+
+QString JoinJob::buildAndRunCommand(GuardedSteps& steps, const ImageToolFiles& toolFiles, const QString& output,
+                                    const QString& firstCandidate)
+{
+    const JoinOptionSource& options = m_ports.options;
     ToolCommand command(toolFiles.toolPath());
     InputStaging staging(toolFiles.folder());
     steps.run(150, [&] { command.addOrientation(options.orientation()); });
     addFiles(steps, command, staging);
-    steps.run(190, [&] { m_ports.progress.setText(QStringLiteral("Processing: joining files... ")); });
+    steps.run(190, [&] {
+        command.addUprightSrgb();
+        m_ports.progress.setText(QStringLiteral("Processing: joining files... "));
+    });
     int reducePercent = 100;
     if (steps.test(192, [&] { return options.reduce(); }))
         steps.run(194, [&] {
@@ -118,28 +167,18 @@ void JoinJob::join(GuardedSteps& steps)
         });
     steps.run(196, [&] { command.addQualityAndOutput(m_quality, output); });
     m_lastCommandLine = command.text();
-    m_lastOutputPath = output;
 
-    QString outcome = QStringLiteral("The pictures could not be joined.");
-    steps.run(198, [&] { outcome = runTool(command, staging, toolFiles.folder(), output, reducePercent); });
-    steps.run(200, [&] { DeleteFileQuietly(toolFiles.toolPath()); });
-    steps.run(202, [&] {
-        for (const QString& config : toolFiles.configPaths())
-            DeleteFileQuietly(config);
-        staging.removeLinks();
-    });
-    steps.run(204, [&] { m_ports.pointer.setShape(PointerShape::Default); });
-    steps.run(206, [&] { m_ports.progress.setValue(0); });
-    steps.run(208, [&] { m_ports.progress.setText(QStringLiteral("Progress Bar")); });
-    steps.run(210, [&] { m_ports.dialogs.showMessage(outcome); });
+    QString outcome = kCouldNotJoin;
+    steps.run(198, [&] { outcome = runTool(command, staging, toolFiles, firstCandidate, reducePercent); });
+    return outcome;
 }
 
 // "joined.jpg", then joined1.jpg, joined12.jpg, joined123.jpg: each candidate grows from the last.
 QString JoinJob::freeOutputPath(GuardedSteps& steps, QString path) const
 {
     int counter = 1;
-    while (steps.test(120, [&] { return FileExists(path); })) {
-        steps.run(122, [&] { path = StripExtension(path) + QString::number(counter) + QStringLiteral(".jpg"); });
+    while (steps.test(120, [&] { return EntryExists(path); })) {
+        steps.run(122, [&] { path = NextOutputCandidate(path, counter); });
         ++counter;
     }
     return path;
@@ -160,7 +199,7 @@ void JoinJob::addFiles(GuardedSteps& steps, ToolCommand& command, InputStaging& 
         steps.run(168, [&] { m_ports.pointer.setShape(PointerShape::Busy); });
         const bool loaded = LoadPictureInto(m_ports.picture, file);
         if (loaded)
-            growJoinedSize(m_ports.picture.size());
+            growJoinedSize(UprightSize(file, m_ports.picture.size()));
         takeQualityFrom(steps, loaded, file);
         steps.run(186, [&] { command.addInput(file, staging.argumentFor(file)); });
     }
@@ -207,22 +246,29 @@ QString JoinJob::sizeRefusal(int reducePercent) const
         .arg(kMaxJpegSide);
 }
 
-QString JoinJob::runTool(const ToolCommand& command, const InputStaging& staging, const QString& toolFolder,
-                         const QString& output, int reducePercent)
+QString JoinJob::runTool(const ToolCommand& command, const InputStaging& staging, const ImageToolFiles& toolFiles,
+                         const QString& firstCandidate, int reducePercent)
 {
     const QString refusal = sizeRefusal(reducePercent);
     if (!refusal.isEmpty())
         return refusal;
-    const QSet<QString> piecesBefore = NumberedPiecesOf(output);
-    const ToolRunner runner(ToolEnvironment(m_environment.toolVariables, toolFolder), m_environment.toolCycleMs);
-    ToolRunResult result = runner.RunToolAndWait(command, m_ports.progress, m_ports.progress.text(),
-                                                 m_ports.progress.value(), m_ports.files.count());
-    if (result.succeeded() && QFileInfo(output).isFile())
-        return QStringLiteral("Done.");
-    // A failed run leaves the folder as it was: remove what this run wrote and nothing else.
-    for (const QString& piece : NumberedPiecesOf(output) - piecesBefore)
-        DeleteFileQuietly(piece);
-    DeleteFileQuietly(output);
-    result.errorText = staging.withOriginalNames(result.errorText);
+    std::optional<PendingOutput> pending;
+    try {
+        pending.emplace(FolderOf(firstCandidate));
+    } catch (const StepFailure& failure) {
+        return kCouldNotJoin + failure.description();
+    }
+    const ToolRunner runner(toolFiles.toolEnvironment(), toolFiles.folder(), m_environment.toolCycleMs);
+    ToolRunResult result = runner.RunToolAndWait(command.writingTo(pending->path()), m_ports.progress,
+                                                 m_ports.progress.text(), m_ports.progress.value(), m_ports.files.count());
+    if (result.succeeded() && pending->holdsPicture()) {
+        try {
+            m_lastOutputPath = pending->moveToFreeName(firstCandidate);
+            return QStringLiteral("Done.");
+        } catch (const StepFailure& failure) {
+            return kCouldNotJoin + failure.description();
+        }
+    }
+    result.errorText = staging.withOriginalNames(result.errorText).replace(pending->path(), m_lastOutputPath);
     return FailureText(result);
 }

@@ -9,6 +9,7 @@
 
 class Dialogs;
 class GuardedSteps;
+class ImageToolFiles;
 class InputStaging;
 class ToolCommand;
 class FileList;
@@ -32,8 +33,9 @@ struct JoinJobPorts
 inline constexpr int kMaxJpegSide = 65500;
 
 // The join job behind "Start Joining": checks the list and the output folder, picks a free
-// "joined" name, writes the image tool into the temporary folder, builds one command that appends
-// every listed file in order, runs it with progress, removes the tool files and reports.
+// "joined" name, writes the image tool into a folder of the job's own, builds one command that
+// appends the first picture of every listed file in order, upright and in sRGB, runs it with
+// progress, moves the result to the free name, removes the job's folder and reports.
 class JoinJob
 {
 public:
@@ -51,13 +53,15 @@ public:
 
 private:
     void join(GuardedSteps& steps);
+    QString buildAndRunCommand(GuardedSteps& steps, const ImageToolFiles& toolFiles, const QString& output,
+                               const QString& firstCandidate);
     QString freeOutputPath(GuardedSteps& steps, QString path) const;
     void addFiles(GuardedSteps& steps, ToolCommand& command, InputStaging& staging);
     void takeQualityFrom(GuardedSteps& steps, bool loaded, const QString& file);
     void growJoinedSize(QSize picture);
     QString sizeRefusal(int reducePercent) const;
-    QString runTool(const ToolCommand& command, const InputStaging& staging, const QString& toolFolder,
-                    const QString& output, int reducePercent);
+    QString runTool(const ToolCommand& command, const InputStaging& staging, const ImageToolFiles& toolFiles,
+                    const QString& firstCandidate, int reducePercent);
 
     JoinJobPorts m_ports;
     JoinEnvironment m_environment;

@@ -53,13 +53,16 @@ void ShowWaitProgress(ProgressDisplay& bar, const QString& baseText, int baseVal
 }
 }
 
-// A home folder without the user's own ImageMagick settings, which could otherwise allow again what
-// the configuration beside the tool forbids.
-QProcessEnvironment ToolEnvironment(const QProcessEnvironment& passed, const QString& configFolder)
+QProcessEnvironment ToolEnvironment(const QProcessEnvironment& passed, const QString& jobFolder)
 {
     QProcessEnvironment environment = passed;
-    environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), configFolder);
-    environment.insert(QStringLiteral("HOME"), configFolder);
+    // The configuration path is a list separated by ":", which the folder's path may hold; the
+    // tool runs in the job's folder, so "." reaches it whatever the path.
+    environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), QStringLiteral("."));
+    // The tool also looks in the home folder for configuration; this one holds none.
+    environment.insert(QStringLiteral("HOME"), jobFolder);
+    environment.insert(QStringLiteral("MAGICK_TEMPORARY_PATH"), jobFolder);
+    environment.insert(QStringLiteral("TMPDIR"), jobFolder);
     return environment;
 }
 
@@ -73,8 +76,9 @@ bool IsLaunchFailureCode(int exitCode)
     return (unsigned(exitCode) & 0xFFFF0000u) == 0x80040000u;
 }
 
-ToolRunner::ToolRunner(QProcessEnvironment environment, int cycleMs)
+ToolRunner::ToolRunner(QProcessEnvironment environment, QString workingFolder, int cycleMs)
     : m_environment(std::move(environment))
+    , m_workingFolder(std::move(workingFolder))
     , m_cycleMs(cycleMs)
 {
 }
@@ -88,6 +92,7 @@ ToolRunResult ToolRunner::RunToolAndWait(const ToolCommand& command, ProgressDis
 
     QProcess tool;
     tool.setProcessEnvironment(m_environment);
+    tool.setWorkingDirectory(m_workingFolder);
     tool.setStandardOutputFile(QProcess::nullDevice());
     tool.start(command.program(), command.arguments(), QIODevice::ReadOnly);
     if (!tool.waitForStarted(-1))

@@ -30,18 +30,20 @@ class ToolRunner
 public:
     static constexpr int kDefaultCycleMs = 100;
 
-    // The tool runs with exactly this environment. cycleMs shortens the wait in tests.
-    explicit ToolRunner(QProcessEnvironment environment, int cycleMs = kDefaultCycleMs);
+    // The tool runs with exactly this environment, in workingFolder when it is not empty. cycleMs
+    // shortens the wait in tests.
+    ToolRunner(QProcessEnvironment environment, QString workingFolder, int cycleMs = kDefaultCycleMs);
 
     ToolRunResult RunToolAndWait(const ToolCommand& command, ProgressDisplay& bar, const QString& baseText,
                                  int baseValue, int fileCount) const;
 
 private:
     QProcessEnvironment m_environment;
+    QString m_workingFolder;
     int m_cycleMs;
 };
 
-// The environment the tool runs in: the passed variables (PATH and the locale) and a home and
-// configuration path in configFolder, so that it reads our configuration and nothing that could
-// undo it.
-QProcessEnvironment ToolEnvironment(const QProcessEnvironment& passed, const QString& configFolder);
+// The environment of a tool that runs in jobFolder: the passed variables (PATH and the locale), and a
+// home, a configuration path and temporary folders all in jobFolder, so that it reads our
+// configuration and nothing that could undo it.
+QProcessEnvironment ToolEnvironment(const QProcessEnvironment& passed, const QString& jobFolder);
