@@ -4,6 +4,7 @@
 //   measure_speedup_vs_decode  how much faster that is than decoding the photo
 //   big_join_wide_seconds      16 photos side by side (64000x3000), a whole job
 //   big_join_tall_seconds      20 photos stacked (4000x60000), a whole job
+//   join_event_gap_ms          the longest time without handling events during a join of the photos
 
 // C++
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
 // Local
 #include "common/guardedsteps.h"
@@ -30,12 +32,15 @@
 #include "join/picturemeasure.h"
 #include "join/toolcommand.h"
 #include "join/toolrunner.h"
+#include "support/enginefixtures.h"
 #include "support/joinfakes.h"
 #include "support/recordingdialogs.h"
 
 namespace {
 constexpr int kPhotoCount = 6;
 const QSize kPhotoSize(4000, 3000);
+constexpr int kCycleMs = JoinEnvironment::kDefaultToolCycleMs;
+const QString kLocation = QStringLiteral("in bench");
 
 double Median(std::vector<double> values)
 {
@@ -81,26 +86,26 @@ double JoinOverheadRatio(const QStringList& photos)
     QTemporaryDir out;
     QTemporaryDir temp;
     QTemporaryDir direct;
-    qputenv("TEMP", QFile::encodeName(temp.path()));
     FixedJoinOptions options({Orientation::Horizontal, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path()});
     ListOfPaths files(photos);
     RecordingProgress progress;
     PlainPointer pointer;
     RecordingDialogs dialogs;
     PictureSurface picture;
-    JoinJob job({options, files, progress, pointer, dialogs, picture});
+    JoinJob job({options, files, progress, pointer, dialogs, picture}, JoinEnvironmentIn(temp.path(), kCycleMs), kLocation);
 
     // The direct run: the same tool and configuration, provided once, and the same arguments.
-    const ImageToolFiles tool(direct.path());
+    const JoinEnvironment directEnvironment = JoinEnvironmentIn(direct.path(), kCycleMs);
+    ImageToolFiles tool(directEnvironment);
     GuardedSteps steps(dialogs, QStringLiteral("bench"));
     tool.provision(steps);
     ToolCommand command(tool.toolPath());
     command.addOrientation(Orientation::Horizontal);
     for (const QString& photo : photos)
-        command.addInput(photo);
+        command.addInput(photo, photo + QStringLiteral("[0]"));
+    command.addUprightSrgb();
     const QString output = out.filePath(QStringLiteral("joined.jpg"));
     command.addQualityAndOutput(85, output);
-    const QProcessEnvironment environment = ToolEnvironment(tool.folder());
 
     std::vector<double> ratios;
     for (int round = 0; round < 5; ++round) {
@@ -110,7 +115,8 @@ double JoinOverheadRatio(const QStringList& photos)
         QFile::remove(output);
         const double directMs = MillisecondsOf([&] {
             QProcess process;
-            process.setProcessEnvironment(environment);
+            process.setProcessEnvironment(tool.toolEnvironment());
+            process.setWorkingDirectory(tool.folder());
             process.start(command.program(), command.arguments());
             process.waitForFinished(-1);
         });
@@ -124,7 +130,6 @@ double BigJoinSeconds(const QStringList& photos, Orientation orientation, int co
 {
     QTemporaryDir out;
     QTemporaryDir temp;
-    qputenv("TEMP", QFile::encodeName(temp.path()));
     FixedJoinOptions options({orientation, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path()});
     QStringList list;
     for (int i = 0; i < count; ++i)
@@ -134,11 +139,41 @@ double BigJoinSeconds(const QStringList& photos, Orientation orientation, int co
     PlainPointer pointer;
     RecordingDialogs dialogs;
     PictureSurface picture;
-    JoinJob job({options, files, progress, pointer, dialogs, picture});
+    JoinJob job({options, files, progress, pointer, dialogs, picture}, JoinEnvironmentIn(temp.path(), kCycleMs), kLocation);
     const double ms = MillisecondsOf([&] { job.run(); });
     if (dialogs.messages.last() != QLatin1String("Done."))
         qFatal("the join failed: %s", qPrintable(dialogs.messages.last()));
     return ms / 1000.0;
+}
+
+// A 1 ms timer stands for the window: the longest time between two of its ticks is the longest
+// time the window could not answer.
+double JoinEventGapMs(const QStringList& photos)
+{
+    QTemporaryDir out;
+    QTemporaryDir temp;
+    FixedJoinOptions options({Orientation::Horizontal, false, 40, QualityMode::SmartDetect, 85, OutputMode::ThisFolder, out.path()});
+    ListOfPaths files(photos);
+    RecordingProgress progress;
+    PlainPointer pointer;
+    RecordingDialogs dialogs;
+    PictureSurface picture;
+    JoinJob job({options, files, progress, pointer, dialogs, picture}, JoinEnvironmentIn(temp.path(), kCycleMs), kLocation);
+    QElapsedTimer sinceTick;
+    qint64 longestGapNs = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
+        sinceTick.restart();
+    });
+    ticker.start(1);
+    sinceTick.start();
+    job.run();
+    longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
+    if (dialogs.messages.last() != QLatin1String("Done."))
+        qFatal("the join failed: %s", qPrintable(dialogs.messages.last()));
+    return double(longestGapNs) / 1e6;
 }
 
 double MeasureMsPerFile(const QStringList& photos)
@@ -187,6 +222,8 @@ int main(int argc, char* argv[])
         std::printf("big_join_wide_seconds: %.1f\n", BigJoinSeconds(photos, Orientation::Horizontal, 16));
     if (wanted("big_join_tall_seconds"))
         std::printf("big_join_tall_seconds: %.1f\n", BigJoinSeconds(photos, Orientation::Vertical, 20));
+    if (wanted("join_event_gap_ms"))
+        std::printf("join_event_gap_ms: %.1f\n", JoinEventGapMs(photos));
     if (wanted("measure_ms_per_file") || wanted("measure_speedup_vs_decode")) {
         const double measureMs = MeasureMsPerFile(photos);
         if (wanted("measure_ms_per_file"))

@@ -32,7 +32,6 @@
 #include "filelist/addchosenfiles.h"
 #include "filelist/listediting.h"
 #include "homepage.h"
-#include "join/imagetool.h"
 #include "join/joinjob.h"
 #include "listviewevents.h"
 #include "listviewfilelist.h"
@@ -116,7 +115,8 @@ QString QualityModeExplanation(const QString& smartCaption, const QString& fixed
 }
 }
 
-Form1::Form1(Dialogs& dialogs, Desktop& desktop, RandomSource& random, QString programFolder, QWidget* parent)
+Form1::Form1(Dialogs& dialogs, Desktop& desktop, RandomSource& random, JoinEnvironment joinEnvironment,
+             QString programFolder, QWidget* parent)
     : QWidget(parent)
     , m_dialogs(dialogs)
     , m_desktop(desktop)
@@ -139,7 +139,9 @@ Form1::Form1(Dialogs& dialogs, Desktop& desktop, RandomSource& random, QString p
     createControls();
     m_files = std::make_unique<ListViewFileList>(*ListView1);
     m_progress = std::make_unique<ProgressBarDisplay>(*ProgressBar1);
-    m_joinJob = std::make_unique<JoinJob>(JoinJobPorts{*this, *m_files, *m_progress, *this, m_dialogs, Picture1});
+    m_joinJob = std::make_unique<JoinJob>(JoinJobPorts{*this, *m_files, *m_progress, *this, m_dialogs, Picture1},
+                                          std::move(joinEnvironment),
+                                          OperationLocation(QStringLiteral("Form1"), QStringLiteral("PushButton2_Click")));
     m_listEvents = std::make_unique<ListViewEvents>(*ListView1, *m_files, *this, m_dialogs, m_scans,
                                                     m_programFolder + NativeSeparator() + QStringLiteral("drag.ico"));
     connectHandlers();
@@ -612,14 +614,11 @@ void Form1::closeEvent(QCloseEvent* event)
 void Form1::Form_Unload()
 {
     // Nothing long is running: the last window closes and the event loop ends as usual.
-    if (!m_joinJob->inProgress() && m_pointer != PointerShape::Busy)
+    if (!m_joinJob->inProgress() && m_pointer != PointerShape::Busy && !m_scans.isScanning())
         return;
     // A join or a folder scan is pumping events further down the stack; returning would let it
-    // run on without a window, so the program ends here and takes the join's tool files along.
-    if (m_joinJob->inProgress()) {
-        for (const QString& path : ImageToolFiles(ImageToolFiles::TemporaryFolder()).allPaths())
-            DeleteFileQuietly(path);
-    }
+    // run on without a window, so the program ends here; the join's tool is stopped and its files go.
+    m_joinJob->abandon();
     std::fflush(nullptr);
     std::_Exit(0);
 }

@@ -11,6 +11,7 @@
 #include "common/windowpointer.h"
 #include "filelist/editablelist.h"
 #include "filelist/scaninterlock.h"
+#include "join/joinenvironment.h"
 #include "join/joinoptions.h"
 #include "join/picturemeasure.h"
 #include "skinframework.h"
@@ -47,8 +48,8 @@ class Form1 : public QWidget, public JoinOptionSource, public WindowPointer
 public:
     // programFolder holds the samples and the optional skin and hand pointer files; empty means
     // the executable's folder. random draws start-up's home-page chance.
-    Form1(Dialogs& dialogs, Desktop& desktop, RandomSource& random, QString programFolder = {},
-          QWidget* parent = nullptr);
+    Form1(Dialogs& dialogs, Desktop& desktop, RandomSource& random, JoinEnvironment joinEnvironment = {},
+          QString programFolder = {}, QWidget* parent = nullptr);
     ~Form1() override;
 
     // The controls, each also known by its objectName, which is the key of its stored setting.

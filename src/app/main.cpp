@@ -1,6 +1,7 @@
 // Qt
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcessEnvironment>
 
 // Local
 #include "common/apptitle.h"
@@ -20,7 +21,7 @@ int main(int argc, char* argv[])
     QtDialogs dialogs;
     QtDesktop desktop;
     TimeOfDayRandom random;
-    Form1 form(dialogs, desktop, random);
+    Form1 form(dialogs, desktop, random, JoinEnvironment::FromVariables(QProcessEnvironment::systemEnvironment()));
     dialogs.setParentWindow(&form);
     form.Form_Load();
     ReportWhenShown(form, sinceMain);

@@ -2,9 +2,11 @@
 
 // C++
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 // POSIX
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,10 +18,16 @@
 // Local
 #include "common/guardedsteps.h"
 #include "common/paths.h"
+#include "toolrunner.h"
 
 namespace {
 const QString kToolName = QStringLiteral("convert");
 const QStringList kConfigNames = {QStringLiteral("delegates.xml"), QStringLiteral("policy.xml")};
+
+QString SystemMessage(int errorNumber)
+{
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
 
 QString ConfigResource(const QString& name)
 {
@@ -34,32 +42,38 @@ QByteArray ReadWhole(const QString& path)
     return file.readAll();
 }
 
-// The folder must be ours alone, or another user could swap the tool between writing and running it.
+// The per-user default must be ours alone, or another user could swap the job's folder.
 void EnsurePrivateFolder(const QString& folder)
 {
     const QByteArray native = QFile::encodeName(folder);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        throw StepFailure(QStringLiteral("Cannot create the folder ") + folder + QStringLiteral(": ")
-                          + QString::fromLocal8Bit(std::strerror(errno)));
+        throw StepFailure(QStringLiteral("Cannot create the folder ") + folder + QStringLiteral(": ") + SystemMessage(errno));
     struct stat info {};
     if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
         || (info.st_mode & 077) != 0)
         throw StepFailure(QStringLiteral("The temporary folder ") + folder
                           + QStringLiteral(" is not private to you; remove it and try again."));
 }
+
+// A folder that others may write to must be sticky, or they could rename the job's folder away and
+// put one of their own in its place; its owner can do that in any case, so it must be us or root.
+void EnsureSafeSharedFolder(const QString& folder)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        throw StepFailure(QStringLiteral("Cannot use the temporary folder ") + folder + QStringLiteral(": ")
+                          + SystemMessage(errno));
+    const bool ownerTrusted = info.st_uid == ::getuid() || info.st_uid == 0;
+    const bool othersMayRename = (info.st_mode & 022) != 0 && (info.st_mode & S_ISVTX) == 0;
+    if (!S_ISDIR(info.st_mode) || !ownerTrusted || othersMayRename)
+        throw StepFailure(QStringLiteral("The temporary folder ") + folder
+                          + QStringLiteral(" can be changed by other users; choose another one."));
+}
 }
 
-ImageToolFiles::ImageToolFiles(QString folder)
-    : m_folder(std::move(folder))
+ImageToolFiles::ImageToolFiles(JoinEnvironment environment)
+    : m_environment(std::move(environment))
 {
-}
-
-QString ImageToolFiles::TemporaryFolder()
-{
-    const QString temp = qEnvironmentVariable("TEMP");
-    if (!temp.isEmpty())
-        return temp;
-    return QDir::tempPath() + QStringLiteral("/tessaline-") + QString::number(::getuid());
 }
 
 QString ImageToolFiles::toolPath() const
@@ -75,53 +89,70 @@ QStringList ImageToolFiles::configPaths() const
     return paths;
 }
 
-QStringList ImageToolFiles::allPaths() const
+QProcessEnvironment ImageToolFiles::toolEnvironment() const
 {
-    return QStringList{toolPath()} + configPaths();
+    return ToolEnvironment(m_environment.toolVariables, m_folder);
 }
 
-void ImageToolFiles::provision(GuardedSteps& steps) const
+bool ImageToolFiles::provision(GuardedSteps& steps)
 {
     QString width;
-    steps.run(128, [&] {
-        if (qEnvironmentVariable("TEMP").isEmpty())
-            EnsurePrivateFolder(m_folder);
+    guarded(steps, 128, [&] {
+        makeJobFolder();
         width = GetAddressWidth();
     });
     // Both word sizes run the same build here; the numbering still tells them apart.
     const int first = steps.test(130, [&] { return width == QLatin1String("64"); }) ? 132 : 140;
-    // Without the tool's bytes no tool file is written, so the run fails to start instead of
-    // running an empty file.
     QByteArray tool;
-    bool toolRead = false;
-    steps.run(first, [&] {
-        tool = ImageToolPayload();
-        toolRead = true;
-    });
-    steps.run(first + 2, [&] {
-        if (toolRead)
-            provideFile(toolPath(), tool, true);
-    });
+    guarded(steps, first, [&] { tool = ImageToolPayload(m_environment.toolSource); });
+    guarded(steps, first + 2, [&] { WriteBytesToFile(tool, toolPath(), true); });
     QList<QByteArray> configs;
-    steps.run(first + 4, [&] {
+    guarded(steps, first + 4, [&] {
         for (const QString& name : kConfigNames)
             configs << ReadWhole(ConfigResource(name));
     });
-    steps.run(first + 6, [&] {
+    guarded(steps, first + 6, [&] {
         for (qsizetype i = 0; i < configs.size(); ++i)
-            provideFile(configPaths().at(i), configs.at(i), false);
+            WriteBytesToFile(configs.at(i), configPaths().at(i), false);
+    });
+    return m_failure.isEmpty();
+}
+
+// After the first failure the later steps are not tried: each needs what the failed one made.
+void ImageToolFiles::guarded(GuardedSteps& steps, int line, const std::function<void()>& action)
+{
+    if (!m_failure.isEmpty())
+        return;
+    steps.run(line, [&] {
+        try {
+            action();
+        } catch (const StepFailure& failure) {
+            m_failure = failure.description();
+            throw;
+        }
     });
 }
 
-void ImageToolFiles::provideFile(const QString& path, const QByteArray& bytes, bool executable) const
+// mkdtemp makes a folder of a new name, mode 0700, or fails: nothing can be waiting in it.
+void ImageToolFiles::makeJobFolder()
 {
-    if (!FileExists(path)) {
-        WriteBytesToFile(bytes, path, executable);
-        return;
-    }
-    QString reason;
-    if (!IsTrustedToolFile(path, &reason))
-        throw StepFailure(QStringLiteral("The image tool file ") + path + QStringLiteral(" is not used: ") + reason);
+    const QString& temporary = m_environment.temporaryFolder;
+    if (m_environment.temporaryFolderIsPrivate)
+        EnsurePrivateFolder(temporary);
+    else
+        EnsureSafeSharedFolder(temporary);
+    QByteArray name = QFile::encodeName(temporary + QStringLiteral("/tessaline-XXXXXX"));
+    if (::mkdtemp(name.data()) == nullptr)
+        throw StepFailure(QStringLiteral("Cannot create a folder in ") + temporary + QStringLiteral(": ")
+                          + SystemMessage(errno));
+    m_folder = QFile::decodeName(name);
+}
+
+void ImageToolFiles::remove()
+{
+    if (!m_folder.isEmpty())
+        QDir(m_folder).removeRecursively();
+    m_folder.clear();
 }
 
 QString GetAddressWidth()
@@ -129,28 +160,43 @@ QString GetAddressWidth()
     return QSysInfo::WordSize == 64 ? QStringLiteral("64") : QStringLiteral("32");
 }
 
-QByteArray ImageToolPayload()
+QByteArray ImageToolPayload(const QString& toolSource)
 {
-    const QString overridden = qEnvironmentVariable("TESSALINE_IMAGE_TOOL");
-    return ReadWhole(overridden.isEmpty() ? QStringLiteral(TESSALINE_IMAGE_TOOL_PATH) : overridden);
+    return ReadWhole(toolSource);
 }
 
 void WriteBytesToFile(const QByteArray& bytes, const QString& path, bool executable)
 {
-    QFile file(path);
-    // NewOnly refuses a file or link that appeared since the existence test.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size())
-        throw StepFailure(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString());
-    file.close();
-    const auto readWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    file.setPermissions(executable ? readWrite | QFileDevice::ExeOwner : readWrite);
+    const auto failure = [&](int errorNumber) {
+        return StepFailure(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + SystemMessage(errorNumber));
+    };
+    // O_EXCL and O_NOFOLLOW refuse a file or link that is already there.
+    const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            executable ? 0700 : 0600);
+    if (file < 0)
+        throw failure(errno);
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(file, bytes.constData() + written, size_t(bytes.size() - written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            const int error = count < 0 ? errno : ENOSPC;
+            ::close(file);
+            throw failure(error);
+        }
+        written += count;
+    }
+    // Some file systems report a full disk only when the file is closed.
+    if (::close(file) != 0)
+        throw failure(errno);
 }
 
 bool IsTrustedToolFile(const QString& path, QString* reason)
 {
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        *reason = SystemMessage(errno);
         return false;
     }
     if (!S_ISREG(info.st_mode))

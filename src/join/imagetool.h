@@ -1,46 +1,59 @@
 #pragma once
 
+// C++
+#include <functional>
+
 // Qt
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
+// Local
+#include "joinenvironment.h"
+
 class GuardedSteps;
 
-// The image tool and its configuration, written into the temporary folder for each join and
-// removed after it. The tool reads the configuration beside it because it is started with
-// MAGICK_CONFIGURE_PATH pointing at that folder.
+// The image tool and its configuration, written for each job into a fresh folder of the job's own
+// inside the temporary folder and removed with it after the run. Nobody else can have placed or
+// changed anything in that folder, and no two jobs share it.
 class ImageToolFiles
 {
 public:
-    explicit ImageToolFiles(QString folder);
+    explicit ImageToolFiles(JoinEnvironment environment);
 
-    // TEMP when it is set and not empty, as it comes; otherwise a private per-user folder.
-    static QString TemporaryFolder();
+    // Makes the job's folder and writes the tool and its configuration into it. Numbered steps 128
+    // to 146. False when any of that failed; failure() then says why, and the tool must not run.
+    bool provision(GuardedSteps& steps);
+    const QString& failure() const { return m_failure; }
 
+    // The job's folder; empty until provision() has made it.
     const QString& folder() const { return m_folder; }
     QString toolPath() const;
     QStringList configPaths() const;
-    QStringList allPaths() const;
+    // What the tool runs with: its working folder is the job's folder.
+    QProcessEnvironment toolEnvironment() const;
 
-    // Writes the tool and its configuration unless files of those names are already there; a file
-    // that is there is used only when nobody else can have changed it. Numbered steps 128 to 146.
-    void provision(GuardedSteps& steps) const;
+    // Removes the job's folder and everything in it; failures are ignored.
+    void remove();
 
 private:
-    void provideFile(const QString& path, const QByteArray& bytes, bool executable) const;
+    void makeJobFolder();
+    void guarded(GuardedSteps& steps, int line, const std::function<void()>& action);
 
+    JoinEnvironment m_environment;
     QString m_folder;
+    QString m_failure;
 };
 
 // "64" on a 64-bit system, "32" otherwise.
 QString GetAddressWidth();
 
-// The bytes of the image tool: the file named by TESSALINE_IMAGE_TOOL, else the one found when the
-// program was built. Throws StepFailure when it cannot be read.
-QByteArray ImageToolPayload();
+// The bytes of the image tool from its source file. Throws StepFailure when it cannot be read.
+QByteArray ImageToolPayload(const QString& toolSource);
 
-// Writes the bytes to a new file; throws StepFailure when that fails.
+// Writes the bytes to a new file, checking every write and the close; throws StepFailure naming
+// the file and the reason when any of it fails.
 void WriteBytesToFile(const QByteArray& bytes, const QString& path, bool executable);
 
 // True when the file is a regular file (not a link) owned by this user and writable by nobody else;

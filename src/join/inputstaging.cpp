@@ -10,12 +10,6 @@
 #include "common/paths.h"
 
 namespace {
-bool ReadAsPattern(const QString& path)
-{
-    static const QRegularExpression patternCharacters(QStringLiteral("[*?\\[\\]{}]"));
-    return FileNameOf(path).contains(patternCharacters);
-}
-
 // Keeps the extension when it is plain, so the tool still takes it as a hint.
 QString PlainSuffix(const QString& path)
 {
@@ -32,32 +26,20 @@ InputStaging::InputStaging(QString folder)
 
 QString InputStaging::argumentFor(const QString& path)
 {
-    if (!ReadAsPattern(path))
-        return path;
-    const QString target = QFileInfo(path).absoluteFilePath();
-    // Creating the link fails when the name is taken, so a name is never reused or followed.
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const QString link = m_folder + NativeSeparator() + QStringLiteral("input-%1%2")
-                                 .arg(m_links.size() + attempt + 1)
-                                 .arg(PlainSuffix(path));
-        if (QFile::link(target, link)) {
-            m_links.append({link, path});
-            return link;
-        }
-    }
-    throw StepFailure(QStringLiteral("Cannot link ") + path + QStringLiteral(" into ") + m_folder);
+    const QString link = m_folder + NativeSeparator()
+        + QStringLiteral("input-%1%2").arg(m_links.size() + 1).arg(PlainSuffix(path));
+    // The folder is new and ours, so the name is free; a failure is a real one.
+    if (!QFile::link(QFileInfo(path).absoluteFilePath(), link))
+        throw StepFailure(QStringLiteral("Cannot link ") + path + QStringLiteral(" into ") + m_folder);
+    m_links.append({link, path});
+    // "[0]": an animated picture or a multi-page file counts as its first picture only.
+    return link + QStringLiteral("[0]");
 }
 
 QString InputStaging::withOriginalNames(QString toolText) const
 {
-    for (const auto& [link, original] : m_links)
-        toolText.replace(link, original);
+    // Later links first, so input-1 is never replaced inside input-12.
+    for (auto link = m_links.crbegin(); link != m_links.crend(); ++link)
+        toolText.replace(link->first, link->second);
     return toolText;
-}
-
-void InputStaging::removeLinks()
-{
-    for (const auto& link : m_links)
-        DeleteFileQuietly(link.first);
-    m_links.clear();
 }

@@ -5,20 +5,19 @@
 #include <QPair>
 #include <QString>
 
-// The image tool reads a file name whose last part holds "*", "?", "[", "]", "{" or "}" as a
-// pattern: it may read other files that match, or read the file's content as further
-// arguments. Such inputs are handed to the tool as a link with a plain name in the tool's own
-// folder, and the links are removed after the run.
+// Every input reaches the image tool as a link with a plain name in the job's own folder. The tool
+// reads a name holding "*", "?", "[" or "{" as a pattern, a name with ":" as a format prefix, and
+// "name[0]" as the file of that very name when one exists; a plain name in a folder that only the
+// job writes to has none of these meanings. The links go with the folder.
 class InputStaging
 {
 public:
     explicit InputStaging(QString folder);
 
-    // The path itself, or a new link to it when its name would be read as a pattern.
+    // The argument that makes the tool read the first picture of the file at path.
     QString argumentFor(const QString& path);
     // The tool's messages with each link replaced by the file it stands for.
     QString withOriginalNames(QString toolText) const;
-    void removeLinks();
 
 private:
     QString m_folder;

@@ -2,12 +2,16 @@
 
 // C++
 #include <cmath>
+#include <optional>
+
+// POSIX
+#include <sys/stat.h>
 
 // Qt
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QSet>
+#include <QImageReader>
 
 // Local
 #include "common/dialogs.h"
@@ -19,27 +23,64 @@
 #include "imagetool.h"
 #include "inputstaging.h"
 #include "joinoptions.h"
+#include "pendingoutput.h"
 #include "picturemeasure.h"
 #include "progressdisplay.h"
 #include "toolcommand.h"
+#include "toolrunner.h"
 
 namespace {
+// Points a member at a part of the running job for as long as the part lives.
+template <typename Part>
+class Attached
+{
+public:
+    Attached(Part*& slot, Part* part)
+        : m_slot(slot)
+    {
+        m_slot = part;
+    }
+    ~Attached() { m_slot = nullptr; }
+    Attached(const Attached&) = delete;
+    Attached& operator=(const Attached&) = delete;
+
+private:
+    Part*& m_slot;
+};
+
 const QString kOutputName = QStringLiteral("joined.jpg");
 
-// When an append fails the tool writes each input as a numbered piece: joined-0.jpg, joined-1.jpg.
-QSet<QString> NumberedPiecesOf(const QString& outputPath)
+const QString kCouldNotJoin = QStringLiteral("The pictures could not be joined. ");
+
+// Opening a named pipe or a device for reading can block for good, and a folder is no picture.
+QString NonRegularEntriesRefusal(const FileList& files)
 {
-    const QFileInfo output(outputPath);
-    const QRegularExpression piece(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(output.completeBaseName()) + QStringLiteral("-\\d+\\.")
-        + QRegularExpression::escape(output.suffix())));
-    QSet<QString> pieces;
-    const QStringList names = output.dir().entryList({output.completeBaseName() + QStringLiteral("-*")}, QDir::Files);
-    for (const QString& name : names) {
-        if (piece.match(name).hasMatch())
-            pieces << output.dir().filePath(name);
+    QStringList refused;
+    for (int i = 1; i <= files.count(); ++i) {
+        struct stat info {};
+        const QString path = files.text(i);
+        // A missing file is not refused here: the tool reports it.
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
+            refused << path;
     }
-    return pieces;
+    if (refused.isEmpty())
+        return {};
+    return kCouldNotJoin + QStringLiteral("These entries are not files that can be read as pictures:\r\n")
+        + refused.join(QStringLiteral("\r\n"));
+}
+
+// The size the picture has once turned upright, as the tool will join it.
+QSize UprightSize(const QString& path, QSize stored)
+{
+    if (QImageReader(path).transformation() & QImageIOHandler::TransformationRotate90)
+        stored.transpose();
+    return stored;
+}
+
+// The tool reads "name:..." in a relative path as a format prefix; it gets absolute paths only.
+QString AbsoluteFolder(const QString& folder)
+{
+    return QFileInfo(folder).absoluteFilePath();
 }
 
 QString FailureText(const ToolRunResult& result)
@@ -53,16 +94,17 @@ QString FailureText(const ToolRunResult& result)
         reason = QStringLiteral("The image tool could not be started (error 0x%1).").arg(unsigned(result.exitCode), 0, 16);
     else
         reason = QStringLiteral("The image tool ended with exit code %1.").arg(result.exitCode);
-    QString text = QStringLiteral("The pictures could not be joined. ") + reason;
+    QString text = kCouldNotJoin + reason;
     if (!result.errorText.isEmpty())
         text += QStringLiteral("\r\n\r\n") + result.errorText;
     return text;
 }
 }
 
-JoinJob::JoinJob(JoinJobPorts ports, int toolCycleMs)
+JoinJob::JoinJob(JoinJobPorts ports, JoinEnvironment environment, QString location)
     : m_ports(ports)
-    , m_toolCycleMs(toolCycleMs)
+    , m_environment(std::move(environment))
+    , m_location(std::move(location))
 {
 }
 
@@ -70,7 +112,7 @@ void JoinJob::run()
 {
     if (m_inProgress)
         return;
-    GuardedSteps steps(m_ports.dialogs, OperationLocation(QStringLiteral("Form1"), QStringLiteral("PushButton2_Click")));
+    GuardedSteps steps(m_ports.dialogs, m_location);
     // Each job starts from its own estimates, so one high-quality join does not raise the next.
     steps.run(102, [&] {
         m_inProgress = true;
@@ -82,32 +124,70 @@ void JoinJob::run()
         steps.run(212, [&] {
             m_ports.dialogs.showMessage(QStringLiteral("Folder does not exist. Please select another folder."));
         });
+    else if (const QString refusal = NonRegularEntriesRefusal(m_ports.files); !refusal.isEmpty())
+        steps.run(210, [&] { m_ports.dialogs.showMessage(refusal); });
     else
         join(steps);
     m_inProgress = false;
+}
+
+void JoinJob::abandon()
+{
+    if (m_runner)
+        m_runner->stop();
+    if (m_pendingOutput)
+        m_pendingOutput->discard();
+    if (m_toolFiles)
+        m_toolFiles->remove();
 }
 
 void JoinJob::join(GuardedSteps& steps)
 {
     const JoinOptionSource& options = m_ports.options;
     steps.run(108, [&] { m_ports.pointer.setShape(PointerShape::Busy); });
-    QString output;
+    QString firstCandidate;
     if (steps.test(110, [&] { return options.outputMode() == OutputMode::ThisFolder; }))
-        steps.run(112, [&] { output = NormalizePath(options.outputFolder() + NativeSeparator() + kOutputName); });
+        steps.run(112, [&] {
+            firstCandidate = NormalizePath(AbsoluteFolder(options.outputFolder()) + NativeSeparator() + kOutputName);
+        });
     else
         steps.run(116, [&] {
-            output = NormalizePath(FolderOf(m_ports.files.text(1)) + NativeSeparator() + kOutputName);
+            firstCandidate = NormalizePath(AbsoluteFolder(FolderOf(m_ports.files.text(1))) + NativeSeparator() + kOutputName);
         });
-    output = freeOutputPath(steps, output);
+    QString output = freeOutputPath(steps, firstCandidate);
     steps.run(126, [&] { output = NormalizePath(output); });
+    m_lastCommandLine.clear();
+    m_lastOutputPath = output;
 
-    const ImageToolFiles toolFiles(ImageToolFiles::TemporaryFolder());
-    toolFiles.provision(steps);
+    ImageToolFiles toolFiles(m_environment);
+    const Attached toolFilesAttached(m_toolFiles, &toolFiles);
+    QString outcome;
+    // Without its own folder and files the tool never runs: it would read what others put there.
+    if (toolFiles.provision(steps))
+        outcome = buildAndRunCommand(steps, toolFiles, output, firstCandidate);
+    else
+        outcome = kCouldNotJoin + toolFiles.failure();
+    steps.run(200, [&] { DeleteFileQuietly(toolFiles.toolPath()); });
+    // The configuration and the input links go with the job's folder.
+    steps.run(202, [&] { toolFiles.remove(); });
+    steps.run(204, [&] { m_ports.pointer.setShape(PointerShape::Default); });
+    steps.run(206, [&] { m_ports.progress.setValue(0); });
+    steps.run(208, [&] { m_ports.progress.setText(QStringLiteral("Progress Bar")); });
+    steps.run(210, [&] { m_ports.dialogs.showMessage(outcome); });
+}
+
+QString JoinJob::buildAndRunCommand(GuardedSteps& steps, const ImageToolFiles& toolFiles, const QString& output,
+                                    const QString& firstCandidate)
+{
+    const JoinOptionSource& options = m_ports.options;
     ToolCommand command(toolFiles.toolPath());
     InputStaging staging(toolFiles.folder());
     steps.run(150, [&] { command.addOrientation(options.orientation()); });
     addFiles(steps, command, staging);
-    steps.run(190, [&] { m_ports.progress.setText(QStringLiteral("Processing: joining files... ")); });
+    steps.run(190, [&] {
+        command.addUprightSrgb();
+        m_ports.progress.setText(QStringLiteral("Processing: joining files... "));
+    });
     int reducePercent = 100;
     if (steps.test(192, [&] { return options.reduce(); }))
         steps.run(194, [&] {
@@ -116,28 +196,18 @@ void JoinJob::join(GuardedSteps& steps)
         });
     steps.run(196, [&] { command.addQualityAndOutput(m_quality, output); });
     m_lastCommandLine = command.text();
-    m_lastOutputPath = output;
 
-    QString outcome = QStringLiteral("The pictures could not be joined.");
-    steps.run(198, [&] { outcome = runTool(command, staging, toolFiles.folder(), output, reducePercent); });
-    steps.run(200, [&] { DeleteFileQuietly(toolFiles.toolPath()); });
-    steps.run(202, [&] {
-        for (const QString& config : toolFiles.configPaths())
-            DeleteFileQuietly(config);
-        staging.removeLinks();
-    });
-    steps.run(204, [&] { m_ports.pointer.setShape(PointerShape::Default); });
-    steps.run(206, [&] { m_ports.progress.setValue(0); });
-    steps.run(208, [&] { m_ports.progress.setText(QStringLiteral("Progress Bar")); });
-    steps.run(210, [&] { m_ports.dialogs.showMessage(outcome); });
+    QString outcome = kCouldNotJoin;
+    steps.run(198, [&] { outcome = runTool(command, staging, toolFiles, firstCandidate, reducePercent); });
+    return outcome;
 }
 
 // "joined.jpg", then joined1.jpg, joined12.jpg, joined123.jpg: each candidate grows from the last.
 QString JoinJob::freeOutputPath(GuardedSteps& steps, QString path) const
 {
     int counter = 1;
-    while (steps.test(120, [&] { return FileExists(path); })) {
-        steps.run(122, [&] { path = StripExtension(path) + QString::number(counter) + QStringLiteral(".jpg"); });
+    while (steps.test(120, [&] { return EntryExists(path); })) {
+        steps.run(122, [&] { path = NextOutputCandidate(path, counter); });
         ++counter;
     }
     return path;
@@ -158,7 +228,7 @@ void JoinJob::addFiles(GuardedSteps& steps, ToolCommand& command, InputStaging& 
         steps.run(168, [&] { m_ports.pointer.setShape(PointerShape::Busy); });
         const bool loaded = LoadPictureInto(m_ports.picture, file);
         if (loaded)
-            growJoinedSize(m_ports.picture.size());
+            growJoinedSize(UprightSize(file, m_ports.picture.size()));
         takeQualityFrom(steps, loaded, file);
         steps.run(186, [&] { command.addInput(file, staging.argumentFor(file)); });
     }
@@ -205,22 +275,31 @@ QString JoinJob::sizeRefusal(int reducePercent) const
         .arg(kMaxJpegSide);
 }
 
-QString JoinJob::runTool(const ToolCommand& command, const InputStaging& staging, const QString& toolFolder,
-                         const QString& output, int reducePercent)
+QString JoinJob::runTool(const ToolCommand& command, const InputStaging& staging, const ImageToolFiles& toolFiles,
+                         const QString& firstCandidate, int reducePercent)
 {
     const QString refusal = sizeRefusal(reducePercent);
     if (!refusal.isEmpty())
         return refusal;
-    const QSet<QString> piecesBefore = NumberedPiecesOf(output);
-    const ToolRunner runner(toolFolder, m_toolCycleMs);
-    ToolRunResult result = runner.RunToolAndWait(command, m_ports.progress, m_ports.progress.text(),
-                                                 m_ports.progress.value(), m_ports.files.count());
-    if (result.succeeded() && QFileInfo(output).isFile())
-        return QStringLiteral("Done.");
-    // A failed run leaves the folder as it was: remove what this run wrote and nothing else.
-    for (const QString& piece : NumberedPiecesOf(output) - piecesBefore)
-        DeleteFileQuietly(piece);
-    DeleteFileQuietly(output);
-    result.errorText = staging.withOriginalNames(result.errorText);
+    std::optional<PendingOutput> pending;
+    try {
+        pending.emplace(FolderOf(firstCandidate));
+    } catch (const StepFailure& failure) {
+        return kCouldNotJoin + failure.description();
+    }
+    const Attached pendingAttached(m_pendingOutput, &*pending);
+    const ToolRunner runner(toolFiles.toolEnvironment(), toolFiles.folder(), m_environment.toolCycleMs);
+    const Attached runnerAttached(m_runner, &runner);
+    ToolRunResult result = runner.RunToolAndWait(command.writingTo(pending->path()), m_ports.progress,
+                                                 m_ports.progress.text(), m_ports.progress.value(), m_ports.files.count());
+    if (result.succeeded() && pending->holdsPicture()) {
+        try {
+            m_lastOutputPath = pending->moveToFreeName(firstCandidate);
+            return QStringLiteral("Done.");
+        } catch (const StepFailure& failure) {
+            return kCouldNotJoin + failure.description();
+        }
+    }
+    result.errorText = staging.withOriginalNames(result.errorText).replace(pending->path(), m_lastOutputPath);
     return FailureText(result);
 }

@@ -5,11 +5,14 @@
 #include <QString>
 
 // Local
-#include "toolrunner.h"
+#include "joinenvironment.h"
 
 class Dialogs;
 class GuardedSteps;
+class ImageToolFiles;
 class InputStaging;
+class PendingOutput;
+class ToolRunner;
 class ToolCommand;
 class FileList;
 class JoinOptionSource;
@@ -32,14 +35,19 @@ struct JoinJobPorts
 inline constexpr int kMaxJpegSide = 65500;
 
 // The join job behind "Start Joining": checks the list and the output folder, picks a free
-// "joined" name, writes the image tool into the temporary folder, builds one command that appends
-// every listed file in order, runs it with progress, removes the tool files and reports.
+// "joined" name, writes the image tool into a folder of the job's own, builds one command that
+// appends the first picture of every listed file in order, upright and in sRGB, runs it with
+// progress, moves the result to the free name, removes the job's folder and reports.
 class JoinJob
 {
 public:
-    explicit JoinJob(JoinJobPorts ports, int toolCycleMs = ToolRunner::kDefaultCycleMs);
+    // location names the caller in the error box, as in OperationLocation("Form1", "PushButton2_Click").
+    JoinJob(JoinJobPorts ports, JoinEnvironment environment, QString location);
 
     void run();
+    // Ends the running job at once, for a program that is about to end: the tool is stopped, and
+    // its files and the unfinished picture are removed. Does nothing when no job runs.
+    void abandon();
 
     bool inProgress() const { return m_inProgress; }
     // The JPEG quality of the last job's command.
@@ -50,20 +58,27 @@ public:
 
 private:
     void join(GuardedSteps& steps);
+    QString buildAndRunCommand(GuardedSteps& steps, const ImageToolFiles& toolFiles, const QString& output,
+                               const QString& firstCandidate);
     QString freeOutputPath(GuardedSteps& steps, QString path) const;
     void addFiles(GuardedSteps& steps, ToolCommand& command, InputStaging& staging);
     void takeQualityFrom(GuardedSteps& steps, bool loaded, const QString& file);
     void growJoinedSize(QSize picture);
     QString sizeRefusal(int reducePercent) const;
-    QString runTool(const ToolCommand& command, const InputStaging& staging, const QString& toolFolder,
-                    const QString& output, int reducePercent);
+    QString runTool(const ToolCommand& command, const InputStaging& staging, const ImageToolFiles& toolFiles,
+                    const QString& firstCandidate, int reducePercent);
 
     JoinJobPorts m_ports;
-    int m_toolCycleMs;
+    JoinEnvironment m_environment;
+    QString m_location;
     bool m_inProgress = false;
     int m_quality = 0;
     int m_lastEstimate = 0;
     QSize m_joinedSize;
     QString m_lastCommandLine;
     QString m_lastOutputPath;
+    // What abandon() has to clean up while the job runs.
+    ImageToolFiles* m_toolFiles = nullptr;
+    PendingOutput* m_pendingOutput = nullptr;
+    const ToolRunner* m_runner = nullptr;
 };

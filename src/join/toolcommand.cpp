@@ -28,6 +28,12 @@ void ToolCommand::addInput(const QString& path, const QString& argument)
     m_text += Quoted(path) + QStringLiteral("   ");
 }
 
+void ToolCommand::addUprightSrgb()
+{
+    m_arguments << QStringLiteral("-auto-orient") << QStringLiteral("-colorspace") << QStringLiteral("sRGB");
+    m_text += QStringLiteral(" -auto-orient -colorspace sRGB");
+}
+
 void ToolCommand::addReduction(int percent)
 {
     const QString size = QString::number(percent) + QLatin1Char('%');
@@ -39,6 +45,13 @@ void ToolCommand::addQualityAndOutput(int quality, const QString& outputPath)
 {
     m_arguments << QStringLiteral("-quality") << QString::number(quality) << ToolOutputArgument(outputPath);
     m_text += QStringLiteral(" -quality ") + QString::number(quality) + QLatin1Char(' ') + Quoted(outputPath);
+}
+
+ToolCommand ToolCommand::writingTo(const QString& writtenPath) const
+{
+    ToolCommand command = *this;
+    command.m_arguments.last() = ToolOutputArgument(writtenPath);
+    return command;
 }
 
 QString ToolOutputArgument(const QString& path)

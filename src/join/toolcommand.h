@@ -19,8 +19,12 @@ public:
     // The text shows the path; the tool gets the argument that reads it (see InputStaging).
     void addInput(const QString& path, const QString& argument);
     void addInput(const QString& path) { addInput(path, path); }
+    // Turns every picture upright as viewers show it and into sRGB before they are joined.
+    void addUprightSrgb();
     void addReduction(int percent);
     void addQualityAndOutput(int quality, const QString& outputPath);
+    // The same command with the tool writing to writtenPath; the text still shows the output path.
+    ToolCommand writingTo(const QString& writtenPath) const;
 
     const QString& program() const { return m_program; }
     const QStringList& arguments() const { return m_arguments; }

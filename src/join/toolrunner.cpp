@@ -5,7 +5,10 @@
 #include <cstring>
 
 // Qt
+#include <QEventLoop>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTimer>
 
 // Local
 #include "common/eventpump.h"
@@ -51,17 +54,16 @@ void ShowWaitProgress(ProgressDisplay& bar, const QString& baseText, int baseVal
 }
 }
 
-// No other MAGICK_ variables, and a home folder without the user's own ImageMagick settings, which
-// could otherwise allow again what the configuration beside the tool forbids.
-QProcessEnvironment ToolEnvironment(const QString& configFolder)
+QProcessEnvironment ToolEnvironment(const QProcessEnvironment& passed, const QString& jobFolder)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString& name : environment.keys()) {
-        if (name.startsWith(QLatin1String("MAGICK_")))
-            environment.remove(name);
-    }
-    environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), configFolder);
-    environment.insert(QStringLiteral("HOME"), configFolder);
+    QProcessEnvironment environment = passed;
+    // The configuration path is a list separated by ":", which the folder's path may hold; the
+    // tool runs in the job's folder, so "." reaches it whatever the path.
+    environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), QStringLiteral("."));
+    // The tool also looks in the home folder for configuration; this one holds none.
+    environment.insert(QStringLiteral("HOME"), jobFolder);
+    environment.insert(QStringLiteral("MAGICK_TEMPORARY_PATH"), jobFolder);
+    environment.insert(QStringLiteral("TMPDIR"), jobFolder);
     return environment;
 }
 
@@ -75,10 +77,19 @@ bool IsLaunchFailureCode(int exitCode)
     return (unsigned(exitCode) & 0xFFFF0000u) == 0x80040000u;
 }
 
-ToolRunner::ToolRunner(QString configFolder, int cycleMs)
-    : m_configFolder(std::move(configFolder))
+ToolRunner::ToolRunner(QProcessEnvironment environment, QString workingFolder, int cycleMs)
+    : m_environment(std::move(environment))
+    , m_workingFolder(std::move(workingFolder))
     , m_cycleMs(cycleMs)
 {
+}
+
+void ToolRunner::stop() const
+{
+    if (!m_running)
+        return;
+    m_running->kill();
+    m_running->waitForFinished(-1);
 }
 
 ToolRunResult ToolRunner::RunToolAndWait(const ToolCommand& command, ProgressDisplay& bar, const QString& baseText,
@@ -89,17 +100,29 @@ ToolRunResult ToolRunner::RunToolAndWait(const ToolCommand& command, ProgressDis
         return LaunchFailure(EACCES, QStringLiteral("The image tool ") + command.program() + QStringLiteral(" was not run: ") + untrusted);
 
     QProcess tool;
-    tool.setProcessEnvironment(ToolEnvironment(m_configFolder));
+    tool.setProcessEnvironment(m_environment);
+    tool.setWorkingDirectory(m_workingFolder);
     tool.setStandardOutputFile(QProcess::nullDevice());
     tool.start(command.program(), command.arguments(), QIODevice::ReadOnly);
     if (!tool.waitForStarted(-1))
         return LaunchFailure(ErrorNumberOf(tool.errorString()), tool.errorString());
 
+    m_running = &tool;
+    const auto notRunning = qScopeGuard([this] { m_running = nullptr; });
     int counter = 0;
-    // The wait of a cycle ends early when the tool ends, so a join is not held up by the cycle.
+    // A local event loop stands in for the cycle's sleep, so the window keeps answering while the
+    // cycle runs; the tool's end cuts the cycle short, so a join is not held up by it.
+    QEventLoop cycleWait;
+    QTimer cycle;
+    cycle.setSingleShot(true);
+    QObject::connect(&cycle, &QTimer::timeout, &cycleWait, &QEventLoop::quit);
+    QObject::connect(&tool, &QProcess::finished, &cycleWait, &QEventLoop::quit);
     while (tool.state() != QProcess::NotRunning) {
         PumpEvents();
-        tool.waitForFinished(m_cycleMs);
+        if (tool.state() != QProcess::NotRunning) {
+            cycle.start(m_cycleMs);
+            cycleWait.exec();
+        }
         PumpEvents();
         ++counter;
         if (counter >= kCyclesBeforeCounting)

@@ -5,6 +5,7 @@
 #include <QString>
 
 class ProgressDisplay;
+class QProcess;
 class ToolCommand;
 
 // How one run of the image tool ended.
@@ -30,17 +31,23 @@ class ToolRunner
 public:
     static constexpr int kDefaultCycleMs = 100;
 
-    // The tool reads its configuration from configFolder. cycleMs shortens the wait in tests.
-    explicit ToolRunner(QString configFolder, int cycleMs = kDefaultCycleMs);
+    // The tool runs with exactly this environment, in workingFolder when it is not empty. cycleMs
+    // shortens the wait in tests.
+    ToolRunner(QProcessEnvironment environment, QString workingFolder, int cycleMs = kDefaultCycleMs);
 
     ToolRunResult RunToolAndWait(const ToolCommand& command, ProgressDisplay& bar, const QString& baseText,
                                  int baseValue, int fileCount) const;
+    // Ends a running tool and waits until it has ended; called while RunToolAndWait pumps events.
+    void stop() const;
 
 private:
-    QString m_configFolder;
+    mutable QProcess* m_running = nullptr;
+    QProcessEnvironment m_environment;
+    QString m_workingFolder;
     int m_cycleMs;
 };
 
-// The environment the tool runs in: it reads the configuration in configFolder and nothing that
-// could undo it.
-QProcessEnvironment ToolEnvironment(const QString& configFolder);
+// The environment of a tool that runs in jobFolder: the passed variables (PATH and the locale), and a
+// home, a configuration path and temporary folders all in jobFolder, so that it reads our
+// configuration and nothing that could undo it.
+QProcessEnvironment ToolEnvironment(const QProcessEnvironment& passed, const QString& jobFolder);

@@ -18,6 +18,7 @@
 #include "filelist/filelist.h"
 #include "join/joinjob.h"
 #include "settingssandbox.h"
+#include "support/enginefixtures.h"
 #include "support/recordingdialogs.h"
 #include "support/scriptedrandom.h"
 #include "support/testpictures.h"
@@ -315,7 +316,7 @@ private slots:
             cursor.write(file);
         }
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random, programFolder.path());
+        Form1 form(dialogs, m_desktop, m_random, {}, programFolder.path());
         form.Form_Load();
         QCOMPARE(dialogs.errors.size(), errorLine ? 1 : 0);
         if (errorLine)
@@ -431,9 +432,8 @@ private slots:
         QFETCH(QSize, joinedSize);
         QFETCH(bool, inFolderOfFirstFile);
         QTemporaryDir temp, inputs, output;
-        qputenv("TEMP", QFile::encodeName(temp.path()));
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random);
+        Form1 form(dialogs, m_desktop, m_random, JoinEnvironmentIn(temp.path(), JoinEnvironment::kDefaultToolCycleMs));
         form.Form_Load();
         form.fileList().append(MakeJpeg(inputs.filePath(QStringLiteral("a.jpg")), QSize(60, 40), 92));
         form.fileList().append(MakeJpeg(inputs.filePath(QStringLiteral("b.jpg")), QSize(50, 30), 92));
@@ -462,7 +462,6 @@ private slots:
         QCOMPARE(form.ProgressBar1->format(), QStringLiteral("Progress Bar"));
         QCOMPARE(form.ProgressBar1->value(), 0);
         QCOMPARE(QDir(temp.path()).entryList(QDir::Files), QStringList());
-        qunsetenv("TEMP");
     }
 
 private:

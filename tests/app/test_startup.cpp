@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QProcessEnvironment>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -46,7 +47,8 @@ int CloseInTheMiddle(const QString& mode, const QStringList& arguments)
     RecordingDialogs dialogs;
     RecordingDesktop desktop;
     ScriptedRandom random;
-    Form1 form(dialogs, desktop, random, arguments.value(0));
+    Form1 form(dialogs, desktop, random, JoinEnvironment::FromVariables(QProcessEnvironment::systemEnvironment()),
+               arguments.value(0));
     form.Form_Load();
     if (mode == kCloseWhileBusy) {
         form.setShape(PointerShape::Busy);
@@ -89,7 +91,7 @@ private slots:
         RecordingDialogs dialogs;
         RecordingDesktop desktop;
         ScriptedRandom random;
-        Form1 form(dialogs, desktop, random, program.path());
+        Form1 form(dialogs, desktop, random, {}, program.path());
         form.Form_Load();
         QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));
         QCOMPARE(form.fileList().count(), 0);
@@ -101,7 +103,7 @@ private slots:
 
         // A later start keeps the stored list, also when the folder changed since.
         QFile::remove(samples.at(1));
-        Form1 later(dialogs, desktop, random, program.path());
+        Form1 later(dialogs, desktop, random, {}, program.path());
         later.Form_Load();
         later.PushButton7->click();
         QCOMPARE(later.fileList().count(), 1);
@@ -122,7 +124,7 @@ private slots:
         RecordingDialogs dialogs;
         RecordingDesktop desktop;
         ScriptedRandom random;
-        Form1 form(dialogs, desktop, random, program.path());
+        Form1 form(dialogs, desktop, random, {}, program.path());
         form.Form_Load();
         QCOMPARE(dialogs.errors.size(), 2);
         QVERIFY(dialogs.errors.at(0).startsWith(QStringLiteral("Overflow\r\n") + ErrorLocation(108)));
@@ -150,7 +152,7 @@ private slots:
         RecordingDesktop desktop;
         ScriptedRandom random;
         random.draws = {draw};
-        Form1 form(dialogs, desktop, random, program.path());
+        Form1 form(dialogs, desktop, random, {}, program.path());
         form.Form_Load();
         QCOMPARE(random.requests, (QList<QPair<int, int>>{{1, 100}}));
         QCOMPARE(desktop.openedAddresses,
@@ -180,7 +182,7 @@ private slots:
         RecordingDialogs dialogs;
         RecordingDesktop desktop;
         ScriptedRandom random;
-        Form1 form(dialogs, desktop, random, program.path());
+        Form1 form(dialogs, desktop, random, {}, program.path());
         form.Form_Load();
         QVERIFY(dialogs.errors.isEmpty());
         QCOMPARE(form.SkinFramework1.loaded(), skinned);
@@ -198,7 +200,7 @@ private slots:
         RecordingDialogs dialogs;
         RecordingDesktop desktop;
         ScriptedRandom random;
-        Form1 form(dialogs, desktop, random, program.path());
+        Form1 form(dialogs, desktop, random, {}, program.path());
         form.Form_Load();
         form.setShape(PointerShape::Busy);
         dialogs.yesNoAnswers = {true};
@@ -216,7 +218,7 @@ private slots:
         RecordingDialogs dialogs;
         RecordingDesktop desktop;
         ScriptedRandom random;
-        Form1 form(dialogs, desktop, random, program.path());
+        Form1 form(dialogs, desktop, random, {}, program.path());
         form.Form_Load();
         form.PushButton7->click();
         QCOMPARE(dialogs.errors.size(), 1);

@@ -1,17 +1,19 @@
 // POSIX
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Qt
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 // Local
 #include "common/guardedsteps.h"
 #include "join/imagetool.h"
-#include "join/toolrunner.h"
+#include "support/enginefixtures.h"
 #include "support/recordingdialogs.h"
 
 class TestImageTool : public QObject
@@ -19,11 +21,15 @@ class TestImageTool : public QObject
     Q_OBJECT
 
 private slots:
-    void writesToolAndConfiguration();
+    void writesToolAndConfigurationIntoItsOwnFolder();
+    void configurationTakesEffect_data();
     void configurationTakesEffect();
-    void keepsFilesThatAreThere();
+    void plantedFilesAreNeverUsed();
     void privateFolderWhenTempIsUnset();
-    void refusesSharedPrivateFolder();
+    void refusedTemporaryFolders_data();
+    void refusedTemporaryFolders();
+    void writeErrorsEndProvisioning_data();
+    void writeErrorsEndProvisioning();
 
 private:
     QString toolOutput(const ImageToolFiles& files, const QStringList& arguments);
@@ -32,35 +38,63 @@ private:
 QString TestImageTool::toolOutput(const ImageToolFiles& files, const QStringList& arguments)
 {
     QProcess tool;
-    tool.setProcessEnvironment(ToolEnvironment(files.folder()));
+    tool.setProcessEnvironment(files.toolEnvironment());
+    tool.setWorkingDirectory(files.folder());
     tool.start(files.toolPath(), arguments);
     tool.waitForFinished();
     return QString::fromLocal8Bit(tool.readAllStandardOutput());
 }
 
-void TestImageTool::writesToolAndConfiguration()
+void TestImageTool::writesToolAndConfigurationIntoItsOwnFolder()
 {
     QTemporaryDir temp;
-    const ImageToolFiles files(temp.path());
+    ImageToolFiles files(JoinEnvironmentIn(temp.path()));
+    ImageToolFiles otherJob(JoinEnvironmentIn(temp.path()));
     RecordingDialogs dialogs;
     GuardedSteps steps(dialogs, QStringLiteral("test"));
-    files.provision(steps);
+    QVERIFY(files.provision(steps));
+    QVERIFY(otherJob.provision(steps));
     QVERIFY(dialogs.errors.isEmpty());
-    QCOMPARE(files.toolPath(), temp.path() + QStringLiteral("/convert"));
+    QVERIFY(files.folder() != otherJob.folder());
+    QCOMPARE(QFileInfo(files.folder()).absolutePath(), temp.path());
+    QCOMPARE(QFile::permissions(files.folder()) & 0x7077,
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(files.toolPath(), files.folder() + QStringLiteral("/convert"));
     QCOMPARE(QFile::permissions(files.toolPath()) & 0x7077,
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     for (const QString& config : files.configPaths())
         QCOMPARE(QFile::permissions(config) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QCOMPARE(QDir(temp.path()).entryList(QDir::Files), QStringList({"convert", "delegates.xml", "policy.xml"}));
+    QCOMPARE(QDir(files.folder()).entryList(QDir::Files), QStringList({"convert", "delegates.xml", "policy.xml"}));
+    const QProcessEnvironment environment = files.toolEnvironment();
+    QCOMPARE(environment.value("HOME"), files.folder());
+    QCOMPARE(environment.value("MAGICK_TEMPORARY_PATH"), files.folder());
+    QCOMPARE(environment.value("TMPDIR"), files.folder());
+
+    // One job's end leaves the other's files alone.
+    const QString otherFolder = otherJob.folder();
+    files.remove();
+    QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QFileInfo(otherFolder).fileName()});
+    QVERIFY(QFile::exists(otherJob.toolPath()));
+}
+
+void TestImageTool::configurationTakesEffect_data()
+{
+    QTest::addColumn<QString>("folderName");
+    QTest::newRow("plain temporary folder") << "temp";
+    // ":" separates the entries of the tool's configuration path.
+    QTest::newRow("colon in the temporary folder") << "a:b";
 }
 
 void TestImageTool::configurationTakesEffect()
 {
-    QTemporaryDir temp;
-    const ImageToolFiles files(temp.path());
+    QFETCH(QString, folderName);
+    QTemporaryDir root;
+    QDir(root.path()).mkdir(folderName);
+    ImageToolFiles files(JoinEnvironmentIn(root.filePath(folderName)));
     RecordingDialogs dialogs;
     GuardedSteps steps(dialogs, QStringLiteral("test"));
-    files.provision(steps);
+    QVERIFY(files.provision(steps));
     // The system's limits (16KP sides, 128MP, 256MiB) would stop large joins.
     const QString resources = toolOutput(files, {"-list", "resource"});
     QVERIFY2(resources.contains(QRegularExpression("Width: 65\\.5KP")), qPrintable(resources));
@@ -68,64 +102,113 @@ void TestImageTool::configurationTakesEffect()
     QVERIFY(resources.contains(QRegularExpression("Area: 1GP")));
     QVERIFY(resources.contains(QRegularExpression("Memory: 8GiB")));
     const QString policies = toolOutput(files, {"-list", "policy"});
-    QVERIFY2(policies.contains("Path: " + temp.filePath("policy.xml")), qPrintable(policies));
+    QVERIFY2(policies.contains("Path: ./policy.xml"), qPrintable(policies));
     QVERIFY(policies.contains(QRegularExpression("Policy: Delegate\\s+rights: None\\s+pattern: \\*")));
     QVERIFY(policies.contains(QRegularExpression("Policy: Coder\\s+rights: None\\s+pattern: \\*")));
 }
 
-void TestImageTool::keepsFilesThatAreThere()
+// Files of the fixed names in a shared temporary folder, even one's own, are never run or read.
+void TestImageTool::plantedFilesAreNeverUsed()
 {
     QTemporaryDir temp;
-    const ImageToolFiles files(temp.path());
-    QFile tool(files.toolPath());
-    tool.open(QIODevice::WriteOnly);
-    tool.write("#!/bin/sh\n# an older build\n");
-    tool.close();
-    tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString planted = WriteTestScript(temp.filePath("convert"), "touch planted-tool-ran");
+    WriteTestFile(temp.filePath("policy.xml"), "<policymap/>");
+    ImageToolFiles files(JoinEnvironmentIn(temp.path()));
     RecordingDialogs dialogs;
     GuardedSteps steps(dialogs, QStringLiteral("test"));
-    files.provision(steps);
-    QVERIFY(dialogs.errors.isEmpty());
-    tool.open(QIODevice::ReadOnly);
-    QCOMPARE(tool.readAll(), QByteArray("#!/bin/sh\n# an older build\n"));
+    QVERIFY(files.provision(steps));
+    QVERIFY(files.toolPath() != planted);
+    QVERIFY(toolOutput(files, {"-list", "policy"}).contains("Path: ./policy.xml"));
+    files.remove();
+    QCOMPARE(QDir(temp.path()).entryList(QDir::Files), QStringList({"convert", "policy.xml"}));
 }
 
 void TestImageTool::privateFolderWhenTempIsUnset()
 {
     QTemporaryDir system;
-    qunsetenv("TEMP");
-    qputenv("TMPDIR", QFile::encodeName(system.path()));
-    const QString folder = ImageToolFiles::TemporaryFolder();
-    QCOMPARE(folder, system.path() + QStringLiteral("/tessaline-%1").arg(::getuid()));
+    JoinEnvironment environment;
+    environment.temporaryFolder = PrivateTemporaryFolder(system.path());
+    ImageToolFiles files(environment);
     RecordingDialogs dialogs;
     GuardedSteps steps(dialogs, QStringLiteral("test"));
-    ImageToolFiles(folder).provision(steps);
+    QVERIFY(files.provision(steps));
     QVERIFY(dialogs.errors.isEmpty());
-    QCOMPARE(QFile::permissions(folder) & 0x7077,
+    QCOMPARE(QFile::permissions(environment.temporaryFolder) & 0x7077,
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QVERIFY(QFile::exists(folder + QStringLiteral("/convert")));
-
-    qputenv("TEMP", "/some/where");
-    QCOMPARE(ImageToolFiles::TemporaryFolder(), QStringLiteral("/some/where"));
-    qunsetenv("TEMP");
-    qunsetenv("TMPDIR");
+    QCOMPARE(QFileInfo(files.folder()).absolutePath(), environment.temporaryFolder);
 }
 
-void TestImageTool::refusesSharedPrivateFolder()
+void TestImageTool::refusedTemporaryFolders_data()
 {
+    QTest::addColumn<bool>("isPrivate");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("private default open to all") << true << "mode 777" << "is not private to you";
+    QTest::newRow("private default is a link") << true << "symlink" << "is not private to you";
+    QTest::newRow("private default of another user") << true << "other owner" << "is not private to you";
+    QTest::newRow("TEMP others can write, not sticky") << false << "mode 777" << "can be changed by other users";
+    QTest::newRow("TEMP of another user") << false << "other owner" << "can be changed by other users";
+}
+
+// Checks that hold for root as for anyone; running the whole job as an unprivileged user is in the
+// join job's tests.
+void TestImageTool::refusedTemporaryFolders()
+{
+    QFETCH(bool, isPrivate);
+    QFETCH(QString, setup);
+    QFETCH(QString, message);
     QTemporaryDir system;
-    qunsetenv("TEMP");
-    qputenv("TMPDIR", QFile::encodeName(system.path()));
-    const QString folder = ImageToolFiles::TemporaryFolder();
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::WriteGroup | QFileDevice::WriteOther);
+    JoinEnvironment environment = JoinEnvironmentIn(system.filePath("temp"));
+    environment.temporaryFolderIsPrivate = isPrivate;
+    const QString folder = environment.temporaryFolder;
+    if (setup == "symlink") {
+        QDir(system.path()).mkdir("elsewhere");
+        QFile::link(system.filePath("elsewhere"), folder);
+    } else {
+        QDir().mkpath(folder);
+        if (setup == "mode 777")
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        else
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+    }
+    ImageToolFiles files(environment);
     RecordingDialogs dialogs;
     GuardedSteps steps(dialogs, QStringLiteral("test"));
-    ImageToolFiles(folder).provision(steps);
-    QVERIFY(!dialogs.errors.isEmpty());
-    QVERIFY(dialogs.errors[0].contains("is not private to you"));
+    QVERIFY(!files.provision(steps));
+    QVERIFY2(files.failure().contains(message), qPrintable(files.failure()));
+    QCOMPARE(dialogs.errors.size(), 1);
     QVERIFY(dialogs.errors[0].contains(" at line 128\r\r"));
-    qunsetenv("TMPDIR");
+    QVERIFY(files.folder().isEmpty());
+    QVERIFY(QDir(folder).isEmpty());
+}
+
+void TestImageTool::writeErrorsEndProvisioning_data()
+{
+    QTest::addColumn<int>("freeKiB");
+    QTest::addColumn<QString>("failingFile");
+    QTest::addColumn<int>("line");
+    QTest::newRow("no room for the tool") << 0 << "convert" << 134;
+    // The tool takes four pages of 4 KiB; the configuration finds none left.
+    QTest::newRow("room for the tool only") << 16 << "delegates.xml" << 138;
+}
+
+void TestImageTool::writeErrorsEndProvisioning()
+{
+    QFETCH(int, freeKiB);
+    QFETCH(QString, failingFile);
+    QFETCH(int, line);
+    QVERIFY2(QFileInfo(JoinEnvironment().toolSource).size() <= 16 * 1024, "the tool no longer fits the fixture");
+    SmallFileSystem full(64, 64 - freeKiB);
+    ImageToolFiles files(JoinEnvironmentIn(full.path()));
+    RecordingDialogs dialogs;
+    GuardedSteps steps(dialogs, QStringLiteral("test"));
+    QVERIFY(!files.provision(steps));
+    QVERIFY2(files.failure().startsWith("Cannot write " + files.folder() + "/" + failingFile + ": No space left on device"),
+             qPrintable(files.failure()));
+    QCOMPARE(dialogs.errors.size(), 1);
+    QVERIFY(dialogs.errors[0].contains(QStringLiteral(" at line %1\r\r").arg(line)));
+    files.remove();
+    QCOMPARE(QDir(full.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"filler"});
 }
 
 QTEST_GUILESS_MAIN(TestImageTool)

@@ -1,7 +1,18 @@
+// C++
+#include <cstdlib>
+#include <optional>
+
+// POSIX
+#include <sys/stat.h>
+#include <unistd.h>
+
 // Qt
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -9,7 +20,10 @@
 // Local
 #include "join/joinjob.h"
 #include "join/joinoptions.h"
+#include "common/guardedsteps.h"
 #include "join/picturemeasure.h"
+#include "support/enginefixtures.h"
+#include "support/engineuser.h"
 #include "support/joinfakes.h"
 #include "support/recordingdialogs.h"
 #include "support/testpictures.h"
@@ -19,26 +33,27 @@ namespace {
 struct JoinRig
 {
     explicit JoinRig(const QString& outputFolder, int toolCycleMs = 0)
-        : job({options, files, progress, pointer, dialogs, picture}, toolCycleMs)
+        : environment(JoinEnvironmentIn(temp.path(), toolCycleMs))
     {
         options.options().outputFolder = outputFolder;
         options.options().qualityMode = QualityMode::Fixed;
-        qputenv("TEMP", QFile::encodeName(temp.path()));
     }
-    ~JoinRig() { qunsetenv("TESSALINE_IMAGE_TOOL"); }
 
     // The job runs this script in place of the image tool.
     void useFakeTool(const QByteArray& body)
     {
-        const QString path = fakeFolder.filePath(QStringLiteral("fake-convert"));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write("#!/bin/sh\n" + body + "\n");
-        file.close();
-        qputenv("TESSALINE_IMAGE_TOOL", QFile::encodeName(path));
+        environment.toolSource = WriteTestScript(fakeFolder.filePath(QStringLiteral("fake-convert")), body);
     }
-    QStringList tempFiles() const { return QDir(temp.path()).entryList(QDir::Files | QDir::Hidden); }
+    // The job, made with the environment as it stands at the first call.
+    JoinJob& job()
+    {
+        if (!madeJob)
+            madeJob.emplace(JoinJobPorts{options, files, progress, pointer, dialogs, picture}, environment, kLocation);
+        return *madeJob;
+    }
+    QStringList tempFiles() const { return EntriesOf(temp.path()); }
 
+    static inline const QString kLocation = OperationLocation(QStringLiteral("Form1"), QStringLiteral("PushButton2_Click"));
     QTemporaryDir temp;
     QTemporaryDir fakeFolder;
     FixedJoinOptions options;
@@ -47,10 +62,12 @@ struct JoinRig
     PlainPointer pointer;
     RecordingDialogs dialogs;
     PictureSurface picture;
-    JoinJob job;
+    JoinEnvironment environment;
+    std::optional<JoinJob> madeJob;
 };
 
-const QByteArray kTouchOutput = "for last; do :; done; : > \"$last\"";
+// Writes a few bytes to the output, the last argument.
+const QByteArray kTouchOutput = "for last; do :; done; echo picture > \"$last\"";
 }
 
 class TestJoinJob : public QObject
@@ -79,7 +96,20 @@ private slots:
     void oversizedResultIsRefused_data();
     void oversizedResultIsRefused();
     void secondPressWhileRunningIsIgnored();
-    void presentToolFileIsReusedOnlyWhenSafe();
+    void refusedTemporaryFolderEndsTheJob_data();
+    void refusedTemporaryFolderEndsTheJob();
+    void plantedConfigurationIsNeverRead_data();
+    void plantedConfigurationIsNeverRead();
+    void fullTemporaryFolderEndsTheJob_data();
+    void fullTemporaryFolderEndsTheJob();
+    void twoJobsAtOnce();
+    void relativeOutputFolder();
+    void eachEntryIsItsFirstPicture();
+    void nonRegularEntriesAreRefused_data();
+    void nonRegularEntriesAreRefused();
+    void photosComeOutUpright_data();
+    void photosComeOutUpright();
+    void cmykAndGrayJoinInTrueColours();
 
 private:
     QString picture(const QString& name, QSize size, int quality = 85);
@@ -123,13 +153,13 @@ void TestJoinJob::refusals()
     rig.options.options().outputMode = OutputMode(mode);
     if (withFiles)
         rig.files.append(picture("a.jpg", QSize(40, 30)));
-    rig.job.run();
+    rig.job().run();
     QCOMPARE(rig.dialogs.messages, QStringList{message});
     QVERIFY(rig.dialogs.errors.isEmpty());
     QVERIFY(rig.pointer.shapes.isEmpty());
     QVERIFY(rig.tempFiles().isEmpty());
-    QVERIFY(!rig.job.inProgress());
-    rig.job.run();
+    QVERIFY(!rig.job().inProgress());
+    rig.job().run();
     QCOMPARE(rig.dialogs.messages.size(), 2);
 }
 
@@ -141,27 +171,34 @@ void TestJoinJob::freeOutputName()
     JoinRig rig(out.path() + QStringLiteral("/"));
     rig.useFakeTool(kTouchOutput);
     rig.files.append(picture("a.jpg", QSize(40, 30)));
-    rig.job.run();
-    QCOMPARE(rig.job.lastOutputPath(), out.filePath("joined12.jpg"));
+    rig.job().run();
+    QCOMPARE(rig.job().lastOutputPath(), out.filePath("joined12.jpg"));
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
 
-    // A folder of the next name counts as taken too.
+    // A folder of the next name counts as taken too, and so does a link that leads nowhere.
     QDir(out.path()).mkdir("joined123.jpg");
-    rig.job.run();
-    QCOMPARE(rig.job.lastOutputPath(), out.filePath("joined1234.jpg"));
+    QVERIFY(QFile::link(out.filePath("gone.jpg"), out.filePath("joined1234.jpg")));
+    rig.job().run();
+    QCOMPARE(rig.job().lastOutputPath(), out.filePath("joined12345.jpg"));
+    QCOMPARE(QFile::symLinkTarget(out.filePath("joined1234.jpg")), out.filePath("gone.jpg"));
+    QVERIFY(!QFile::exists(out.filePath("gone.jpg")));
 }
 
 void TestJoinJob::commandLineOfTheWorkedShape()
 {
-    JoinRig rig(QStringLiteral("/"), ToolRunner::kDefaultCycleMs);
+    JoinRig rig(QStringLiteral("/"), JoinEnvironment::kDefaultToolCycleMs);
     rig.options.options() = {Orientation::Horizontal, true, 50, QualityMode::Fixed, 85, OutputMode::FolderOfFirstFile, "/"};
     const QString a = picture("a.jpg", QSize(40, 30));
     const QString b = picture("b.jpg", QSize(40, 30));
     rig.files = ListOfPaths({a, b});
-    rig.job.run();
-    const QString expected = QStringLiteral("\"%1/convert\" +append \"%2\"   \"%3\"    -resize 50%  -quality 85 \"%4\"")
-                                 .arg(rig.temp.path(), a, b, m_pictures.filePath("joined.jpg"));
-    QCOMPARE(rig.job.lastCommandLine(), expected);
+    rig.job().run();
+    // The tool runs from the job's own folder, which is gone by now.
+    const QRegularExpression expected(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape("\"" + rig.temp.path() + "/tessaline-") + "[A-Za-z0-9]{6}"
+        + QRegularExpression::escape(QStringLiteral("/convert\" +append \"%1\"   \"%2\"    -auto-orient -colorspace sRGB "
+                                                    "-resize 50%  -quality 85 \"%3\"")
+                                         .arg(a, b, m_pictures.filePath("joined.jpg")))));
+    QVERIFY2(expected.match(rig.job().lastCommandLine()).hasMatch(), qPrintable(rig.job().lastCommandLine()));
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
     QCOMPARE(PictureSizeOf(m_pictures.filePath("joined.jpg")), QSize(40, 15));
     QFile::remove(m_pictures.filePath("joined.jpg"));
@@ -199,12 +236,12 @@ void TestJoinJob::realJoins()
                              out.path()};
     const QString wide = picture("wide.jpg", QSize(60, 40));
     rig.files = ListOfPaths({wide, picture("small.jpg", QSize(30, 20)), wide});
-    rig.job.run();
+    rig.job().run();
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
     QVERIFY(rig.dialogs.errors.isEmpty());
     QCOMPARE(PictureSizeOf(out.filePath("joined.jpg")), expected);
     QCOMPARE(ToolQualityOf(out.filePath("joined.jpg")), quality);
-    QCOMPARE(rig.job.quality(), quality);
+    QCOMPARE(rig.job().quality(), quality);
 }
 
 void TestJoinJob::smartDetectTakesLargestEstimate()
@@ -224,9 +261,9 @@ void TestJoinJob::smartDetectTakesLargestEstimate()
     QVERIFY(estimate(coarse) < estimate(middle) && estimate(middle) < estimate(fine));
 
     rig.files = ListOfPaths({coarse, fine, middle});
-    rig.job.run();
-    QCOMPARE(rig.job.quality(), estimate(fine));
-    QVERIFY(rig.job.lastCommandLine().contains(QStringLiteral(" -quality %1 ").arg(estimate(fine))));
+    rig.job().run();
+    QCOMPARE(rig.job().quality(), estimate(fine));
+    QVERIFY(rig.job().lastCommandLine().contains(QStringLiteral(" -quality %1 ").arg(estimate(fine))));
 
     // A file that does not load replaces the running value with the fixed quality; later files raise it again.
     const QString text = m_pictures.filePath("notes.jpg");
@@ -235,15 +272,15 @@ void TestJoinJob::smartDetectTakesLargestEstimate()
     notes.write("not a picture");
     notes.close();
     rig.files = ListOfPaths({fine, text});
-    rig.job.run();
-    QCOMPARE(rig.job.quality(), 30);
+    rig.job().run();
+    QCOMPARE(rig.job().quality(), 30);
     rig.files = ListOfPaths({fine, text, coarse, m_pictures.filePath("missing.jpg")});
-    rig.job.run();
-    QCOMPARE(rig.job.quality(), 30);
-    QVERIFY(rig.job.lastCommandLine().contains(m_pictures.filePath("missing.jpg")));
+    rig.job().run();
+    QCOMPARE(rig.job().quality(), 30);
+    QVERIFY(rig.job().lastCommandLine().contains(m_pictures.filePath("missing.jpg")));
     rig.files = ListOfPaths({text, middle});
-    rig.job.run();
-    QCOMPARE(rig.job.quality(), std::max(30, estimate(middle)));
+    rig.job().run();
+    QCOMPARE(rig.job().quality(), std::max(30, estimate(middle)));
     QVERIFY(rig.dialogs.errors.isEmpty());
 }
 
@@ -256,12 +293,12 @@ void TestJoinJob::smartDetectStartsEachJobAfresh()
     const QString fine = picture("fine.jpg", QSize(400, 300), 98);
     const QString coarse = picture("coarse.jpg", QSize(400, 300), 20);
     rig.files = ListOfPaths({fine});
-    rig.job.run();
-    const int fineQuality = rig.job.quality();
+    rig.job().run();
+    const int fineQuality = rig.job().quality();
     rig.files = ListOfPaths({coarse});
-    rig.job.run();
-    QVERIFY(rig.job.quality() < fineQuality);
-    QCOMPARE(rig.job.quality(), 20);
+    rig.job().run();
+    QVERIFY(rig.job().quality() < fineQuality);
+    QCOMPARE(rig.job().quality(), 20);
 }
 
 void TestJoinJob::everyFileNameJoins_data()
@@ -293,11 +330,11 @@ void TestJoinJob::everyFileNameJoins()
     JoinRig rig(folder);
     rig.options.options().outputMode = OutputMode::FolderOfFirstFile;
     rig.files = ListOfPaths({first, picture("second.jpg", QSize(30, 20))});
-    rig.job.run();
+    rig.job().run();
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
-    QCOMPARE(rig.job.lastOutputPath(), folder + QStringLiteral("/joined.jpg"));
-    QCOMPARE(PictureSizeOf(rig.job.lastOutputPath()), QSize(60, 20));
-    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 4);
+    QCOMPARE(rig.job().lastOutputPath(), folder + QStringLiteral("/joined.jpg"));
+    QCOMPARE(PictureSizeOf(rig.job().lastOutputPath()), QSize(60, 20));
+    QCOMPARE(EntriesOf(folder).size(), 4);
     QVERIFY(!QFile::exists(root.filePath("x")));
 }
 
@@ -309,8 +346,10 @@ void TestJoinJob::failedToolIsNotSuccess_data()
                                    << "The image tool ended with exit code 1.\r\n\r\nconvert: unable to open image";
     QTest::newRow("crash") << QByteArray("kill -SEGV $$") << "The image tool crashed.";
     QTest::newRow("no output written") << QByteArray("exit 0") << "The image tool wrote no picture.";
-    // Without a tool to copy, the tool file is never written and cannot be started.
-    QTest::newRow("launch failure") << QByteArray() << "The image tool could not be started (error 0x80040002)";
+    // A tool file that is no program: the start fails with "Exec format error".
+    QTest::newRow("launch failure") << QByteArray("not a program") << "The image tool could not be started (error 0x80040008)";
+    // Without a tool to copy the job ends before anything runs.
+    QTest::newRow("tool source missing") << QByteArray() << "Cannot read /no/such/tool: No such file or directory";
 }
 
 void TestJoinJob::failedToolIsNotSuccess()
@@ -319,11 +358,14 @@ void TestJoinJob::failedToolIsNotSuccess()
     QFETCH(QString, reason);
     QTemporaryDir out;
     JoinRig rig(out.path());
-    rig.useFakeTool(tool);
     if (tool.isEmpty())
-        qputenv("TESSALINE_IMAGE_TOOL", "/no/such/tool");
+        rig.environment.toolSource = QStringLiteral("/no/such/tool");
+    else if (QTest::currentDataTag() == QLatin1String("launch failure"))
+        rig.environment.toolSource = WriteTestFile(rig.fakeFolder.filePath("not-a-program"), tool);
+    else
+        rig.useFakeTool(tool);
     rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30))});
-    rig.job.run();
+    rig.job().run();
     QCOMPARE(rig.dialogs.errors.size(), tool.isEmpty() ? 1 : 0);
     QCOMPARE(rig.dialogs.messages.size(), 1);
     QVERIFY2(rig.dialogs.messages[0].startsWith("The pictures could not be joined. " + reason),
@@ -332,8 +374,8 @@ void TestJoinJob::failedToolIsNotSuccess()
     QCOMPARE(rig.pointer.shape(), PointerShape::Default);
     QCOMPARE(rig.progress.value(), 0);
     QCOMPARE(rig.progress.text(), QStringLiteral("Progress Bar"));
-    QVERIFY(!rig.job.inProgress());
-    QVERIFY(QDir(out.path()).isEmpty());
+    QVERIFY(!rig.job().inProgress());
+    QCOMPARE(EntriesOf(out.path()), QStringList());
 }
 
 void TestJoinJob::failedAppendLeavesFolderAsItWas_data()
@@ -352,22 +394,29 @@ void TestJoinJob::failedAppendLeavesFolderAsItWas()
     QFETCH(QByteArray, fakeTool);
     QTemporaryDir out;
     const QString folder = out.path();
-    // Files of other runs that look like pieces stay where they are.
+    // Files of the user's that look like pieces, and a dangling link of the output's name, stay
+    // where they are and as they are.
+    WriteTestFile(out.filePath("joined-0.jpg"), "the user's own");
     QFile(out.filePath("joined-7.jpg")).open(QIODevice::WriteOnly);
     QFile(out.filePath("joined-x.jpg")).open(QIODevice::WriteOnly);
+    QVERIFY(QFile::link(out.filePath("gone.jpg"), out.filePath("joined.jpg")));
     const QString broken = out.filePath("broken.jpg");
     QFile file(broken);
     file.open(QIODevice::WriteOnly);
     file.write("\xff\xd8\xff\xe0 this is where the picture stops");
     file.close();
-    const QStringList before = QDir(folder).entryList(QDir::Files);
+    const QStringList before = EntriesOf(folder);
     JoinRig rig(folder);
     if (!fakeTool.isEmpty())
         rig.useFakeTool(fakeTool);
     rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30)), picture("b.jpg", QSize(40, 30)), broken});
-    rig.job.run();
+    rig.job().run();
     QVERIFY(rig.dialogs.messages[0].startsWith("The pictures could not be joined."));
-    QCOMPARE(QDir(folder).entryList(QDir::Files), before);
+    QCOMPARE(EntriesOf(folder), before);
+    QFile own(out.filePath("joined-0.jpg"));
+    QVERIFY(own.open(QIODevice::ReadOnly));
+    QCOMPARE(own.readAll(), QByteArray("the user's own"));
+    QCOMPARE(QFile::symLinkTarget(out.filePath("joined.jpg")), out.filePath("gone.jpg"));
     QVERIFY(rig.tempFiles().isEmpty());
 }
 
@@ -398,12 +447,12 @@ void TestJoinJob::disguisedFilesAreRefused()
     file.close();
     JoinRig rig(out.path());
     rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30)), disguised});
-    rig.job.run();
+    rig.job().run();
     const QString message = rig.dialogs.messages[0];
     QVERIFY2(message.startsWith("The pictures could not be joined."), qPrintable(message));
     // The tool's messages name the user's files, not the links it was handed.
     QVERIFY2(!message.contains(rig.temp.path()), qPrintable(message));
-    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{name});
+    QCOMPARE(EntriesOf(out.path()), QStringList{name});
     QVERIFY(rig.tempFiles().isEmpty());
 }
 
@@ -426,7 +475,7 @@ void TestJoinJob::joinsBeyondSystemLimits()
     const QString strip = picture(stacked ? "tall4000.jpg" : "wide4000.jpg", stacked ? QSize(8, 4000) : QSize(4000, 8));
     rig.options.options().orientation = Orientation(orientation);
     rig.files = ListOfPaths(QStringList(5, strip));
-    rig.job.run();
+    rig.job().run();
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
     QCOMPARE(PictureSizeOf(out.filePath("joined.jpg")), expected);
 }
@@ -455,11 +504,11 @@ void TestJoinJob::oversizedResultIsRefused()
     rig.options.options().reduce = reduce;
     rig.options.options().reducePercent = 50;
     rig.files = ListOfPaths({strip, strip});
-    rig.job.run();
+    rig.job().run();
     QCOMPARE(rig.dialogs.messages.size(), 1);
     if (refused) {
         QVERIFY2(rig.dialogs.messages[0].contains("at most 65500 pixels"), qPrintable(rig.dialogs.messages[0]));
-        QVERIFY(QDir(out.path()).isEmpty());
+        QCOMPARE(EntriesOf(out.path()), QStringList());
     } else {
         QCOMPARE(rig.dialogs.messages[0], QStringLiteral("Done."));
     }
@@ -475,42 +524,312 @@ void TestJoinJob::secondPressWhileRunningIsIgnored()
     rig.useFakeTool(QStringLiteral("while [ ! -e '%1' ]; do sleep 0.01; done; ").arg(pressed).toUtf8() + kTouchOutput);
     rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30))});
     QTimer::singleShot(0, this, [&] {
-        QVERIFY(rig.job.inProgress());
-        rig.job.run();
+        QVERIFY(rig.job().inProgress());
+        rig.job().run();
         QFile(pressed).open(QIODevice::WriteOnly);
     });
-    rig.job.run();
+    rig.job().run();
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
     QVERIFY(QFile::exists(pressed));
 }
 
-void TestJoinJob::presentToolFileIsReusedOnlyWhenSafe()
+void TestJoinJob::refusedTemporaryFolderEndsTheJob_data()
 {
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("another user's folder") << "other owner";
+    QTest::newRow("a link to another folder") << "symlink";
+    QTest::newRow("a folder open to all") << "mode 777";
+}
+
+// Run as an unprivileged user, as the attack would find it: another user got to the per-user
+// folder's name first.
+void TestJoinJob::refusedTemporaryFolderEndsTheJob()
+{
+    QFETCH(QString, planted);
+    const EngineTestUser user = UnprivilegedEngineUser();
+    QTemporaryDir system;
+    QVERIFY(::chmod(QFile::encodeName(system.path()).constData(), 01777) == 0);
+    const QString theirs = PrivateTemporaryFolder(system.path()).replace(
+        QRegularExpression("tessaline-\\d+$"), QStringLiteral("tessaline-%1").arg(user.uid));
+    if (planted == "symlink") {
+        QDir(system.path()).mkdir("elsewhere");
+        QFile::link(system.filePath("elsewhere"), theirs);
+    } else {
+        QDir().mkpath(theirs);
+        QVERIFY(::chmod(QFile::encodeName(theirs).constData(), planted == "mode 777" ? 0777 : 0755) == 0);
+        if (planted == "mode 777")
+            QVERIFY(::chown(QFile::encodeName(theirs).constData(), user.uid, user.gid) == 0);
+    }
+    const QString marker = system.filePath("planted-tool-ran");
+    const QString fakeTool = WriteTestScript(system.filePath("fake-convert"), "touch '" + QFile::encodeName(marker) + "'");
+    QVERIFY(::chmod(QFile::encodeName(fakeTool).constData(), 0755) == 0);
+    const QString outcome = RunAsEngineUser(user, [&] {
+        JoinRig rig(system.path());
+        rig.environment.temporaryFolder = PrivateTemporaryFolder(system.path());
+        rig.environment.temporaryFolderIsPrivate = true;
+        rig.environment.toolSource = fakeTool;
+        rig.files = ListOfPaths({system.filePath("a.jpg")});
+        rig.job().run();
+        return (rig.dialogs.errors + rig.dialogs.messages).join(QStringLiteral("\n--\n"));
+    });
+    QVERIFY2(outcome.contains(" at line 128\r\r"), qPrintable(outcome));
+    QVERIFY2(outcome.endsWith("The pictures could not be joined. The temporary folder " + theirs
+                              + " is not private to you; remove it and try again."),
+             qPrintable(outcome));
+    QVERIFY(!QFile::exists(marker));
+    QCOMPARE(EntriesOf(theirs), QStringList());
+}
+
+void TestJoinJob::plantedConfigurationIsNeverRead_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("shared sticky TEMP, planted by another user") << "temp";
+    QTest::newRow("the user's own XDG_CONFIG_HOME") << "xdg";
+    QTest::newRow("the user's own home") << "home";
+    // ":" separates the folders of the tool's configuration path.
+    QTest::newRow("colon in TEMP") << "colon";
+}
+
+// A PPM picture is a format our configuration refuses and the system's allows: it joins only when
+// our configuration is not in effect.
+void TestJoinJob::plantedConfigurationIsNeverRead()
+{
+    QFETCH(QString, where);
+    QTemporaryDir root, out, inputs;
+    const QByteArray allowAll = "<policymap><policy domain=\"coder\" rights=\"read|write\" pattern=\"*\"/>"
+                                "<policy domain=\"delegate\" rights=\"read|write\" pattern=\"*\"/></policymap>";
+    QProcessEnvironment variables;
+    variables.insert("PATH", "/usr/bin:/bin");
+    QString temp = root.filePath("shared");
+    QDir().mkpath(temp);
+    const QString marker = root.filePath("planted-tool-ran");
+    if (where == "temp") {
+        QVERIFY(::chmod(QFile::encodeName(temp).constData(), 01777) == 0);
+        for (const QString& folder : {temp, temp + "/.config/ImageMagick", temp + "/.magick"}) {
+            QDir().mkpath(folder);
+            for (const char* name : {"policy.xml", "coder.xml", "magic.xml", "log.xml", "delegates.xml"})
+                WriteTestFile(folder + "/" + name, allowAll);
+        }
+        WriteTestScript(temp + "/convert", "touch '" + QFile::encodeName(marker) + "'");
+        QProcess::execute("chown", {"-R", "65534:65534", temp + "/.config", temp + "/.magick", temp + "/convert",
+                                    temp + "/policy.xml"});
+    } else if (where == "xdg" || where == "home") {
+        const QString own = root.filePath("own");
+        QDir().mkpath(own + (where == "xdg" ? "/ImageMagick" : "/.config/ImageMagick"));
+        WriteTestFile(own + (where == "xdg" ? "/ImageMagick" : "/.config/ImageMagick") + "/policy.xml", allowAll);
+        variables.insert(where == "xdg" ? "XDG_CONFIG_HOME" : "HOME", own);
+    } else {
+        temp = root.filePath("a:b");
+        QDir().mkpath(temp);
+    }
+    variables.insert("TEMP", temp);
+    const QStringList tempBefore = EntriesOf(temp);
+    const QString ppm = WriteTestFile(inputs.filePath("d.jpg"), "P3\n2 1\n255\n255 0 0 0 0 255\n");
+
+    JoinRig rig(out.path());
+    rig.environment = JoinEnvironment::FromVariables(variables);
+    rig.environment.toolCycleMs = 0;
+    rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30)), ppm});
+    rig.job().run();
+    QVERIFY2(rig.dialogs.messages[0].startsWith("The pictures could not be joined."), qPrintable(rig.dialogs.messages[0]));
+    QCOMPARE(EntriesOf(out.path()), QStringList());
+    QVERIFY(!QFile::exists(marker));
+    QCOMPARE(EntriesOf(temp), tempBefore);
+    if (where == "temp") {
+        QFile plantedPolicy(temp + "/policy.xml");
+        QVERIFY(plantedPolicy.open(QIODevice::ReadOnly));
+        QCOMPARE(plantedPolicy.readAll(), allowAll);
+    }
+
+    // Real pictures still join there.
+    rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30))});
+    rig.job().run();
+    QCOMPARE(rig.dialogs.messages.last(), QStringLiteral("Done."));
+    QCOMPARE(EntriesOf(temp), tempBefore);
+}
+
+void TestJoinJob::fullTemporaryFolderEndsTheJob_data()
+{
+    QTest::addColumn<int>("freeKiB");
+    QTest::addColumn<QString>("failingFile");
+    QTest::newRow("no room for the tool") << 0 << "convert";
+    QTest::newRow("room for the tool only") << 16 << "delegates.xml";
+}
+
+void TestJoinJob::fullTemporaryFolderEndsTheJob()
+{
+    QFETCH(int, freeKiB);
+    QFETCH(QString, failingFile);
+    SmallFileSystem full(64, 64 - freeKiB);
     QTemporaryDir out;
     JoinRig rig(out.path());
-    rig.useFakeTool("exit 9");
+    rig.environment.temporaryFolder = full.path();
     rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30))});
-    // A tool file already there is run unchanged.
-    const QString present = rig.temp.filePath("convert");
-    QFile file(present);
-    file.open(QIODevice::WriteOnly);
-    file.write(QByteArray("#!/bin/sh\n") + kTouchOutput + "\n");
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    rig.job.run();
-    QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
-
-    // One that other users can change is reported and never run.
-    file.open(QIODevice::WriteOnly);
-    file.write(QByteArray("#!/bin/sh\n") + kTouchOutput + "\n");
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::WriteOther);
-    rig.job.run();
+    rig.job().run();
     QCOMPARE(rig.dialogs.errors.size(), 1);
-    QVERIFY(rig.dialogs.errors[0].contains("other users can change it"));
-    QVERIFY(rig.dialogs.errors[0].contains(" at line 134\r\r"));
-    QVERIFY(rig.dialogs.messages.last().startsWith("The pictures could not be joined."));
-    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"joined.jpg"});
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    const QRegularExpression message(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape("The pictures could not be joined. Cannot write " + full.path() + "/tessaline-")
+        + "[A-Za-z0-9]{6}" + QRegularExpression::escape("/" + failingFile + ": No space left on device")));
+    QVERIFY2(message.match(rig.dialogs.messages[0]).hasMatch(), qPrintable(rig.dialogs.messages[0]));
+    QCOMPARE(EntriesOf(out.path()), QStringList());
+    QCOMPARE(EntriesOf(full.path()), QStringList{"filler"});
+    QCOMPARE(rig.pointer.shape(), PointerShape::Default);
+}
+
+// The second job starts while the first waits for its tool, in the same temporary folder and for
+// the same output folder: each has its own tool files, and neither takes the other's name.
+void TestJoinJob::twoJobsAtOnce()
+{
+    QTemporaryDir out;
+    JoinRig first(out.path());
+    JoinRig second(out.path());
+    second.environment.temporaryFolder = first.temp.path();
+    const QString released = first.fakeFolder.filePath("released");
+    first.useFakeTool(QStringLiteral("while [ ! -e '%1' ]; do sleep 0.01; done; ").arg(released).toUtf8() + kTouchOutput);
+    first.files = ListOfPaths({picture("a.jpg", QSize(40, 30))});
+    second.files = ListOfPaths({picture("a.jpg", QSize(40, 30)), picture("b.jpg", QSize(40, 30))});
+    QTimer::singleShot(0, this, [&] {
+        second.job().run();
+        QFile(released).open(QIODevice::WriteOnly);
+    });
+    first.job().run();
+    QCOMPARE(second.dialogs.messages, QStringList{"Done."});
+    QCOMPARE(first.dialogs.messages, QStringList{"Done."});
+    // Both chose joined.jpg; the second to finish moved to the next free name.
+    QCOMPARE(second.job().lastOutputPath(), out.filePath("joined.jpg"));
+    QCOMPARE(first.job().lastOutputPath(), out.filePath("joined1.jpg"));
+    QCOMPARE(PictureSizeOf(out.filePath("joined.jpg")), QSize(80, 30));
+    QCOMPARE(EntriesOf(out.path()), QStringList({"joined.jpg", "joined1.jpg"}));
+    QCOMPARE(first.tempFiles(), QStringList());
+}
+
+// A folder typed as "png:o" is relative to the working folder, and the tool would read "png:" as a
+// format and write o/joined.jpg, another folder's file.
+void TestJoinJob::relativeOutputFolder()
+{
+    QTemporaryDir root;
+    QDir(root.path()).mkdir("png:o");
+    QDir(root.path()).mkdir("o");
+    WriteTestFile(root.filePath("o/joined.jpg"), "the user's own");
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(root.path());
+    JoinRig rig(QStringLiteral("png:o"));
+    rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30))});
+    rig.job().run();
+    QDir::setCurrent(before);
+    QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
+    QCOMPARE(rig.job().lastOutputPath(), root.filePath("png:o/joined.jpg"));
+    QVERIFY(rig.job().lastCommandLine().endsWith("\"" + root.filePath("png:o/joined.jpg") + "\""));
+    QCOMPARE(PictureSizeOf(root.filePath("png:o/joined.jpg")), QSize(40, 30));
+    QFile own(root.filePath("o/joined.jpg"));
+    QVERIFY(own.open(QIODevice::ReadOnly));
+    QCOMPARE(own.readAll(), QByteArray("the user's own"));
+}
+
+void TestJoinJob::eachEntryIsItsFirstPicture()
+{
+    QTemporaryDir out, inputs;
+    // Three frames of 30x30 in a GIF under a JPEG name.
+    const QString animated = inputs.filePath("anim.jpg");
+    QCOMPARE(QProcess::execute(JoinEnvironment().toolSource,
+                               {"-size", "30x30", "xc:red", "xc:blue", "xc:green", "gif:" + animated}),
+             0);
+    JoinRig rig(out.path());
+    rig.files = ListOfPaths({animated, animated});
+    rig.job().run();
+    QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
+    QCOMPARE(PictureSizeOf(out.filePath("joined.jpg")), QSize(60, 30));
+    QCOMPARE(QuarterColour(out.filePath("joined.jpg"), QRect(30, 0, 30, 30), 3).red() > 200, true);
+}
+
+void TestJoinJob::nonRegularEntriesAreRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "fifo";
+    QTest::newRow("device") << "device";
+    QTest::newRow("folder") << "folder";
+}
+
+// A named pipe would block the job for good when it is opened for measuring.
+void TestJoinJob::nonRegularEntriesAreRefused()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir out, inputs;
+    QString entry = inputs.filePath("entry.jpg");
+    if (kind == "fifo")
+        QVERIFY(::mkfifo(QFile::encodeName(entry).constData(), 0600) == 0);
+    else if (kind == "device")
+        entry = QStringLiteral("/dev/zero");
+    else
+        QDir(inputs.path()).mkdir("entry.jpg");
+    JoinRig rig(out.path());
+    rig.options.options().qualityMode = QualityMode::SmartDetect;
+    rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30)), entry});
+    rig.job().run();
+    QCOMPARE(rig.dialogs.messages,
+             QStringList{"The pictures could not be joined. These entries are not files that can be read as pictures:\r\n" + entry});
+    QVERIFY(rig.dialogs.errors.isEmpty());
+    QVERIFY(rig.progress.texts.isEmpty());
+    QVERIFY(rig.pointer.shapes.isEmpty());
+    QCOMPARE(EntriesOf(out.path()), QStringList());
+    QCOMPARE(rig.tempFiles(), QStringList());
+}
+
+void TestJoinJob::photosComeOutUpright_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("uprightSize");
+    QTest::addColumn<int>("redQuarter");
+    // Stored 40x20 with the red quarter top left; the tag says how to turn it for viewing.
+    QTest::newRow("1: as stored") << 1 << QSize(40, 20) << 0;
+    QTest::newRow("3: upside down") << 3 << QSize(40, 20) << 3;
+    QTest::newRow("6: turned right") << 6 << QSize(20, 40) << 1;
+    QTest::newRow("8: turned left") << 8 << QSize(20, 40) << 2;
+}
+
+void TestJoinJob::photosComeOutUpright()
+{
+    QFETCH(int, orientation);
+    QFETCH(QSize, uprightSize);
+    QFETCH(int, redQuarter);
+    QTemporaryDir out, inputs;
+    const QString photo = MakeOrientedJpeg(inputs.filePath("phone.jpg"), QSize(40, 20), orientation);
+    const QString plain = MakeOrientedJpeg(inputs.filePath("plain.jpg"), QSize(40, 20), 1);
+    JoinRig rig(out.path());
+    rig.options.options().orientation = Orientation::Vertical;
+    // The oriented photo second, so the result cannot simply carry its tag.
+    rig.files = ListOfPaths({plain, photo});
+    rig.job().run();
+    QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
+    const QString joined = out.filePath("joined.jpg");
+    QCOMPARE(PictureSizeOf(joined), QSize(40, 20 + uprightSize.height()));
+    QCOMPARE(QImageReader(joined).transformation(), QImageIOHandler::TransformationNone);
+    const QRect photoPart(0, 20, uprightSize.width(), uprightSize.height());
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const QColor colour = QuarterColour(joined, photoPart, quarter);
+        QVERIFY2((colour.red() > 200) == (quarter == redQuarter), qPrintable(QStringLiteral("quarter %1").arg(quarter)));
+    }
+}
+
+// CMYK pictures joined as they were stored come out with inverted colours.
+void TestJoinJob::cmykAndGrayJoinInTrueColours()
+{
+    QTemporaryDir out, inputs;
+    const QString cmyk = MakeCmykJpeg(inputs.filePath("cmyk.jpg"), QSize(40, 30), "red");
+    QImage grayImage(40, 30, QImage::Format_Grayscale8);
+    grayImage.fill(QColor(128, 128, 128));
+    const QString gray = inputs.filePath("gray.jpg");
+    QVERIFY(grayImage.save(gray, "JPEG", 95));
+    JoinRig rig(out.path());
+    rig.files = ListOfPaths({cmyk, gray});
+    rig.job().run();
+    QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
+    const QColor red = QuarterColour(out.filePath("joined.jpg"), QRect(0, 0, 40, 30), 0);
+    const QColor middle = QuarterColour(out.filePath("joined.jpg"), QRect(40, 0, 40, 30), 0);
+    QVERIFY2(red.red() > 220 && red.green() < 40 && red.blue() < 40, qPrintable(red.name()));
+    QVERIFY2(std::abs(middle.red() - 128) < 10 && std::abs(middle.green() - 128) < 10 && std::abs(middle.blue() - 128) < 10,
+             qPrintable(middle.name()));
 }
 
 QTEST_MAIN(TestJoinJob)

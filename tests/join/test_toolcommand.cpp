@@ -13,6 +13,7 @@ private slots:
     void withoutReduction();
     void argumentsMatchText();
     void outputPercentIsEscaped();
+    void uprightSrgbAndWrittenPath();
 };
 
 void TestToolCommand::workedExample()
@@ -59,6 +60,23 @@ void TestToolCommand::outputPercentIsEscaped()
     command.addQualityAndOutput(85, QStringLiteral("/p/100%d/joined.jpg"));
     QCOMPARE(command.arguments().last(), QStringLiteral("/p/100%%d/joined.jpg"));
     QVERIFY(command.text().endsWith("\"/p/100%d/joined.jpg\""));
+}
+
+// The tool writes to a name of the job's own; the text keeps the output the user will find.
+void TestToolCommand::uprightSrgbAndWrittenPath()
+{
+    ToolCommand command(QStringLiteral("/t/job/convert"));
+    command.addOrientation(Orientation::Horizontal);
+    command.addInput(QStringLiteral("/p/a.jpg"), QStringLiteral("/t/job/input-1.jpg[0]"));
+    command.addUprightSrgb();
+    command.addReduction(50);
+    command.addQualityAndOutput(85, QStringLiteral("/p/joined.jpg"));
+    const ToolCommand written = command.writingTo(QStringLiteral("/p/.tessaline-1%.jpg"));
+    QCOMPARE(written.arguments(), QStringList({"+append", "/t/job/input-1.jpg[0]", "-auto-orient", "-colorspace", "sRGB",
+                                               "-resize", "50%", "-quality", "85", "/p/.tessaline-1%%.jpg"}));
+    QCOMPARE(written.text(), QStringLiteral("\"/t/job/convert\" +append \"/p/a.jpg\"    -auto-orient -colorspace sRGB "
+                                            "-resize 50%  -quality 85 \"/p/joined.jpg\""));
+    QCOMPARE(command.arguments().last(), QStringLiteral("/p/joined.jpg"));
 }
 
 QTEST_GUILESS_MAIN(TestToolCommand)

@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 // Local
 #include "join/toolcommand.h"
 #include "join/toolrunner.h"
+#include "support/enginefixtures.h"
 #include "support/joinfakes.h"
 
 namespace {
@@ -43,6 +45,7 @@ private slots:
     void longRunCountsAndSteps_data();
     void longRunCountsAndSteps();
     void refusesToolOthersCanChange();
+    void eventsRunWithinTheCycle();
 
 private:
     QString fakeTool(const QByteArray& body);
@@ -54,13 +57,7 @@ private:
 
 QString TestToolRunner::fakeTool(const QByteArray& body)
 {
-    const QString path = m_dir.filePath(QStringLiteral("tool%1").arg(++m_tools));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write("#!/bin/sh\n" + body + "\n");
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return path;
+    return WriteTestScript(m_dir.filePath(QStringLiteral("tool%1").arg(++m_tools)), body);
 }
 
 ToolCommand TestToolRunner::commandFor(const QString& tool, const QString& argument)
@@ -73,21 +70,21 @@ ToolCommand TestToolRunner::commandFor(const QString& tool, const QString& argum
 
 void TestToolRunner::exitCodeAndErrorText()
 {
-    const QString tool = fakeTool("echo \"config in $MAGICK_CONFIGURE_PATH, first $2\" >&2; exit 3");
+    const QString tool = fakeTool("echo \"config in $MAGICK_CONFIGURE_PATH, home $HOME, in $(pwd), first $2\" >&2; exit 3");
     RecordingProgress bar;
     const ToolRunResult result =
-        ToolRunner(QStringLiteral("/cfg dir"), 0).RunToolAndWait(commandFor(tool, "/p/a b.jpg"), bar, "base", 100, 2);
+        ToolRunner(ToolEnvironment({}, QStringLiteral("/cfg dir")), m_dir.path(), 0).RunToolAndWait(commandFor(tool, "/p/a b.jpg"), bar, "base", 100, 2);
     QCOMPARE(result.exitCode, 3);
     QVERIFY(!result.crashed);
     QVERIFY(!result.succeeded());
-    QCOMPARE(result.errorText, QStringLiteral("config in /cfg dir, first /p/a b.jpg"));
+    QCOMPARE(result.errorText, "config in ., home /cfg dir, in " + m_dir.path() + ", first /p/a b.jpg");
 }
 
 void TestToolRunner::crashIsReported()
 {
     RecordingProgress bar;
     const ToolRunResult result =
-        ToolRunner(m_dir.path(), 0).RunToolAndWait(commandFor(fakeTool("kill -SEGV $$")), bar, "base", 100, 2);
+        ToolRunner({}, {}, 0).RunToolAndWait(commandFor(fakeTool("kill -SEGV $$")), bar, "base", 100, 2);
     QVERIFY(result.crashed);
     QVERIFY(!result.succeeded());
     QCOMPARE(bar.text(), QStringLiteral("base"));
@@ -112,7 +109,7 @@ void TestToolRunner::launchFailure()
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     RecordingProgress bar;
-    const ToolRunResult result = ToolRunner(m_dir.path(), 0).RunToolAndWait(commandFor(tool), bar, "base", 100, 2);
+    const ToolRunResult result = ToolRunner({}, {}, 0).RunToolAndWait(commandFor(tool), bar, "base", 100, 2);
     QCOMPARE(result.exitCode, int(0x80040000u + unsigned(errorNumber)));
     QVERIFY(!result.errorText.isEmpty());
     QVERIFY(bar.texts.isEmpty());
@@ -133,7 +130,7 @@ void TestToolRunner::quickRunShowsNoWaitText()
     QFETCH(QString, finalText);
     RecordingProgress bar;
     // The default cycle: a tool that ends at once is done long before the fifth second.
-    const ToolRunResult result = ToolRunner(m_dir.path()).RunToolAndWait(commandFor(fakeTool("exit 0")), bar, baseText, 100, 2);
+    const ToolRunResult result = ToolRunner({}, {}).RunToolAndWait(commandFor(fakeTool("exit 0")), bar, baseText, 100, 2);
     QVERIFY(result.succeeded());
     QCOMPARE(bar.texts, QStringList{finalText});
     QVERIFY(bar.values.isEmpty());
@@ -161,7 +158,7 @@ void TestToolRunner::longRunCountsAndSteps()
     const QString tool = fakeTool("while [ ! -e \"$2\" ]; do sleep 0.01; done");
     const QString base = QStringLiteral("Processing: joining files... ");
     const ToolRunResult result =
-        ToolRunner(m_dir.path(), 0).RunToolAndWait(commandFor(tool, bar.releaseFile), bar, base, 100, fileCount);
+        ToolRunner({}, {}, 0).RunToolAndWait(commandFor(tool, bar.releaseFile), bar, base, 100, fileCount);
     QVERIFY(result.succeeded());
     QCOMPARE(bar.texts.first(), base + QStringLiteral(", Please wait.. 0"));
     QCOMPARE(bar.texts.at(1), base + QStringLiteral(", Please wait.. 1"));
@@ -175,9 +172,23 @@ void TestToolRunner::refusesToolOthersCanChange()
     const QString tool = fakeTool("exit 0");
     QFile::setPermissions(tool, QFile::permissions(tool) | QFileDevice::WriteOther);
     RecordingProgress bar;
-    const ToolRunResult result = ToolRunner(m_dir.path(), 0).RunToolAndWait(commandFor(tool), bar, "base", 100, 2);
+    const ToolRunResult result = ToolRunner({}, {}, 0).RunToolAndWait(commandFor(tool), bar, "base", 100, 2);
     QCOMPARE(result.exitCode, int(0x80040000u + EACCES));
     QVERIFY(result.errorText.contains("other users can change it"));
+}
+
+// The tool waits for a file that only a timer of the window's event loop creates. With a cycle of an
+// hour the run can only end if events are handled inside the cycle, not just between cycles.
+void TestToolRunner::eventsRunWithinTheCycle()
+{
+    const QString release = m_dir.filePath(QStringLiteral("release-by-timer"));
+    const QString tool = fakeTool("while [ ! -e \"$2\" ]; do sleep 0.01; done");
+    QTimer::singleShot(20, this, [&] { QFile(release).open(QIODevice::WriteOnly); });
+    RecordingProgress bar;
+    const ToolRunResult result =
+        ToolRunner({}, {}, 3600 * 1000).RunToolAndWait(commandFor(tool, release), bar, "base", 100, 2);
+    QVERIFY(result.succeeded());
+    QCOMPARE(bar.texts, QStringList{"base"});
 }
 
 QTEST_GUILESS_MAIN(TestToolRunner)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 // Local
+#include "common/rounding.h"
 #include "common/windowpointer.h"
 #include "filelist/filelist.h"
 #include "join/progressdisplay.h"
@@ -31,7 +32,7 @@ public:
     int value() const override { return m_value; }
     void setValue(double value) override
     {
-        m_value = int(value + 0.5);
+        m_value = RoundHalfToEven(value);
         values << value;
     }
     QString text() const override { return m_text; }

@@ -1,0 +1,31 @@
+#pragma once
+
+// Qt
+#include <QProcessEnvironment>
+#include <QString>
+
+// What the join engine takes from the program's environment: read once at start-up and handed
+// down as a value, so nothing deeper reads a variable and tests pass their own values.
+struct JoinEnvironment
+{
+    static constexpr int kDefaultToolCycleMs = 100;
+
+    // The values of a program started with none of the variables below set.
+    JoinEnvironment();
+    // TESSALINE_IMAGE_TOOL, TEMP, TMPDIR, and the variables the tool may see, from this set.
+    static JoinEnvironment FromVariables(const QProcessEnvironment& variables);
+
+    // The file whose bytes each job writes out as the tool: TESSALINE_IMAGE_TOOL, or the tool
+    // found when the program was built.
+    QString toolSource;
+    // TEMP when it is set and not empty, as it comes; otherwise <system temp>/tessaline-<uid>.
+    QString temporaryFolder;
+    // True for that per-user default, which the job creates and accepts only when it is ours alone.
+    bool temporaryFolderIsPrivate = true;
+    int toolCycleMs = kDefaultToolCycleMs;
+    // The only variables of the program's own that the tool gets: PATH and the locale.
+    QProcessEnvironment toolVariables;
+};
+
+// The per-user temporary folder inside the given system temporary folder.
+QString PrivateTemporaryFolder(const QString& systemTemp);

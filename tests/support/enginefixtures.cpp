@@ -1,0 +1,114 @@
+#include "enginefixtures.h"
+
+// POSIX
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+
+// Qt
+#include <QDir>
+#include <QFile>
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTest>
+
+JoinEnvironment JoinEnvironmentIn(const QString& temporaryFolder, int toolCycleMs)
+{
+    JoinEnvironment environment;
+    environment.temporaryFolder = temporaryFolder;
+    environment.temporaryFolderIsPrivate = false;
+    environment.toolCycleMs = toolCycleMs;
+    environment.toolVariables.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    return environment;
+}
+
+QString WriteTestFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+        QTest::qFail(qPrintable(QStringLiteral("cannot write ") + path), __FILE__, __LINE__);
+    return path;
+}
+
+QString WriteTestScript(const QString& path, const QByteArray& body)
+{
+    WriteTestFile(path, "#!/bin/sh\n" + body + "\n");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+SmallFileSystem::SmallFileSystem(int sizeKiB, int fillerKiB)
+{
+    const QByteArray options = "size=" + QByteArray::number(sizeKiB) + "k,mode=0700";
+    if (::mount("tmpfs", QFile::encodeName(path()).constData(), "tmpfs", 0, options.constData()) != 0)
+        QTest::qFail(qPrintable(QStringLiteral("cannot mount a small tmpfs: ") + QString::fromLocal8Bit(std::strerror(errno))),
+                     __FILE__, __LINE__);
+    WriteTestFile(filePath(QStringLiteral("filler")), QByteArray(fillerKiB * 1024, 'x'));
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    ::umount2(QFile::encodeName(path()).constData(), MNT_DETACH);
+}
+
+QStringList EntriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+namespace {
+// An APP1 segment with an EXIF block that holds just the orientation.
+QByteArray ExifOrientationSegment(int orientation)
+{
+    QByteArray tiff("MM\0\x2a\0\0\0\x08", 8);
+    const auto big16 = [&](quint16 value) { tiff.append(char(value >> 8)).append(char(value & 0xff)); };
+    big16(1);                 // one entry
+    big16(0x0112);            // Orientation
+    big16(3);                 // SHORT
+    tiff.append(QByteArray("\0\0\0\x01", 4));
+    big16(quint16(orientation));
+    big16(0);
+    tiff.append(QByteArray(4, '\0')); // no next directory
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xff\xe1", 2);
+    const quint16 length = quint16(payload.size() + 2);
+    segment.append(char(length >> 8)).append(char(length & 0xff));
+    return segment + payload;
+}
+}
+
+QString MakeOrientedJpeg(const QString& path, QSize storedSize, int orientation)
+{
+    QImage image(storedSize, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QPainter(&image).fillRect(0, 0, storedSize.width() / 2, storedSize.height() / 2, Qt::red);
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 95);
+    }
+    // Right after the start-of-image marker.
+    return WriteTestFile(path, jpeg.left(2) + ExifOrientationSegment(orientation) + jpeg.mid(2));
+}
+
+QString MakeCmykJpeg(const QString& path, QSize size, const QString& colourName)
+{
+    const int exitCode = QProcess::execute(JoinEnvironment().toolSource,
+                                           {QStringLiteral("-size"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height()),
+                                            QStringLiteral("xc:") + colourName, QStringLiteral("-colorspace"),
+                                            QStringLiteral("CMYK"), path});
+    if (exitCode != 0)
+        QTest::qFail(qPrintable(QStringLiteral("cannot write ") + path), __FILE__, __LINE__);
+    return path;
+}
+
+QColor QuarterColour(const QString& picturePath, QRect rect, int quarter)
+{
+    const QImage picture(picturePath);
+    const int x = rect.x() + rect.width() / 4 + (quarter % 2) * rect.width() / 2;
+    const int y = rect.y() + rect.height() / 4 + (quarter / 2) * rect.height() / 2;
+    return picture.pixelColor(x, y);
+}
