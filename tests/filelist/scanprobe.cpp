@@ -1,16 +1,11 @@
-// Runs the folder scan in a process of its own, so that a test can run it as another user or with
-// its file descriptors used up, and prints what came out, one "kind: text" line each:
-//   scanprobe scan FOLDER                  folder: lines from GetSubDirectories2016
-//   scanprobe scan-without-descriptors FOLDER   the same with no descriptor left to open a folder
-//   scanprobe add FOLDER PATTERN           file: lines from AddFolderTree
+// Runs the folder scan in a process of its own, so that a test can run it as another user, and
+// prints what came out, one "kind: text" line each:
+//   scanprobe scan FOLDER          folder: lines from GetSubDirectories2016
+//   scanprobe add FOLDER PATTERN   file: lines from AddFolderTree
 // Every error box follows as an error: line, its line breaks written as \r and \n.
 
 // C++
 #include <cstdio>
-
-// POSIX
-#include <fcntl.h>
-#include <sys/resource.h>
 
 // Qt
 #include <QStringList>
@@ -26,14 +21,6 @@ void Print(const char* kind, QString text)
 {
     text.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
     std::printf("%s: %s\n", kind, text.toUtf8().constData());
-}
-
-void UseUpDescriptors()
-{
-    const rlimit low{32, 32};
-    setrlimit(RLIMIT_NOFILE, &low);
-    while (open("/dev/null", O_RDONLY) >= 0) {
-    }
 }
 }
 
@@ -54,10 +41,8 @@ int main(int argc, char** argv)
         AddFolderTree(arguments[1], arguments[2], files, dialogs);
         for (int position = 1; position <= files.count(); ++position)
             Print("file", files.text(position));
-    } else if (mode.startsWith(QLatin1String("scan"))) {
+    } else if (mode == QLatin1String("scan") && arguments.size() == 2) {
         QStringList folders{arguments[1]};
-        if (mode == QLatin1String("scan-without-descriptors"))
-            UseUpDescriptors();
         GetSubDirectories2016(folders, true, dialogs);
         for (const QString& folder : std::as_const(folders))
             Print("folder", folder);

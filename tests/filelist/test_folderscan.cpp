@@ -96,7 +96,6 @@ private slots:
     void vanishedFolderIsDropped_data();
     void vanishedFolderIsDropped();
     void unreadableFoldersAndFilesAsUnprivilegedUser();
-    void otherFailureShowsErrorBoxAndScanGoesOn();
     void unsafeChars_data();
     void unsafeChars();
     void wildcard_data();
@@ -182,30 +181,42 @@ void TestFolderScan::longPathsAreListedNotDescended()
 
 void TestFolderScan::vanishedFolderIsDropped_data()
 {
-    QTest::addColumn<bool>("replacedByFile");
-    QTest::newRow("removed") << false;
-    QTest::newRow("replaced by a file") << true;
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("errors");
+    QTest::newRow("removed") << "" << QStringList{"B/", "B/b1/"} << QStringList{};
+    QTest::newRow("replaced by a file") << "file" << QStringList{"B/", "B/b1/"} << QStringList{};
+    QTest::newRow("replaced by a link to itself") << "loop" << QStringList{"A/", "B/", "B/b1/"}
+                                                  << QStringList{"in Dornwick2021/08/31.AddFolder.GetSubDirectories2016 at line 108"};
 }
 
 // The scan lets events run after it has found A present and before it reads A: a click handled
-// there may remove A. The scan then drops A silently and goes on with B.
+// there may remove A or put something else in its place. A that is gone or no folder any more is
+// dropped silently; any other failure is reported; either way the scan goes on with B.
 void TestFolderScan::vanishedFolderIsDropped()
 {
-    QFETCH(bool, replacedByFile);
+    QFETCH(QString, replacement);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, errors);
     MakeFolderTree(m_root, {"A/a1/", "B/b1/"});
     const QString a = m_root + QStringLiteral("A");
     // Past the pump's interval, so the scan's first chance to pump does pump.
     QTest::qWait(20);
     QTimer::singleShot(0, this, [&] {
         QDir(a).removeRecursively();
-        if (replacedByFile)
+        if (replacement == QLatin1String("file"))
             QFile(a).open(QIODevice::WriteOnly);
+        else if (replacement == QLatin1String("loop"))
+            QFile::link(a, a);
     });
     QStringList folders{a + QLatin1Char('/'), m_root + QStringLiteral("B/")};
     RecordingDialogs dialogs;
     GetSubDirectories2016(folders, true, dialogs);
-    QCOMPARE(folders, Prefixed(m_root, {"B/", "B/b1/"}));
-    QCOMPARE(dialogs.errors, QStringList());
+    QCOMPARE(folders, Prefixed(m_root, expected));
+    QCOMPARE(dialogs.errors.size(), errors.size());
+    for (qsizetype i = 0; i < errors.size(); ++i)
+        QVERIFY2(dialogs.errors[i].contains(QStringLiteral("\r\n") + errors[i] + QStringLiteral("\r\r")),
+                 qPrintable(dialogs.errors[i]));
 }
 
 void TestFolderScan::unreadableFoldersAndFilesAsUnprivilegedUser()
@@ -223,17 +234,6 @@ void TestFolderScan::unreadableFoldersAndFilesAsUnprivilegedUser()
     QCOMPARE(RunProbe({QStringLiteral("scan"), root}, true), Prefixed(QStringLiteral("folder: ") + root, {"", "b/", "e/"}));
     QCOMPARE(RunProbe({QStringLiteral("add"), root, QStringLiteral("*.jpg")}, true),
              Prefixed(QStringLiteral("file: ") + root, {"top.jpg", "b/ok.jpg"}));
-}
-
-void TestFolderScan::otherFailureShowsErrorBoxAndScanGoesOn()
-{
-    MakeFolderTree(m_root, {"A/A1/"});
-    const QStringList lines = RunProbe({QStringLiteral("scan-without-descriptors"), m_root + QStringLiteral("A/")});
-    QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines[0], QStringLiteral("folder: ") + m_root + QStringLiteral("A/"));
-    QVERIFY2(lines[1].startsWith(QStringLiteral("error: ")), qPrintable(lines[1]));
-    QVERIFY2(lines[1].contains(QStringLiteral("\\r\\nin Dornwick2021/08/31.AddFolder.GetSubDirectories2016 at line 108\\r\\r")),
-             qPrintable(lines[1]));
 }
 
 void TestFolderScan::unsafeChars_data()
