@@ -187,7 +187,7 @@ void TestFolderScan::vanishedFolderIsDropped_data()
     QTest::newRow("removed") << "" << QStringList{"B/", "B/b1/"} << QStringList{};
     QTest::newRow("replaced by a file") << "file" << QStringList{"B/", "B/b1/"} << QStringList{};
     QTest::newRow("replaced by a link to itself") << "loop" << QStringList{"A/", "B/", "B/b1/"}
-                                                  << QStringList{"in Dornwick2021/08/31.AddFolder.GetSubDirectories2016 at line 108"};
+                                                  << QStringList{"in Dornwick2021/08/31.AddFolder.GetSubDirectories2016 at line 106"};
 }
 
 // The scan lets events run after it has found A present and before it reads A: a click handled
