@@ -25,12 +25,14 @@ void AddFolderTree(const QString& folder, const QString& pattern, FileList& file
     GetSubDirectories2016(folders, true, dialogs);
     for (const QString& entry : std::as_const(folders)) {
         const QString listed = entry.chopped(1);
+        // A name holds no separator, so normalising the folder part once gives the same paths.
+        const QString folderPart = NormalizePath(listed + separator, separator);
         // The listing has just opened every name it returns, so they are not opened again here.
         const QStringList names = ListFilesInFolder(listed, pattern);
         for (const QString& name : names) {
             PumpEventsThrottled();
             if (!IsLeftOut(name))
-                files.append(NormalizePath(listed + separator + name, separator));
+                files.append(folderPart + name);
         }
     }
 }

@@ -2,8 +2,6 @@
 
 // C++
 #include <algorithm>
-#include <numeric>
-#include <vector>
 
 // Qt
 #include <QFile>
@@ -26,28 +24,39 @@ std::optional<QString> DecodedName(const char* bytes)
 }
 }
 
+// Most names are plain ASCII, which needs no look-up in the character tables.
+char16_t UpperUnit(QChar unit)
+{
+    const char16_t code = unit.unicode();
+    if (code < 128)
+        return code >= u'a' && code <= u'z' ? char16_t(code - (u'a' - u'A')) : code;
+    return unit.toUpper().unicode();
+}
+
+// Compares unit by unit after upper-casing each, as the original file system's upcase table does;
+// names equal that way keep a fixed order by their exact text.
+bool ListedBefore(QStringView left, QStringView right)
+{
+    const qsizetype common = std::min(left.size(), right.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t l = UpperUnit(left[i]);
+        const char16_t r = UpperUnit(right[i]);
+        if (l != r)
+            return l < r;
+    }
+    return left.size() != right.size() ? left.size() < right.size() : left < right;
+}
+
 void SortAsListed(QStringList& names)
 {
-    QStringList keys;
-    keys.reserve(names.size());
-    for (const QString& name : names)
-        keys << name.toUpper();
-    std::vector<qsizetype> order(size_t(names.size()));
-    std::iota(order.begin(), order.end(), 0);
     // A folder of many thousand names takes long enough to sort that the window must get its
     // turn in between.
     unsigned comparisons = 0;
-    std::sort(order.begin(), order.end(), [&](qsizetype left, qsizetype right) {
+    std::sort(names.begin(), names.end(), [&](const QString& left, const QString& right) {
         if ((++comparisons & 1023u) == 0)
             PumpEventsThrottled();
-        const int byKey = keys[left].compare(keys[right]);
-        return byKey != 0 ? byKey < 0 : names[left] < names[right];
+        return ListedBefore(left, right);
     });
-    QStringList sorted;
-    sorted.reserve(names.size());
-    for (qsizetype index : order)
-        sorted << names[index];
-    names.swap(sorted);
 }
 
 QStringList ListFilesInFolder(const QString& folder, const QString& pattern)

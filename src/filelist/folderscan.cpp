@@ -24,10 +24,10 @@ bool IsUnreadableOrGone(int error)
     return error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR;
 }
 
-// The steps of one scan level, numbered as the error box reports them:
-// 100 start the new sub-folders; for each folder F: 102 F still exists, 104 F is short enough,
-// 106 pump events, 108 read F's sub-folders; 110 descend into the new sub-folders; for each new
-// sub-folder S: 112 S still exists, 114 pump events, 116 append S.
+// The steps of one scan level, numbered as the error box reports them: for each folder F,
+// 100 F still exists, 102 F is short enough, 104 pump events, 106 read F's sub-folders; then
+// 108 descend into the new sub-folders; for each new sub-folder S, 110 S still exists, 112 pump
+// events, 114 append S.
 class FolderScan
 {
 public:
@@ -48,27 +48,26 @@ public:
     void scan(QStringList& folders, bool recurse)
     {
         QStringList subFolders;
-        m_steps.run(100, [&] { subFolders.clear(); });
         // The folders removed on the way must not shift the walk.
         const QStringList walked = folders;
         for (const QString& folder : walked) {
-            if (m_steps.test(102, [&] { return !FolderExists(folder); }))
+            if (m_steps.test(100, [&] { return !FolderExists(folder); }))
                 continue;
-            if (m_steps.test(104, [&] { return folder.size() >= kPathLimit; }))
+            if (m_steps.test(102, [&] { return folder.size() >= kPathLimit; }))
                 continue;
-            m_steps.run(106, [] { PumpEventsThrottled(); });
-            m_steps.run(108, [&] {
+            m_steps.run(104, [] { PumpEventsThrottled(); });
+            m_steps.run(106, [&] {
                 if (!readSubFolders(folder, subFolders))
                     folders.removeOne(folder);
             });
         }
         if (recurse && !subFolders.isEmpty())
-            m_steps.run(110, [&] { scan(subFolders, true); });
+            m_steps.run(108, [&] { scan(subFolders, true); });
         for (const QString& subFolder : std::as_const(subFolders)) {
-            if (m_steps.test(112, [&] { return !FolderExists(subFolder); }))
+            if (m_steps.test(110, [&] { return !FolderExists(subFolder); }))
                 continue;
-            m_steps.run(114, [] { PumpEventsThrottled(); });
-            m_steps.run(116, [&] { folders << subFolder; });
+            m_steps.run(112, [] { PumpEventsThrottled(); });
+            m_steps.run(114, [&] { folders << subFolder; });
         }
     }
 

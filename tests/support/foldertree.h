@@ -4,8 +4,9 @@
 #include <QString>
 #include <QStringList>
 
-// Builds a folder tree below root from relative paths: a path ending in "/" is a folder, any
-// other an empty file; missing parent folders are made on the way. Fails the running test when
+// Builds a folder tree below root from relative paths: a path ending in "/" is a folder,
+// "path -> target" a symbolic link to target as written, any other an empty file; missing parent
+// folders are made on the way. Fails the running test when
 // something cannot be made.
 void MakeFolderTree(const QString& root, const QStringList& relativePaths);
 

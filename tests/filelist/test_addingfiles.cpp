@@ -1,0 +1,186 @@
+// C++
+#include <memory>
+#include <optional>
+
+// Qt
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+// Local
+#include "filelist/addfoldertree.h"
+#include "filelist/filedrop.h"
+#include "filelist/openanswer.h"
+#include "filelist/scaninterlock.h"
+#include "support/foldertree.h"
+#include "support/joinfakes.h"
+#include "support/recordingdialogs.h"
+
+namespace {
+QStringList Texts(const FileList& files)
+{
+    QStringList texts;
+    for (int position = 1; position <= files.count(); ++position)
+        texts << files.text(position);
+    return texts;
+}
+
+QMimeData* FileUrls(const QStringList& paths, const QList<QUrl>& others = {})
+{
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls + others);
+    return data;
+}
+}
+
+class TestAddingFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void folderTree_data();
+    void folderTree();
+    void openAnswer_data();
+    void openAnswer();
+    void openAnswerLimit();
+    void droppedPaths();
+    void dropOfPlainTextIsRefused();
+    void dropAddsInDropOrder();
+    void noScanInsideAnotherScan();
+
+private:
+    std::optional<QTemporaryDir> m_dir;
+    QString m_root;
+};
+
+void TestAddingFiles::init()
+{
+    m_dir.emplace();
+    QVERIFY(m_dir->isValid());
+    m_root = m_dir->path() + QLatin1Char('/');
+}
+
+void TestAddingFiles::folderTree_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList jpegs{"R/a.JPG", "R/b.jpg", "R/S/s.jpg", "R/U/u.jpg", "R/S/.hidden/h.jpg", "R/S/T/t.jpg"};
+    QTest::newRow("level by level, hidden and ~ names left out") << "*.jpg" << "R" << jpegs;
+    QTest::newRow("a trailing separator is normalised away") << "*.jpg" << "R/" << jpegs;
+    QTest::newRow("star dot star takes every extension and none")
+        << "*.*" << "R" << QStringList{"R/a.JPG", "R/b.jpg", "R/README", "R/x.txt", "R/S/s.jpg", "R/U/u.jpg",
+                                       "R/S/.hidden/h.jpg", "R/S/T/t.jpg"};
+    QTest::newRow("no matching file") << "*.png" << "R" << QStringList{};
+}
+
+void TestAddingFiles::folderTree()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, folder);
+    MakeFolderTree(m_root, {"R/b.jpg", "R/a.JPG", "R/~t.jpg", "R/.h.jpg", "R/x.txt", "R/README", "R/S/s.jpg",
+                            "R/S/.hidden/h.jpg", "R/S/T/t.jpg", "R/S/T/~u.jpg", "R/U/u.jpg", "R/S/sub.jpg/"});
+    ListOfPaths files;
+    RecordingDialogs dialogs;
+    AddFolderTree(m_root + folder, pattern, files, dialogs);
+    QFETCH(QStringList, expected);
+    QCOMPARE(Texts(files), PathsBelow(m_root, expected));
+    QCOMPARE(dialogs.errors, QStringList());
+}
+
+void TestAddingFiles::openAnswer_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QStringList>("expected");
+    const QChar slash = QLatin1Char('/');
+    const QChar nul = QChar::Null;
+    QTest::newRow("cancel") << "" << slash << QStringList{};
+    QTest::newRow("one file exactly as returned") << "/p//a.jpg" << slash << QStringList{"/p//a.jpg"};
+    QTest::newRow("several in the dialog's order")
+        << QStringList{"/p", "b.jpg", "a.jpg"}.join(nul) << slash << QStringList{"/p/b.jpg", "/p/a.jpg"};
+    QTest::newRow("root folder") << QStringList{"/", "a.jpg", "b.jpg", "c.jpg"}.join(nul) << slash
+                                 << QStringList{"/a.jpg", "/b.jpg", "/c.jpg"};
+    QTest::newRow("drive root") << QStringList{"C:\\", "a.jpg", "b.jpg"}.join(nul) << QChar('\\')
+                                << QStringList{"C:\\a.jpg", "C:\\b.jpg"};
+    QTest::newRow("a NUL at the end names no file") << QStringList{"/p", "a.jpg", ""}.join(nul) << slash
+                                                    << QStringList{"/p/a.jpg"};
+}
+
+void TestAddingFiles::openAnswer()
+{
+    QFETCH(QString, answer);
+    QFETCH(QChar, separator);
+    QTEST(PathsFromOpenAnswer(answer, separator), "expected");
+}
+
+void TestAddingFiles::openAnswerLimit()
+{
+    QVERIFY(!OpenAnswerTooLong(QString(30000, QLatin1Char('a'))));
+    QVERIFY(OpenAnswerTooLong(QString(30001, QLatin1Char('a'))));
+}
+
+void TestAddingFiles::droppedPaths()
+{
+    std::unique_ptr<QMimeData> data(
+        FileUrls({m_root + QStringLiteral("a b.jpg"), m_root + QStringLiteral("F"), m_root + QStringLiteral("c.pdf")},
+                 {QUrl(QStringLiteral("https://example.org/x.jpg"))}));
+    QCOMPARE(DroppedPaths(*data), PathsBelow(m_root, {"a b.jpg", "F", "c.pdf"}));
+    QVERIFY(AcceptsDrop(*data));
+}
+
+void TestAddingFiles::dropOfPlainTextIsRefused()
+{
+    QMimeData text;
+    text.setText(m_root + QStringLiteral("a.jpg"));
+    QCOMPARE(DroppedPaths(text), QStringList());
+    QVERIFY(!AcceptsDrop(text));
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.org/a.jpg"))});
+    QVERIFY(!AcceptsDrop(web));
+}
+
+// Files keep their place among the dropped items, each folder brings its whole tree of every
+// extension at its place, and a path that vanished before the drop was handled is skipped.
+void TestAddingFiles::dropAddsInDropOrder()
+{
+    MakeFolderTree(m_root, {"one.pdf", "two.jpg", "F/f.jpg", "F/G/g.txt", "F/~skip.jpg", "H/h.jpg"});
+    std::unique_ptr<QMimeData> data(FileUrls(PathsBelow(m_root, {"two.jpg", "F", "gone.jpg", "one.pdf", "H", "F"})));
+    ListOfPaths files;
+    RecordingDialogs dialogs;
+    ScanInterlock scans;
+    QVERIFY(AddDroppedPaths(DroppedPaths(*data), files, dialogs, scans));
+    QCOMPARE(Texts(files), PathsBelow(m_root, {"two.jpg", "F/f.jpg", "F/G/g.txt", "one.pdf", "H/h.jpg", "F/f.jpg",
+                                               "F/G/g.txt"}));
+    QVERIFY(!scans.isScanning());
+    QCOMPARE(dialogs.errors, QStringList());
+    QCOMPARE(dialogs.messages, QStringList());
+}
+
+void TestAddingFiles::noScanInsideAnotherScan()
+{
+    MakeFolderTree(m_root, {"a.jpg", "F/f.jpg"});
+    ListOfPaths files;
+    RecordingDialogs dialogs;
+    ScanInterlock scans;
+    bool nestedRan = false;
+    QVERIFY(scans.runAlone([&] {
+        QVERIFY(!AddDroppedPaths(PathsBelow(m_root, {"a.jpg", "F"}), files, dialogs, scans));
+        QVERIFY(!scans.runAlone([&] { nestedRan = true; }));
+        // Files alone start no scan, so they still go in.
+        QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"a.jpg"}), files, dialogs, scans));
+    }));
+    QVERIFY(!nestedRan);
+    QCOMPARE(Texts(files), PathsBelow(m_root, {"a.jpg"}));
+    QVERIFY(!scans.isScanning());
+    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"F"}), files, dialogs, scans));
+    QCOMPARE(Texts(files), PathsBelow(m_root, {"a.jpg", "F/f.jpg"}));
+}
+
+QTEST_GUILESS_MAIN(TestAddingFiles)
+#include "test_addingfiles.moc"
