@@ -81,13 +81,16 @@ bool DirectoryReader::opensAsFile(const Entry& entry) const
 {
     if (entry.kind == Kind::Folder || entry.kind == Kind::Other)
         return false;
+    // A plain file opens for reading exactly when its permissions let us read it; asking that
+    // costs the kernel far less than opening and closing it, and a scan asks it for every file.
+    if (entry.kind == Kind::File)
+        return faccessat(dirfd(m_stream), entry.name, R_OK, AT_EACCESS) == 0;
     const int descriptor = openat(dirfd(m_stream), entry.name, kProbeFlags);
     if (descriptor < 0)
         return false;
     // A link or an untyped entry may still turn out to be a folder or a device.
     struct stat status;
-    const bool regular = entry.kind == Kind::File
-        || (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode));
+    const bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
     close(descriptor);
     return regular;
 }

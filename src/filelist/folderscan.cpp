@@ -81,10 +81,12 @@ private:
         QHash<QString, DirectoryReader::FolderIdentity> found;
         while (const auto entry = reader.next()) {
             PumpEventsThrottled();
-            const QString name = QFile::decodeName(entry->name);
-            if (name.size() >= kPathLimit || HasUnsafeChars(name))
+            // Most entries are files: they are passed over before their names are decoded.
+            const auto identity = reader.folderIdentity(*entry);
+            if (!identity)
                 continue;
-            if (const auto identity = reader.folderIdentity(*entry))
+            const QString name = QFile::decodeName(entry->name);
+            if (name.size() < kPathLimit && !HasUnsafeChars(name))
                 found.insert(name, *identity);
         }
         QStringList names = found.keys();
