@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -18,6 +20,7 @@
 #include "app/form1.h"
 #include "filelist/editablelist.h"
 #include "settingssandbox.h"
+#include "support/enginefixtures.h"
 #include "support/foldertree.h"
 #include "support/recordingdialogs.h"
 #include "support/scriptedrandom.h"
@@ -47,6 +50,15 @@ void SendMouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButton
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
+}
+
+QString SolidJpeg(const QString& path, QSize size, Qt::GlobalColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    if (!image.save(path, "JPEG", 95))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
 }
 
 QMimeData* UrlData(const QStringList& paths)
@@ -357,6 +369,34 @@ private slots:
         form.PushButton6->click();
         QCOMPARE(form.fileList().count(), 0);
         QVERIFY(dialogs.errors.isEmpty());
+    }
+
+    void filesAddedThroughTheWindowJoinInListOrder()
+    {
+        QTemporaryDir temp, inputs, output;
+        const QString wide = SolidJpeg(inputs.filePath(QStringLiteral("wide.jpg")), QSize(60, 20), Qt::blue);
+        const QString tall = SolidJpeg(inputs.filePath(QStringLiteral("tall.jpg")), QSize(30, 50), Qt::red);
+        RecordingDialogs dialogs;
+        dialogs.openAnswers << inputs.path() + QChar(0) + QStringLiteral("wide.jpg") + QChar(0)
+                + QStringLiteral("tall.jpg");
+        Form1 form(dialogs, m_desktop, m_random, JoinEnvironmentIn(temp.path()));
+        form.Text1->setText(output.path());
+        form.Option2->click();
+
+        form.PushButton1->click();
+        form.fileList().select(1);
+        form.PushButton5->click();
+        form.PushButton2->click();
+
+        QCOMPARE(ListTexts(form.fileList()), (QStringList{tall, wide}));
+        QCOMPARE(dialogs.messages, QStringList{"Done."});
+        const QImage picture(output.filePath(QStringLiteral("joined.jpg")));
+        QCOMPARE(picture.size(), QSize(60, 70));
+        // The tall picture, now first, sits on top of the wide one.
+        const QColor top = picture.pixelColor(15, 10);
+        const QColor bottom = picture.pixelColor(45, 60);
+        QVERIFY(top.red() > 200 && top.blue() < 60);
+        QVERIFY(bottom.blue() > 200 && bottom.red() < 60);
     }
 
 private:
