@@ -1,0 +1,53 @@
+// The translations between the program's dialog texts and Qt's file dialog.
+
+// Qt
+#include <QTest>
+
+// Local
+#include "app/qtdialogs.h"
+
+class TestQtDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void filterPairsBecomeQtNameFilters_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("nameFilters");
+        QTest::newRow("the add dialog's filter")
+            << "JPG/JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|" << QStringList{"JPG/JPEG (*.jpg;*.jpeg) (*.jpg *.jpeg)"};
+        QTest::newRow("two pairs, no closing bar")
+            << "Pictures|*.jpg;*.png|All|*" << QStringList{"Pictures (*.jpg *.png)", "All (*)"};
+        QTest::newRow("nothing") << "" << QStringList();
+    }
+    void filterPairsBecomeQtNameFilters()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, nameFilters);
+        QCOMPARE(NameFiltersOf(filter), nameFilters);
+    }
+
+    void chosenFilesBecomeTheDialogsAnswer_data()
+    {
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<QString>("answer");
+        const QChar nul(0);
+        QTest::newRow("cancel") << QStringList() << QString();
+        QTest::newRow("one file: its path") << QStringList{"/p q/a.jpg"} << "/p q/a.jpg";
+        QTest::newRow("several: folder, then names")
+            << QStringList{"/p/b.jpg", "/p/a.jpg"} << QString("/p") + nul + "b.jpg" + nul + "a.jpg";
+        QTest::newRow("several in the root folder")
+            << QStringList{"/a.jpg", "/b.jpg"} << QString("/") + nul + "a.jpg" + nul + "b.jpg";
+    }
+    void chosenFilesBecomeTheDialogsAnswer()
+    {
+        QFETCH(QStringList, chosen);
+        QFETCH(QString, answer);
+        QCOMPARE(OpenDialogAnswer(chosen), answer);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQtDialogs)
+
+#include "test_qtdialogs.moc"
