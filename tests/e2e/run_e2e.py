@@ -113,25 +113,31 @@ def make_dropped_folder(folder):
                        check=True)
 
 
-def list_rows(app):
-    """The middle y (screen) of each text line in the list, its header first, found on the screen."""
+def list_bands(app, marks):
+    """The middle screen y of each band of pixel rows in the list's text column where marks(pixel) holds."""
     x, y, width, height = control_rect("ListView1")
     left, top = app.origin[0] + x + 4, app.origin[1] + y + 2
     shot = app.x.screenshot(left, top, 120, height - 4)
-    inked = [any(max(pixel) < 90 for pixel in row) for row in shot]
+    marked = [sum(1 for pixel in row if marks(pixel)) >= 3 for row in shot]
     bands, start = [], None
-    for index, ink in enumerate(inked + [False]):
-        if ink and start is None:
+    for index, mark in enumerate(marked + [False]):
+        if mark and start is None:
             start = index
-        elif not ink and start is not None:
+        elif not mark and start is not None:
             bands.append(top + (start + index - 1) // 2)
             start = None
     return bands
 
 
-def list_picture(app):
-    x, y, width, height = control_rect("ListView1")
-    return app.x.screenshot(app.origin[0] + x, app.origin[1] + y, width, height)
+def text_lines(app):
+    """The lines of dark text in the list: its header, then one per entry."""
+    return list_bands(app, lambda pixel: max(pixel) < 90)
+
+
+def selected_line(app):
+    """Where the selection's highlight is, or None."""
+    highlight = list_bands(app, lambda pixel: pixel[2] > 150 and pixel[0] < 120)
+    return highlight[0] if len(highlight) == 1 else None
 
 
 def drop_folder_from_another_client(x, app, folder):
@@ -150,13 +156,18 @@ def drop_folder_from_another_client(x, app, folder):
 
 
 def drag_entry(app, rows, from_row, over_rows):
-    """Presses on one entry and moves over others one by one, waiting for each swap to show."""
+    """Presses on one entry and moves over others one by one; the selection follows the dragged
+    entry, so each swap is seen on the screen before the pointer moves on."""
     x_in_list = app.point_in("ListView1", dx=60)[0]
+
+    def selection_at(row):
+        return lambda: selected_line(app) is not None and abs(selected_line(app) - rows[row]) <= 4
+
     app.x.xdotool("mousemove", str(x_in_list), str(rows[from_row]), "mousedown", "1")
+    wait_until(f"entry {from_row} to be selected", selection_at(from_row))
     for row in over_rows:
-        before = list_picture(app)
         app.x.xdotool("mousemove", str(x_in_list), str(rows[row]))
-        wait_until(f"the entry to move to row {row}", lambda: list_picture(app) != before)
+        wait_until(f"the dragged entry to reach row {row}", selection_at(row))
     app.x.xdotool("mouseup", "1")
 
 
@@ -168,8 +179,8 @@ def scenario_drop(x, app_path, work):
     (work / "home" / "Desktop").mkdir(parents=True)
     app = Tessaline(x, app_path, work / "home")
     drop_folder_from_another_client(x, app, folder)
-    rows = wait_until("three entries in the list", lambda: (lambda found: found if len(found) == 4 else None)(
-        list_rows(app)))
+    rows = wait_until("three entries in the list", lambda: (lambda lines: lines if len(lines) == 4 else None)(
+        text_lines(app)))
     # Drag the first entry (a.jpg) down over the second and the third: b.jpg, sub/c.jpg, a.jpg.
     drag_entry(app, rows, 1, [2, 3])
     app.select_option("Option3")
