@@ -158,7 +158,7 @@ class XServer:
 class Tessaline:
     """One run of the program on the X server, with its own home and settings folder."""
 
-    def __init__(self, xserver, executable, home):
+    def __init__(self, xserver, executable, home, extra_env=None):
         self.x = xserver
         self.home = Path(home)
         self.config_home = self.home / ".config"
@@ -169,6 +169,7 @@ class Tessaline:
         temp.mkdir(exist_ok=True)
         env = dict(xserver.env, HOME=str(self.home), XDG_CONFIG_HOME=str(self.config_home),
                    XDG_RUNTIME_DIR=str(runtime), TEMP=str(temp), QT_QPA_PLATFORM="xcb", LANG="C.UTF-8")
+        env.update(extra_env or {})
         self.log = open(self.home / "tessaline.log", "ab")
         self.process = subprocess.Popen([str(executable)], env=env, stdout=self.log, stderr=subprocess.STDOUT)
         xserver.programs.append(self)
