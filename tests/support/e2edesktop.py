@@ -169,6 +169,8 @@ class Tessaline:
         temp.mkdir(exist_ok=True)
         env = dict(xserver.env, HOME=str(self.home), XDG_CONFIG_HOME=str(self.config_home),
                    XDG_RUNTIME_DIR=str(runtime), TEMP=str(temp), QT_QPA_PLATFORM="xcb", LANG="C.UTF-8")
+        # A sanitized build reads its options from these.
+        env.update({key: value for key, value in os.environ.items() if key.endswith("SAN_OPTIONS")})
         env.update(extra_env or {})
         self.log = open(self.home / "tessaline.log", "ab")
         self.process = subprocess.Popen([str(executable)], env=env, stdout=self.log, stderr=subprocess.STDOUT)
