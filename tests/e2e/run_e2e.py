@@ -16,8 +16,8 @@ import urllib.parse
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
-from e2edesktop import (E2eFailure, Tessaline, XServer, control_rect, identify, pixel_colour,  # noqa: E402
-                        require_tools, wait_until)
+from e2edesktop import (SCREEN_SIZE, E2eFailure, Tessaline, XServer, control_rect, identify,  # noqa: E402
+                        pixel_colour, require_tools, wait_until)
 
 REDUCE_PERCENT = 37
 FIXED_QUALITY = 63
@@ -153,6 +153,8 @@ def drop_folder_from_another_client(x, app, folder):
     x.xdotool("mouseup", "1")
     wait_until("the drag source to finish", lambda: source.poll() is not None)
     expect(source.returncode == 0, "the drop was not taken: " + source.stderr.read().decode().strip())
+    # A pointer resting on the list brings up its tooltip over the entries.
+    x.xdotool("mousemove", "2", str(SCREEN_SIZE[1] - 2))
 
 
 def drag_entry(app, rows, from_row, over_rows):
@@ -222,7 +224,7 @@ def main():
             shot = Path.cwd() / f"e2e_{arguments.scenario}_failure.png"
             subprocess.run(["import", "-window", "root", str(shot)], env=x.env, check=False)
             sys.stderr.write(f"screen at the failure: {shot}\n")
-            for log in sorted(work.glob("*/tessaline.log")):
+            for log in [work / "xvfb.log", *sorted(work.glob("*/tessaline.log"))]:
                 sys.stderr.write(f"--- {log}:\n{log.read_text(errors='replace')}")
             sys.stderr.write(f"FAILED: {failure}\n")
             return 1

@@ -105,6 +105,15 @@ class XServer:
         self.display = ":" + number
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.display}
         self.programs = []
+        wait_until(f"the X server on {self.display} to take clients", self._takes_clients)
+
+    def _takes_clients(self):
+        if self.process.poll() is not None:
+            raise E2eFailure(f"Xvfb ended with code {self.process.returncode}: " + self.log())
+        return subprocess.run(["xdotool", "getmouselocation"], env=self.env, capture_output=True).returncode == 0
+
+    def log(self):
+        return (self.workdir / "xvfb.log").read_text(errors="replace")
 
     def run(self, *command, check=True):
         result = subprocess.run(command, env=self.env, capture_output=True, text=True)
