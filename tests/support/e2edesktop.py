@@ -94,8 +94,10 @@ class XServer:
         self.xclient = Path(xclient)
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
+            # Without -noreset the server resets when its last client leaves and refuses the next
+            # one for a moment: between two xdotool calls, or right before the program connects.
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_SIZE[0]}x{SCREEN_SIZE[1]}x24",
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=open(self.workdir / "xvfb.log", "wb"))
         os.close(write_end)
         with os.fdopen(read_end) as announced:
@@ -192,7 +194,9 @@ class Tessaline:
             if self.x.geometry(window)[2:] == WINDOW_SIZE:
                 return window
         if self.process.poll() is not None:
-            raise E2eFailure(f"tessaline ended with code {self.process.returncode} before its window showed")
+            server = "running" if self.x.process.poll() is None else f"ended with code {self.x.process.returncode}"
+            raise E2eFailure(f"tessaline ended with code {self.process.returncode} before its window showed "
+                             f"(the X server on {self.x.display}: {server})")
         return None
 
     def settings(self):
