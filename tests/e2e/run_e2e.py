@@ -181,8 +181,13 @@ def scenario_drop(x, app_path, work):
     (work / "home" / "Desktop").mkdir(parents=True)
     app = Tessaline(x, app_path, work / "home")
     drop_folder_from_another_client(x, app, folder)
-    rows = wait_until("three entries in the list", lambda: (lambda lines: lines if len(lines) == 4 else None)(
-        text_lines(app)))
+    rows = []
+
+    def three_entries():
+        rows[:] = text_lines(app)
+        return len(rows) == 4
+
+    wait_until(lambda: f"three entries in the list (text lines seen at screen y {rows})", three_entries)
     # Drag the first entry (a.jpg) down over the second and the third: b.jpg, sub/c.jpg, a.jpg.
     drag_entry(app, rows, 1, [2, 3])
     app.select_option("Option3")

@@ -60,14 +60,15 @@ def control_rect(name):
 
 
 def wait_until(what, probe, seconds=DEFAULT_WAIT_SECONDS):
-    """Polls probe() until it gives a true value, which is returned; fails after the deadline."""
+    """Polls probe() until it gives a true value, which is returned; fails after the deadline.
+    what names the awaited state, or is a function that describes it as last seen."""
     deadline = time.monotonic() + seconds
     while True:
         value = probe()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise E2eFailure(f"gave up after {seconds:.0f} s waiting for {what}")
+            raise E2eFailure(f"gave up after {seconds:.0f} s waiting for {what() if callable(what) else what}")
         time.sleep(POLL_SECONDS)
 
 
@@ -186,12 +187,16 @@ class Tessaline:
         self.log = open(self.home / "tessaline.log", "ab")
         self.process = subprocess.Popen([str(executable)], env=env, stdout=self.log, stderr=subprocess.STDOUT)
         xserver.programs.append(self)
-        self.window = wait_until("the Tessaline window", self._find_main_window)
+        self.window = wait_until("the Tessaline window, centred on the screen", self._find_main_window)
         self.origin = self.x.geometry(self.window)[:2]
 
     def _find_main_window(self):
+        # The window can show before it is moved to its place: only a centred one is ready.
         for window in self.x.visible_windows("^Tessaline$"):
-            if self.x.geometry(window)[2:] == WINDOW_SIZE:
+            x, y, width, height = self.x.geometry(window)
+            centred = all(abs(2 * place + size - screen) <= 2
+                          for place, size, screen in zip((x, y), (width, height), SCREEN_SIZE))
+            if (width, height) == WINDOW_SIZE and centred:
                 return window
         if self.process.poll() is not None:
             server = "running" if self.x.process.poll() is None else f"ended with code {self.x.process.returncode}"
