@@ -118,7 +118,8 @@ def list_bands(app, marks):
     x, y, width, height = control_rect("ListView1")
     left, top = app.origin[0] + x + 4, app.origin[1] + y + 2
     shot = app.x.screenshot(left, top, 120, height - 4)
-    marked = [sum(1 for pixel in row if marks(pixel)) >= 3 for row in shot]
+    # Any marked pixel counts: a line of text may have a pixel row with a single descender in it.
+    marked = [any(marks(pixel) for pixel in row) for row in shot]
     bands, start = [], None
     for index, mark in enumerate(marked + [False]):
         if mark and start is None:
