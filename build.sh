@@ -13,6 +13,7 @@ packages=(
   libjpeg-turbo-progs graphicsmagick
   fonts-liberation
   xvfb xauth
+  xdotool x11-utils libx11-dev python3
   desktop-file-utils
 )
 
