@@ -185,7 +185,10 @@ QString SettingsStore::fileName()
 void SettingsStore::note(SettingsFileProblem problem) const
 {
     if (problem == SettingsFileProblem::None) {
-        m_told.clear();
+        // A write problem lasts until the unsaved choices reach the disk, whatever reads show.
+        m_told.removeIf([this](SettingsFileProblem told) {
+            return told != SettingsFileProblem::CannotWrite || m_unsaved.isEmpty();
+        });
         return;
     }
     if (m_told.contains(problem))

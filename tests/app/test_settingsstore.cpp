@@ -261,21 +261,32 @@ private slots:
         QCOMPARE(FileBytes(m_sandbox.configFile()), content);
     }
 
+    void unwritableFolderIsToldAndChoicesAreSavedOnceItTakesFiles_data()
+    {
+        QTest::addColumn<bool>("fileExists");
+        QTest::newRow("settings file there") << true;
+        QTest::newRow("no settings file yet") << false;
+    }
     void unwritableFolderIsToldAndChoicesAreSavedOnceItTakesFiles()
     {
-        writeConfigFile("[Tessaline]\nOption1=False\n");
+        QFETCH(bool, fileExists);
+        QFile::remove(m_sandbox.configFile());
+        if (fileExists) {
+            writeConfigFile("[Tessaline]\nOption1=False\n");
+            QVERIFY(chown(QFile::encodeName(m_sandbox.configFile()).constData(), kNobodyUser, kNobodyGroup) == 0);
+        }
         const QByteArray folder = QFile::encodeName(configFolder());
         QVERIFY(chown(folder.constData(), kNobodyUser, kNobodyGroup) == 0);
-        QVERIFY(chown(QFile::encodeName(m_sandbox.configFile()).constData(), kNobodyUser, kNobodyGroup) == 0);
         QVERIFY(chmod(folder.constData(), 0555) == 0);
 
         const QString fileName = m_sandbox.configFile();
         QCOMPARE(RunInChildProcess(ChildUser::Nobody, [&] {
                      RecordingDialogs dialogs;
                      SettingsStore store(dialogs);
-                     QString wrong = Expect(!store.readFlag(SettingFor(u"Option1")), "Option1 not read");
+                     QString wrong = Expect(store.readFlag(SettingFor(u"Option1")) != fileExists, "Option1 not read");
                      wrong += Expect(dialogs.messages.isEmpty(), "told of a file that reads well");
                      store.writeNumber(SettingFor(u"Slider1"), 9);
+                     store.readFlag(SettingFor(u"Option1"));
                      store.writeNumber(SettingFor(u"Slider2"), 10);
                      wrong += Expect(dialogs.messages.size() == 1, "not told once of the failed writes");
                      wrong += Expect(dialogs.messages.value(0).contains(fileName)
@@ -288,7 +299,7 @@ private slots:
                      return wrong;
                  }),
                  QString());
-        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Option1")), QStringLiteral("False"));
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Option1")), fileExists ? QStringLiteral("False") : QString());
         QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider1")), QStringLiteral("9"));
         QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider2")), QStringLiteral("10"));
         QCOMPARE(m_sandbox.onDisk(QStringLiteral("Option4")), QStringLiteral("False"));
