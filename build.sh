@@ -13,6 +13,7 @@ packages=(
   libjpeg-turbo-progs graphicsmagick
   fonts-liberation
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 
 install_missing_packages() {
@@ -28,7 +29,8 @@ install_missing_packages() {
 }
 
 install_missing_packages
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# TESSALINE_WERROR=ON in the environment turns warnings into errors, as CI does.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_WERROR="${TESSALINE_WERROR:-OFF}"
 cmake --build build
 
 case "${1:-}" in
