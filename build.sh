@@ -15,6 +15,7 @@ packages=(
   xvfb xauth
   xdotool x11-utils libx11-dev python3
   desktop-file-utils
+  clang libclang-rt-14-dev
 )
 
 install_missing_packages() {
@@ -30,7 +31,8 @@ install_missing_packages() {
 }
 
 install_missing_packages
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# TESSALINE_WERROR=ON in the environment turns warnings into errors, as CI does.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_WERROR="${TESSALINE_WERROR:-OFF}"
 cmake --build build
 
 case "${1:-}" in

@@ -122,7 +122,7 @@ Form1::Form1(Dialogs& dialogs, Desktop& desktop, RandomSource& random, JoinEnvir
     , m_desktop(desktop)
     , m_random(random)
     , m_programFolder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(programFolder))
-    , m_settings(std::make_unique<SettingsStore>())
+    , m_settings(std::make_unique<SettingsStore>(dialogs))
     , m_samples(std::make_unique<SampleFiles>(m_programFolder, *m_settings, m_dialogs, m_desktop))
 {
     setObjectName(QStringLiteral("Form1"));

@@ -5,12 +5,17 @@
 #include <limits>
 
 // Qt
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryFile>
 
 // Local
 #include "common/apptitle.h"
+#include "common/dialogs.h"
 #include "common/guardedsteps.h"
 #include "common/paths.h"
 
@@ -33,6 +38,8 @@ QString CannotConvert(const StoredSetting& setting, const QString& stored, const
         .arg(stored, setting.name(), QLatin1String(expected));
 }
 
+// One access to the store. Opening it re-reads the file when it changed since the last access
+// of this process, which is what keeps a second running copy's writes.
 class Section
 {
 public:
@@ -43,9 +50,78 @@ public:
     }
     QSettings* operator->() { return &m_settings; }
 
+    // Parses every line, so that a damaged line shows in the status and not only at the next write.
+    SettingsFileProblem check()
+    {
+        m_settings.allKeys();
+        return problem();
+    }
+
+    SettingsFileProblem problem() const
+    {
+        switch (m_settings.status()) {
+        case QSettings::NoError:
+            return SettingsFileProblem::None;
+        case QSettings::FormatError:
+            return SettingsFileProblem::Damaged;
+        case QSettings::AccessError:
+            break;
+        }
+        // Opening also retries writes that failed before, so an access error of a file that can
+        // be read is a write that still cannot be made.
+        QFile file(m_settings.fileName());
+        if (file.exists() && !file.open(QIODevice::ReadOnly))
+            return SettingsFileProblem::CannotRead;
+        return SettingsFileProblem::CannotWrite;
+    }
+
+    // A write that fails is the write's problem, even when the file cannot be read either.
+    SettingsFileProblem writeProblem() const
+    {
+        return m_settings.status() == QSettings::AccessError ? SettingsFileProblem::CannotWrite : problem();
+    }
+
 private:
     QSettings m_settings;
 };
+
+// Why the settings file cannot be written, as far as the file system tells.
+QString WriteRefusal(const QString& fileName)
+{
+    QFile file(fileName);
+    if (file.exists() && !file.open(QIODevice::ReadWrite))
+        return file.errorString();
+    // The file is replaced by a new one made beside it, so its folder must take new files.
+    const QString folder = QFileInfo(fileName).absolutePath();
+    QTemporaryFile probe(folder + QStringLiteral("/.tessaline-XXXXXX"));
+    if (!probe.open())
+        return QStringLiteral("its folder %1 cannot take new files: %2").arg(folder, probe.errorString());
+    return QStringLiteral("the system refused the write");
+}
+
+QString ProblemText(SettingsFileProblem problem, const QString& fileName)
+{
+    switch (problem) {
+    case SettingsFileProblem::None:
+        break;
+    case SettingsFileProblem::CannotRead: {
+        QFile file(fileName);
+        file.open(QIODevice::ReadOnly);
+        return QStringLiteral("The settings file %1 cannot be read (%2). The saved options are not used.")
+            .arg(fileName, file.errorString());
+    }
+    case SettingsFileProblem::Damaged:
+        return QStringLiteral("The settings file %1 has lines that cannot be read. They are skipped, and left out "
+                              "when the options are saved next.")
+            .arg(fileName);
+    case SettingsFileProblem::CannotWrite:
+        return QStringLiteral("Your choice could not be saved: the settings file %1 cannot be written (%2). "
+                              "It is kept while %3 runs and saved with a later choice once the file can be "
+                              "written.")
+            .arg(fileName, WriteRefusal(fileName), QLatin1String(kProductName));
+    }
+    return {};
+}
 }
 
 const StoredSetting& SettingFor(QStringView key)
@@ -96,10 +172,43 @@ std::optional<int> NumberFromText(const QString& text)
     return int(whole);
 }
 
+SettingsStore::SettingsStore(Dialogs& dialogs)
+    : m_dialogs(&dialogs)
+{
+}
+
+QString SettingsStore::fileName()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, kApplication).fileName();
+}
+
+void SettingsStore::note(SettingsFileProblem problem) const
+{
+    if (problem == SettingsFileProblem::None) {
+        // A write problem lasts until the unsaved choices reach the disk, whatever reads show.
+        m_told.removeIf([this](SettingsFileProblem told) {
+            return told != SettingsFileProblem::CannotWrite || m_unsaved.isEmpty();
+        });
+        return;
+    }
+    if (m_told.contains(problem))
+        return;
+    m_told << problem;
+    const QString text = ProblemText(problem, fileName());
+    if (m_dialogs)
+        m_dialogs->showMessage(text);
+    else
+        qWarning().noquote() << text;
+}
+
 QString SettingsStore::readText(QStringView key, const QString& defaultText) const
 {
     Section section;
-    const QVariant stored = section->value(key.toString());
+    note(section.check());
+    const QString name = key.toString();
+    if (m_unsaved.contains(name))
+        return m_unsaved.value(name);
+    const QVariant stored = section->value(name);
     if (!stored.isValid())
         return defaultText;
     // An unquoted comma in a hand-edited file makes the value a list; take back what was typed.
@@ -110,10 +219,22 @@ QString SettingsStore::readText(QStringView key, const QString& defaultText) con
 
 void SettingsStore::writeText(QStringView key, const QString& text)
 {
+    // The status of a QSettings object keeps its first error, so the file is checked by one
+    // access and written by another: a damaged line must not hide a write that failed.
+    const SettingsFileProblem before = Section().check();
+    if (before != SettingsFileProblem::None)
+        note(before);
+    m_unsaved.insert(key.toString(), text);
     Section section;
-    section->setValue(key.toString(), text);
+    for (auto unsaved = m_unsaved.cbegin(); unsaved != m_unsaved.cend(); ++unsaved)
+        section->setValue(unsaved.key(), unsaved.value());
     // Every choice reaches the disk the moment it is made; nothing is saved at shut-down.
     section->sync();
+    const SettingsFileProblem after = section.writeProblem();
+    if (after != SettingsFileProblem::CannotWrite)
+        m_unsaved.clear();
+    if (after != SettingsFileProblem::None || before == SettingsFileProblem::None)
+        note(after);
 }
 
 bool SettingsStore::readFlag(const StoredSetting& setting) const

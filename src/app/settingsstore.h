@@ -6,7 +6,11 @@
 #include <string_view>
 
 // Qt
+#include <QList>
+#include <QMap>
 #include <QString>
+
+class Dialogs;
 
 // How a stored text is read back.
 enum class SettingForm {
@@ -75,11 +79,28 @@ QString DefaultTextOf(const StoredSetting& setting);
 std::optional<bool> FlagFromText(const QString& text);
 std::optional<int> NumberFromText(const QString& text);
 
+// What can be wrong with the settings file as a whole, as opposed to one value in it.
+enum class SettingsFileProblem {
+    None,
+    CannotRead,  // the file is there but cannot be opened: the stored values cannot be used
+    Damaged,     // some lines cannot be parsed: they are skipped, and dropped at the next write
+    CannotWrite, // a write did not reach the disk: the store keeps it until a later write succeeds
+};
+
 // The per-user settings store: application "Kestrova", section "Tessaline", one text per key.
-// Every write reaches the disk at once; nothing deletes a key, and a read never writes anything.
+// Every write re-reads the file first, so keys written meanwhile by another running copy or by
+// hand are kept, and reaches the disk at once; nothing deletes a key, and a read never writes
+// anything. A problem with the file itself is told to the user once, when it first shows, and
+// again only after an operation has gone through cleanly in between; the store never throws for
+// it, since writes run in handlers that have no error handling of their own.
 class SettingsStore
 {
 public:
+    // Tells file problems on standard error only.
+    SettingsStore() = default;
+    // Tells file problems in a message box.
+    explicit SettingsStore(Dialogs& dialogs);
+
     QString readText(QStringView key, const QString& defaultText) const;
     void writeText(QStringView key, const QString& text);
 
@@ -91,4 +112,16 @@ public:
 
     void writeFlag(const StoredSetting& setting, bool flag);
     void writeNumber(const StoredSetting& setting, int number);
+
+    // The file that holds the settings on this platform.
+    static QString fileName();
+
+private:
+    void note(SettingsFileProblem problem) const;
+
+    Dialogs* m_dialogs = nullptr;
+    // The problems told since the last clean operation; reads are const but still tell.
+    mutable QList<SettingsFileProblem> m_told;
+    // Writes that did not reach the disk: reads answer with them, and every write retries them.
+    QMap<QString, QString> m_unsaved;
 };

@@ -1,6 +1,9 @@
 // The file list in the window: the list control's keys, mouse drags and drops, the add buttons
 // and the output-folder button, driven through real Qt events with scripted dialogs.
 
+// C++
+#include <memory>
+
 // Qt
 #include <QApplication>
 #include <QDir>
@@ -190,8 +193,9 @@ private slots:
         Form1 form(dialogs, m_desktop, m_random);
         const QString missing = tree.filePath("gone.jpg");
 
-        QVERIFY(DropOnList(form.ListView1,
-                           UrlData({tree.filePath("single.jpg"), tree.filePath("pics"), missing, tree.filePath("more")})));
+        const std::unique_ptr<QMimeData> dropped(
+            UrlData({tree.filePath("single.jpg"), tree.filePath("pics"), missing, tree.filePath("more")}));
+        QVERIFY(DropOnList(form.ListView1, dropped.get()));
 
         // A dropped path that is gone by the time the drop is handled is skipped.
         QCOMPARE(ListTexts(form.fileList()), (QStringList{tree.filePath("single.jpg"), tree.filePath("pics/a.jpg"),
@@ -203,15 +207,13 @@ private slots:
     {
         RecordingDialogs dialogs;
         Form1 form(dialogs, m_desktop, m_random);
-        auto* text = new QMimeData;
-        text->setText(QStringLiteral("/etc/passwd"));
-        QVERIFY(!DropOnList(form.ListView1, text));
-        auto* remote = new QMimeData;
-        remote->setUrls({QUrl(QStringLiteral("https://example.org/a.jpg"))});
-        QVERIFY(!DropOnList(form.ListView1, remote));
+        QMimeData text;
+        text.setText(QStringLiteral("/etc/passwd"));
+        QVERIFY(!DropOnList(form.ListView1, &text));
+        QMimeData remote;
+        remote.setUrls({QUrl(QStringLiteral("https://example.org/a.jpg"))});
+        QVERIFY(!DropOnList(form.ListView1, &remote));
         QCOMPARE(form.fileList().count(), 0);
-        delete text;
-        delete remote;
     }
 
     void addJpgFilesTakesTheDialogsAnswer_data()

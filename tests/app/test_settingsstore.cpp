@@ -1,5 +1,10 @@
+// POSIX
+#include <sys/stat.h>
+#include <unistd.h>
+
 // Qt
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSet>
 #include <QTest>
 
@@ -7,6 +12,30 @@
 #include "app/settingsstore.h"
 #include "common/guardedsteps.h"
 #include "settingssandbox.h"
+#include "support/childprocess.h"
+#include "support/recordingdialogs.h"
+
+namespace {
+// What a child process found wrong, or "" when each check held.
+QString Expect(bool holds, const QString& what)
+{
+    return holds ? QString() : what + QLatin1Char('\n');
+}
+
+// The bytes of a literal, NULs included.
+template <qsizetype Size>
+QByteArray Bytes(const char (&text)[Size])
+{
+    return QByteArray(text, Size - 1);
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+}
 
 class TestSettingsStore : public QObject
 {
@@ -17,6 +46,15 @@ public:
 
 private slots:
     void init() { m_sandbox.clear(); }
+
+    // Tests that hand the sandbox to "nobody" give it back to root and to its usual modes.
+    void cleanup()
+    {
+        const QByteArray folder = QFile::encodeName(configFolder());
+        QVERIFY(chown(folder.constData(), 0, 0) == 0);
+        QVERIFY(chmod(folder.constData(), 0700) == 0);
+        QFile::remove(m_sandbox.configFile());
+    }
 
     void tableRowsAreUniqueAndRestoredInStepOrder()
     {
@@ -148,9 +186,167 @@ private slots:
             QVERIFY2(failure.description().contains(key), qPrintable(failure.description()));
         }
         QCOMPARE(failed, fails);
+
+        // A value the program cannot use is still the user's: writing another key keeps it.
+        store.writeText(u"LastFolder", QStringLiteral("/photos"));
+        QCOMPARE(SettingsStore().readText(key, QString()), stored);
+    }
+
+    void damagedFileIsToldOnceAndItsGoodLinesKept_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("slider1");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("garbage bytes") << Bytes("[Tessaline]\nOption1=False\n\x01\xff\xfe\0junk\nSlider1=7\n")
+                                       << 7 << true;
+        QTest::newRow("broken section header") << QByteArray("[Tessaline\nOption1=False\nSlider1=7\n") << 7 << true;
+        QTest::newRow("nothing but binary") << Bytes("\0\x01\x02\xff\xfe\n\x7f") << 85 << true;
+        QTest::newRow("duplicate keys: the last wins") << QByteArray("[Tessaline]\nSlider1=9\nOption1=False\nSlider1=7\n")
+                                                       << 7 << false;
+    }
+    void damagedFileIsToldOnceAndItsGoodLinesKept()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, slider1);
+        QFETCH(bool, damaged);
+        writeConfigFile(content);
+        RecordingDialogs dialogs;
+        SettingsStore store(dialogs);
+
+        QCOMPARE(store.readNumber(SettingFor(u"Slider1")), slider1);
+        store.readFlag(SettingFor(u"Option1"));
+        store.writeNumber(SettingFor(u"Slider2"), 3);
+        store.writeFlag(SettingFor(u"Option4"), false);
+
+        QCOMPARE(dialogs.messages.size(), damaged ? 1 : 0);
+        if (damaged)
+            QVERIFY2(dialogs.messages.first().contains(m_sandbox.configFile()), qPrintable(dialogs.messages.first()));
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider2")), QStringLiteral("3"));
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Option4")), QStringLiteral("False"));
+        if (content.contains("Slider1=7"))
+            QCOMPARE(m_sandbox.linesOnDisk().filter(QStringLiteral("Slider1=")), QStringList{QStringLiteral("Slider1=7")});
+        // Rewritten without the damaged lines: the next start finds a sound file.
+        RecordingDialogs nextStart;
+        SettingsStore(nextStart).readNumber(SettingFor(u"Slider1"));
+        QCOMPARE(nextStart.messages, QStringList());
+    }
+
+    void unreadableFileIsToldAndNeverOverwritten()
+    {
+        const QByteArray content("[Tessaline]\nSlider1=7\n");
+        writeConfigFile(content);
+        QVERIFY(chmod(QFile::encodeName(m_sandbox.configFile()).constData(), 0) == 0);
+        QVERIFY(chmod(QFile::encodeName(configFolder()).constData(), 0777) == 0);
+
+        const QString fileName = m_sandbox.configFile();
+        QCOMPARE(RunInChildProcess(ChildUser::Nobody, [&] {
+                     RecordingDialogs dialogs;
+                     SettingsStore store(dialogs);
+                     QString wrong = Expect(store.readNumber(SettingFor(u"Slider1")) == 85, "Slider1 not at its default");
+                     store.readFlag(SettingFor(u"Option1"));
+                     wrong += Expect(dialogs.messages.size() == 1, "not told once of the unreadable file");
+                     wrong += Expect(dialogs.messages.value(0).contains(fileName)
+                                         && dialogs.messages.value(0).contains(QLatin1String("Permission denied")),
+                                     "no file name and reason in: " + dialogs.messages.value(0));
+                     store.writeNumber(SettingFor(u"Slider1"), 9);
+                     store.writeNumber(SettingFor(u"Slider2"), 10);
+                     wrong += Expect(dialogs.messages.size() == 2, "not told once of the failed writes");
+                     wrong += Expect(dialogs.messages.value(1).contains(QLatin1String("could not be saved")),
+                                     "not told of the failed write: " + dialogs.messages.value(1));
+                     // The options keep working for this run.
+                     wrong += Expect(store.readNumber(SettingFor(u"Slider1")) == 9, "the choice was not kept");
+                     return wrong;
+                 }),
+                 QString());
+        QCOMPARE(FileBytes(m_sandbox.configFile()), content);
+    }
+
+    void unwritableFolderIsToldAndChoicesAreSavedOnceItTakesFiles_data()
+    {
+        QTest::addColumn<bool>("fileExists");
+        QTest::newRow("settings file there") << true;
+        QTest::newRow("no settings file yet") << false;
+    }
+    void unwritableFolderIsToldAndChoicesAreSavedOnceItTakesFiles()
+    {
+        QFETCH(bool, fileExists);
+        QFile::remove(m_sandbox.configFile());
+        if (fileExists) {
+            writeConfigFile("[Tessaline]\nOption1=False\n");
+            QVERIFY(chown(QFile::encodeName(m_sandbox.configFile()).constData(), kNobodyUser, kNobodyGroup) == 0);
+        }
+        const QByteArray folder = QFile::encodeName(configFolder());
+        QVERIFY(chown(folder.constData(), kNobodyUser, kNobodyGroup) == 0);
+        QVERIFY(chmod(folder.constData(), 0555) == 0);
+
+        const QString fileName = m_sandbox.configFile();
+        QCOMPARE(RunInChildProcess(ChildUser::Nobody, [&] {
+                     RecordingDialogs dialogs;
+                     SettingsStore store(dialogs);
+                     QString wrong = Expect(store.readFlag(SettingFor(u"Option1")) != fileExists, "Option1 not read");
+                     wrong += Expect(dialogs.messages.isEmpty(), "told of a file that reads well");
+                     store.writeNumber(SettingFor(u"Slider1"), 9);
+                     store.readFlag(SettingFor(u"Option1"));
+                     store.writeNumber(SettingFor(u"Slider2"), 10);
+                     wrong += Expect(dialogs.messages.size() == 1, "not told once of the failed writes");
+                     wrong += Expect(dialogs.messages.value(0).contains(fileName)
+                                         && dialogs.messages.value(0).contains(QLatin1String("Permission denied")),
+                                     "no file name and reason in: " + dialogs.messages.value(0));
+                     wrong += Expect(store.readNumber(SettingFor(u"Slider1")) == 9, "the choice was not kept");
+                     chmod(folder.constData(), 0755);
+                     store.writeFlag(SettingFor(u"Option4"), false);
+                     wrong += Expect(dialogs.messages.size() == 1, "told of a write that went through");
+                     return wrong;
+                 }),
+                 QString());
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Option1")), fileExists ? QStringLiteral("False") : QString());
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider1")), QStringLiteral("9"));
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider2")), QStringLiteral("10"));
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Option4")), QStringLiteral("False"));
+    }
+
+    void writesOfOtherWritersAreKept()
+    {
+        RecordingDialogs dialogs;
+        SettingsStore store(dialogs);
+        store.writeFlag(SettingFor(u"Option1"), false);
+        QCOMPARE(store.readNumber(SettingFor(u"Slider1")), 85);
+
+        // A second running copy of the program.
+        QCOMPARE(RunInChildProcess(ChildUser::Same, [] {
+                     SettingsStore second;
+                     second.writeNumber(SettingFor(u"Slider2"), 55);
+                     return Expect(!second.readFlag(SettingFor(u"Option1")), "the first copy's write not seen");
+                 }),
+                 QString());
+        // A second store in this program, and a hand edit while the program runs.
+        SettingsStore(dialogs).writeText(u"LastFolder", QStringLiteral("/photos"));
+        QFile file(m_sandbox.configFile());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("Extension=png\n");
+        file.close();
+
+        store.writeNumber(SettingFor(u"Slider1"), 7);
+        QCOMPARE(store.readNumber(SettingFor(u"Slider2")), 55);
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Option1")), QStringLiteral("False"));
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider2")), QStringLiteral("55"));
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("LastFolder")), QStringLiteral("/photos"));
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Extension")), QStringLiteral("png"));
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider1")), QStringLiteral("7"));
+        QCOMPARE(dialogs.messages, QStringList());
     }
 
 private:
+    QString configFolder() const { return QFileInfo(m_sandbox.configFile()).absolutePath(); }
+
+    // Writes the settings file byte for byte, as a hand edit or a damaged disk would leave it.
+    void writeConfigFile(const QByteArray& content)
+    {
+        QFile file(m_sandbox.configFile());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(content), content.size());
+    }
+
     SettingsSandbox& m_sandbox;
 };
 
