@@ -23,6 +23,7 @@
 #include "imagetool.h"
 #include "inputstaging.h"
 #include "joinoptions.h"
+#include "jpegquality.h"
 #include "pendingoutput.h"
 #include "picturemeasure.h"
 #include "progressdisplay.h"
@@ -81,6 +82,19 @@ QSize UprightSize(const QString& path, QSize stored)
 QString AbsoluteFolder(const QString& folder)
 {
     return QFileInfo(folder).absoluteFilePath();
+}
+
+// The tool joins a file that is cut short with grey where its data is missing and says nothing
+// about it, so the user learns it here; "Done." stays the first line.
+QString DoneText(QStringList cutShortFiles)
+{
+    const QString done = QStringLiteral("Done.");
+    if (cutShortFiles.isEmpty())
+        return done;
+    cutShortFiles.removeDuplicates();
+    return done + QStringLiteral("\r\n\r\nThese files are damaged: their picture data ends too soon, so their part of "
+                                 "the joined picture is partly grey.\r\n")
+        + cutShortFiles.join(QStringLiteral("\r\n"));
 }
 
 QString FailureText(const ToolRunResult& result)
@@ -219,6 +233,7 @@ void JoinJob::addFiles(GuardedSteps& steps, ToolCommand& command, InputStaging& 
     steps.run(158, [&] { count = m_ports.files.count(); });
     m_joinedSize = QSize(0, 0);
     m_lastEstimate = 0;
+    m_cutShortFiles.clear();
     for (int i = 1; i <= count; ++i) {
         QString file;
         steps.run(160, [&] { file = m_ports.files.text(i); });
@@ -229,6 +244,8 @@ void JoinJob::addFiles(GuardedSteps& steps, ToolCommand& command, InputStaging& 
         const bool loaded = LoadPictureInto(m_ports.picture, file);
         if (loaded)
             growJoinedSize(UprightSize(file, m_ports.picture.size()));
+        if (JpegIsCutShort(file))
+            m_cutShortFiles << file;
         takeQualityFrom(steps, loaded, file);
         steps.run(186, [&] { command.addInput(file, staging.argumentFor(file)); });
     }
@@ -295,7 +312,7 @@ QString JoinJob::runTool(const ToolCommand& command, const InputStaging& staging
     if (result.succeeded() && pending->holdsPicture()) {
         try {
             m_lastOutputPath = pending->moveToFreeName(firstCandidate);
-            return QStringLiteral("Done.");
+            return DoneText(m_cutShortFiles);
         } catch (const StepFailure& failure) {
             return kCouldNotJoin + failure.description();
         }
