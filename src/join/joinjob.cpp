@@ -1,6 +1,7 @@
 #include "joinjob.h"
 
 // C++
+#include <cerrno>
 #include <cmath>
 #include <optional>
 
@@ -68,6 +69,23 @@ QString NonRegularEntriesRefusal(const FileList& files)
         return {};
     return kCouldNotJoin + QStringLiteral("These entries are not files that can be read as pictures:\r\n")
         + refused.join(QStringLiteral("\r\n"));
+}
+
+// The tool reads each file through a link in the job's folder, and reports a link to a missing
+// file as a breach of its security policy; the user is told plainly instead.
+QString MissingFilesRefusal(const FileList& files)
+{
+    QStringList missing;
+    for (int i = 1; i <= files.count(); ++i) {
+        struct stat info {};
+        const QString path = files.text(i);
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            missing << path;
+    }
+    if (missing.isEmpty())
+        return {};
+    missing.removeDuplicates();
+    return kCouldNotJoin + QStringLiteral("These files cannot be found:\r\n") + missing.join(QStringLiteral("\r\n"));
 }
 
 // The size the picture has once turned upright, as the tool will join it.
@@ -295,9 +313,10 @@ QString JoinJob::sizeRefusal(int reducePercent) const
 QString JoinJob::runTool(const ToolCommand& command, const InputStaging& staging, const ImageToolFiles& toolFiles,
                          const QString& firstCandidate, int reducePercent)
 {
-    const QString refusal = sizeRefusal(reducePercent);
-    if (!refusal.isEmpty())
-        return refusal;
+    for (const QString& refusal : {MissingFilesRefusal(m_ports.files), sizeRefusal(reducePercent)}) {
+        if (!refusal.isEmpty())
+            return refusal;
+    }
     std::optional<PendingOutput> pending;
     try {
         pending.emplace(FolderOf(firstCandidate));
