@@ -111,7 +111,9 @@ QString QualityModeExplanation(const QString& smartCaption, const QString& fixed
         + QStringLiteral(" will automatically detect the image quality of each input JPG file and use this "
                          "information to create a similar quality output JPG file.")
         + QStringLiteral("\r\n\r\n") + fixedName
-        + QStringLiteral(" will use the same image quality for every output JPG file.");
+        + QStringLiteral(" will use the same image quality for every output JPG file.")
+        // The slider goes down to 0, which JPEG has no quality for.
+        + QStringLiteral(" At 0% the output gets quality 1, the lowest a JPG file can have.");
 }
 }
 

@@ -1,6 +1,7 @@
 #include "joinjob.h"
 
 // C++
+#include <cerrno>
 #include <cmath>
 #include <optional>
 
@@ -23,6 +24,7 @@
 #include "imagetool.h"
 #include "inputstaging.h"
 #include "joinoptions.h"
+#include "jpegquality.h"
 #include "pendingoutput.h"
 #include "picturemeasure.h"
 #include "progressdisplay.h"
@@ -69,6 +71,23 @@ QString NonRegularEntriesRefusal(const FileList& files)
         + refused.join(QStringLiteral("\r\n"));
 }
 
+// The tool reads each file through a link in the job's folder, and reports a link to a missing
+// file as a breach of its security policy; the user is told plainly instead.
+QString MissingFilesRefusal(const FileList& files)
+{
+    QStringList missing;
+    for (int i = 1; i <= files.count(); ++i) {
+        struct stat info {};
+        const QString path = files.text(i);
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            missing << path;
+    }
+    if (missing.isEmpty())
+        return {};
+    missing.removeDuplicates();
+    return kCouldNotJoin + QStringLiteral("These files cannot be found:\r\n") + missing.join(QStringLiteral("\r\n"));
+}
+
 // The size the picture has once turned upright, as the tool will join it.
 QSize UprightSize(const QString& path, QSize stored)
 {
@@ -81,6 +100,19 @@ QSize UprightSize(const QString& path, QSize stored)
 QString AbsoluteFolder(const QString& folder)
 {
     return QFileInfo(folder).absoluteFilePath();
+}
+
+// The tool joins a file that is cut short with grey where its data is missing and says nothing
+// about it, so the user learns it here; "Done." stays the first line.
+QString DoneText(QStringList cutShortFiles)
+{
+    const QString done = QStringLiteral("Done.");
+    if (cutShortFiles.isEmpty())
+        return done;
+    cutShortFiles.removeDuplicates();
+    return done + QStringLiteral("\r\n\r\nThese files are damaged: their picture data ends too soon, so their part of "
+                                 "the joined picture is partly grey.\r\n")
+        + cutShortFiles.join(QStringLiteral("\r\n"));
 }
 
 QString FailureText(const ToolRunResult& result)
@@ -219,6 +251,7 @@ void JoinJob::addFiles(GuardedSteps& steps, ToolCommand& command, InputStaging& 
     steps.run(158, [&] { count = m_ports.files.count(); });
     m_joinedSize = QSize(0, 0);
     m_lastEstimate = 0;
+    m_cutShortFiles.clear();
     for (int i = 1; i <= count; ++i) {
         QString file;
         steps.run(160, [&] { file = m_ports.files.text(i); });
@@ -229,6 +262,8 @@ void JoinJob::addFiles(GuardedSteps& steps, ToolCommand& command, InputStaging& 
         const bool loaded = LoadPictureInto(m_ports.picture, file);
         if (loaded)
             growJoinedSize(UprightSize(file, m_ports.picture.size()));
+        if (JpegIsCutShort(file))
+            m_cutShortFiles << file;
         takeQualityFrom(steps, loaded, file);
         steps.run(186, [&] { command.addInput(file, staging.argumentFor(file)); });
     }
@@ -278,9 +313,10 @@ QString JoinJob::sizeRefusal(int reducePercent) const
 QString JoinJob::runTool(const ToolCommand& command, const InputStaging& staging, const ImageToolFiles& toolFiles,
                          const QString& firstCandidate, int reducePercent)
 {
-    const QString refusal = sizeRefusal(reducePercent);
-    if (!refusal.isEmpty())
-        return refusal;
+    for (const QString& refusal : {MissingFilesRefusal(m_ports.files), sizeRefusal(reducePercent)}) {
+        if (!refusal.isEmpty())
+            return refusal;
+    }
     std::optional<PendingOutput> pending;
     try {
         pending.emplace(FolderOf(firstCandidate));
@@ -295,7 +331,7 @@ QString JoinJob::runTool(const ToolCommand& command, const InputStaging& staging
     if (result.succeeded() && pending->holdsPicture()) {
         try {
             m_lastOutputPath = pending->moveToFreeName(firstCandidate);
-            return QStringLiteral("Done.");
+            return DoneText(m_cutShortFiles);
         } catch (const StepFailure& failure) {
             return kCouldNotJoin + failure.description();
         }

@@ -3,6 +3,7 @@
 // Qt
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 // Local
 #include "joinenvironment.h"
@@ -75,6 +76,8 @@ private:
     int m_quality = 0;
     int m_lastEstimate = 0;
     QSize m_joinedSize;
+    // Listed JPEG files whose data ends before their end marker, for the closing message.
+    QStringList m_cutShortFiles;
     QString m_lastCommandLine;
     QString m_lastOutputPath;
     // What abandon() has to clean up while the job runs.

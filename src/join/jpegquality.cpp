@@ -3,6 +3,7 @@
 // C++
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 
 // Qt
@@ -126,6 +127,72 @@ int Distance(const QuantTable& table, const std::array<int, 64>& standard, int q
         sum += std::abs(table.values[i] - ScaledValue(standard[i], quality, table.sixteenBit));
     return sum;
 }
+
+bool StartsJpeg(QIODevice& device)
+{
+    return NextByte(device) == 0xFF && NextByte(device) == 0xD8;
+}
+
+enum class HeaderEnd { FirstScan, OutOfBytes, Other };
+
+// Walks the header's segments after the start-of-image marker up to the first scan and hands each
+// frame header and quantisation table segment to take, which says whether to go on. Every other
+// segment is skipped unread.
+HeaderEnd WalkHeader(QIODevice& device, const std::function<bool(int marker, const QByteArray& segment)>& take)
+{
+    for (;;) {
+        const std::optional<int> marker = NextMarker(device);
+        if (!marker)
+            return device.atEnd() ? HeaderEnd::OutOfBytes : HeaderEnd::Other;
+        if (marker == kMarkerSos)
+            return HeaderEnd::FirstScan;
+        if (marker == kMarkerEoi)
+            return HeaderEnd::Other;
+        if (HasNoLength(*marker))
+            continue;
+        const std::optional<int> high = NextByte(device);
+        const std::optional<int> low = NextByte(device);
+        if (!high || !low)
+            return HeaderEnd::OutOfBytes;
+        if ((*high << 8 | *low) < 2)
+            return HeaderEnd::Other;
+        const qint64 length = (*high << 8 | *low) - 2;
+        if (*marker != kMarkerDqt && !IsFrameStart(*marker)) {
+            if (device.skip(length) != length)
+                return HeaderEnd::OutOfBytes;
+            continue;
+        }
+        const QByteArray segment = device.read(length);
+        if (segment.size() != length)
+            return HeaderEnd::OutOfBytes;
+        if (!take(*marker, segment))
+            return HeaderEnd::Other;
+    }
+}
+
+// Whether an end-of-image marker lies between from and the end of the device. The picture data
+// never holds the bytes FF D9 otherwise, so the last such pair decides; looking from the end back
+// finds it in the last few bytes of a whole file, whatever trails it (padding, a phone's video).
+bool EndMarkerFollows(QIODevice& device, qint64 from)
+{
+    constexpr qint64 kChunk = 64 * 1024;
+    qint64 end = device.size();
+    while (end - from >= 2) {
+        const qint64 start = std::max(from, end - kChunk);
+        if (!device.seek(start))
+            return false;
+        const QByteArray bytes = device.read(end - start);
+        if (bytes.size() != end - start)
+            return false;
+        for (qsizetype at = bytes.size() - 2; at >= 0; --at) {
+            if (ByteAt(bytes, at) == 0xFF && ByteAt(bytes, at + 1) == kMarkerEoi)
+                return true;
+        }
+        // The next chunk ends one byte into this one, so a pair split between the two is seen.
+        end = start + 1;
+    }
+    return false;
+}
 }
 
 const QuantTable* JpegQuantTables::luma() const
@@ -145,33 +212,37 @@ const QuantTable* JpegQuantTables::chroma() const
 JpegQuantTables ReadJpegQuantTables(QIODevice& device)
 {
     JpegQuantTables tables;
-    if (NextByte(device) != 0xFF || NextByte(device) != 0xD8)
+    if (!StartsJpeg(device))
         return tables;
-    for (;;) {
-        const std::optional<int> marker = NextMarker(device);
-        if (!marker || marker == kMarkerSos || marker == kMarkerEoi)
-            break;
-        if (HasNoLength(*marker))
-            continue;
-        const std::optional<int> high = NextByte(device);
-        const std::optional<int> low = NextByte(device);
-        if (!high || !low || (*high << 8 | *low) < 2)
-            break;
-        const qint64 length = (*high << 8 | *low) - 2;
-        if (*marker != kMarkerDqt && !IsFrameStart(*marker)) {
-            if (device.skip(length) != length)
-                break;
-            continue;
-        }
-        const QByteArray segment = device.read(length);
-        if (segment.size() != length)
-            break;
-        if (IsFrameStart(*marker))
+    WalkHeader(device, [&](int marker, const QByteArray& segment) {
+        if (IsFrameStart(marker)) {
             ReadComponentSlots(segment, tables);
-        else if (!ReadTables(segment, tables))
-            break;
-    }
+            return true;
+        }
+        return ReadTables(segment, tables);
+    });
     return tables;
+}
+
+bool JpegIsCutShort(QIODevice& device)
+{
+    if (!StartsJpeg(device))
+        return false;
+    switch (WalkHeader(device, [](int, const QByteArray&) { return true; })) {
+    case HeaderEnd::FirstScan:
+        return !EndMarkerFollows(device, device.pos());
+    case HeaderEnd::OutOfBytes:
+        return true;
+    case HeaderEnd::Other:
+        break;
+    }
+    return false;
+}
+
+bool JpegIsCutShort(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && JpegIsCutShort(file);
 }
 
 std::optional<int> QualityFromQuantTables(const JpegQuantTables& tables)

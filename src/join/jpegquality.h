@@ -35,6 +35,12 @@ struct JpegQuantTables
 // that are no JPEG give no tables, and a header cut short keeps the tables read before the cut.
 JpegQuantTables ReadJpegQuantTables(QIODevice& device);
 
+// True for a JPEG whose data stops before its end-of-image marker: a file cut short in copying or
+// downloading. Bytes after the marker are allowed. False for bytes that are no JPEG at all.
+bool JpegIsCutShort(QIODevice& device);
+// The same for a file; false when it cannot be opened.
+bool JpegIsCutShort(const QString& path);
+
 // The quality 1..100 at which libjpeg's scaled standard tables lie closest to the header's (least
 // sum of absolute differences, ties to the higher quality); none without a luminance table.
 std::optional<int> QualityFromQuantTables(const JpegQuantTables& tables);

@@ -1,5 +1,8 @@
 #include "toolcommand.h"
 
+// C++
+#include <algorithm>
+
 namespace {
 const QChar kQuote = QLatin1Char('"');
 
@@ -43,8 +46,10 @@ void ToolCommand::addReduction(int percent)
 
 void ToolCommand::addQualityAndOutput(int quality, const QString& outputPath)
 {
-    m_arguments << QStringLiteral("-quality") << QString::number(quality) << ToolOutputArgument(outputPath);
-    m_text += QStringLiteral(" -quality ") + QString::number(quality) + QLatin1Char(' ') + Quoted(outputPath);
+    // The tool takes a quality of 0 for "use my default" (92); 1 is the lowest JPEG has.
+    const QString written = QString::number(std::max(quality, 1));
+    m_arguments << QStringLiteral("-quality") << written << ToolOutputArgument(outputPath);
+    m_text += QStringLiteral(" -quality ") + written + QLatin1Char(' ') + Quoted(outputPath);
 }
 
 ToolCommand ToolCommand::writingTo(const QString& writtenPath) const

@@ -22,6 +22,7 @@ public:
     // Turns every picture upright as viewers show it and into sRGB before they are joined.
     void addUprightSrgb();
     void addReduction(int percent);
+    // A quality below 1 is written as 1: the tool would take 0 for its own default.
     void addQualityAndOutput(int quality, const QString& outputPath);
     // The same command with the tool writing to writtenPath; the text still shows the output path.
     ToolCommand writingTo(const QString& writtenPath) const;

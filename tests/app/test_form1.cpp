@@ -250,7 +250,8 @@ private slots:
                  QStringList{QStringLiteral(
                      "Smart-Detect will automatically detect the image quality of each input JPG file and use this "
                      "information to create a similar quality output JPG file.\r\n\r\n"
-                     "Fixed Quality will use the same image quality for every output JPG file.")});
+                     "Fixed Quality will use the same image quality for every output JPG file. At 0% the output "
+                     "gets quality 1, the lowest a JPG file can have.")});
         QVERIFY(dialogs.errors.isEmpty());
     }
 

@@ -97,6 +97,9 @@ private slots:
     void headerBytes_data();
     void headerBytes();
     void cutOrScrambledHeadersAreSafe();
+    void endMarker_data();
+    void endMarker();
+    void everyCutIsSeen();
 
 private:
     QTemporaryDir m_dir;
@@ -199,6 +202,59 @@ void TestJpegQuality::cutOrScrambledHeadersAreSafe()
         const std::optional<int> quality = QualityOfBytes(scrambled.left(random.bounded(int(scrambled.size()) + 1)));
         QVERIFY(!quality || (*quality >= 1 && *quality <= 100));
     }
+}
+
+void TestJpegQuality::endMarker_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("cutShort");
+    QFile file(MakeJpeg(m_dir.filePath(QStringLiteral("end.jpg")), QSize(120, 90), 85));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    QVERIFY(whole.endsWith("\xFF\xD9"));
+    const QByteArray soi(kSoi, 2);
+    // An EXIF thumbnail is a whole JPEG inside the header, with an end marker of its own.
+    const QByteArray withThumbnail = soi + Segment(0xE1, QByteArray("Exif\0\0", 6) + whole) + whole.mid(2);
+    QTest::newRow("whole") << whole << false;
+    QTest::newRow("cut inside the picture data") << whole.left(whole.size() * 2 / 3) << true;
+    QTest::newRow("cut inside the end marker") << whole.chopped(1) << true;
+    QTest::newRow("cut inside the header") << whole.left(whole.indexOf("\xFF\xDA") - 3) << true;
+    QTest::newRow("zero padding after the end") << whole + QByteArray(4096, '\0') << false;
+    QTest::newRow("cut, then zero padding") << whole.left(whole.size() / 2) + QByteArray(4096, '\0') << true;
+    QTest::newRow("a phone's video after the end") << whole + QByteArray(200000, '\x5A') + "ftypmp42" << false;
+    QTest::newRow("thumbnail whole, picture cut") << withThumbnail.left(withThumbnail.size() - 100) << true;
+    QTest::newRow("thumbnail and picture whole") << withThumbnail << false;
+    // The end marker is found across the boundary of the chunks the file is read back in.
+    QTest::newRow("end marker split between chunks") << whole + QByteArray(64 * 1024 - 1, '\0') << false;
+    QTest::newRow("start of image only") << soi << true;
+    QTest::newRow("no JPEG") << QByteArray("GIF89a, some picture") << false;
+    QTest::newRow("no bytes") << QByteArray() << false;
+    QTest::newRow("tables only, no picture") << soi + Dqt(Table(0, StandardLumaTable())) + "\xFF\xD9" << false;
+}
+
+void TestJpegQuality::endMarker()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, cutShort);
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QCOMPARE(JpegIsCutShort(buffer), cutShort);
+}
+
+void TestJpegQuality::everyCutIsSeen()
+{
+    const QString path = MakeJpeg(m_dir.filePath(QStringLiteral("cut.jpg")), QSize(64, 48), 85);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray whole = file.readAll();
+    QVERIFY(!JpegIsCutShort(path));
+    for (qsizetype length = 2; length < whole.size(); ++length) {
+        QBuffer buffer;
+        buffer.setData(whole.left(length));
+        buffer.open(QIODevice::ReadOnly);
+        QVERIFY2(JpegIsCutShort(buffer), qPrintable(QString::number(length)));
+    }
+    QVERIFY(!JpegIsCutShort(m_dir.filePath(QStringLiteral("missing.jpg"))));
 }
 
 QTEST_MAIN(TestJpegQuality)

@@ -33,8 +33,10 @@ void TestToolCommand::withoutReduction()
     ToolCommand command(QStringLiteral("/t/convert"));
     command.addOrientation(Orientation::Vertical);
     command.addInput(QStringLiteral("/p/a.jpg"));
+    // The tool would read a quality of 0 as its own default, 92: the lowest JPEG has is 1.
     command.addQualityAndOutput(0, QStringLiteral("/p/joined.jpg"));
-    QCOMPARE(command.text(), QStringLiteral("\"/t/convert\" -append \"/p/a.jpg\"    -quality 0 \"/p/joined.jpg\""));
+    QCOMPARE(command.text(), QStringLiteral("\"/t/convert\" -append \"/p/a.jpg\"    -quality 1 \"/p/joined.jpg\""));
+    QCOMPARE(command.arguments().mid(2, 2), (QStringList{"-quality", "1"}));
 }
 
 void TestToolCommand::argumentsMatchText()
