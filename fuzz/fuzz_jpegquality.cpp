@@ -15,5 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzCheck(quality.has_value() == (tables.luma() != nullptr));
     if (quality)
         FuzzCheck(*quality >= 1 && *quality <= 100);
+    device.seek(0);
+    JpegIsCutShort(device);
     return 0;
 }
