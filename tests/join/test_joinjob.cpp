@@ -195,9 +195,12 @@ void TestJoinJob::commandLineOfTheWorkedShape()
     // The tool runs from the job's own folder, which is gone by now.
     const QRegularExpression expected(QRegularExpression::anchoredPattern(
         QRegularExpression::escape("\"" + rig.temp.path() + "/tessaline-") + "[A-Za-z0-9]{6}"
-        + QRegularExpression::escape(QStringLiteral("/convert\" +append \"%1\"   \"%2\"    -auto-orient -colorspace sRGB "
-                                                    "-resize 50%  -quality 85 \"%3\"")
-                                         .arg(a, b, m_pictures.filePath("joined.jpg")))));
+        + QRegularExpression::escape(
+            QStringLiteral("/convert\" -respect-parentheses "
+                           "( -define jpeg:size=20x15 \"%1\" -auto-orient -colorspace sRGB -resize 20x15! ) "
+                           "( -define jpeg:size=20x15 \"%2\" -auto-orient -colorspace sRGB -resize 20x15! ) "
+                           "+append -quality 85 \"%3\"")
+                .arg(a, b, m_pictures.filePath("joined.jpg")))));
     QVERIFY2(expected.match(rig.job().lastCommandLine()).hasMatch(), qPrintable(rig.job().lastCommandLine()));
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
     QCOMPARE(PictureSizeOf(m_pictures.filePath("joined.jpg")), QSize(40, 15));
