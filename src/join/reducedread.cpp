@@ -44,8 +44,11 @@ ReducedRead PlanReducedRead(QSize storedSize, bool turned, int percent)
             continue;
         // The largest hint that still gives this divisor; small pictures may have none.
         const QSize hint(storedSize.width() / scale.divisor, storedSize.height() / scale.divisor);
-        if (!hint.isEmpty() && DivisorForHint(storedSize, hint) == scale.divisor)
-            return {reduced, hint};
+        if (!hint.isEmpty() && DivisorForHint(storedSize, hint) == scale.divisor) {
+            const bool underTwice = ScaledSide(storedSize.width(), scale.eighths) < 2 * storedReduced.width()
+                && ScaledSide(storedSize.height(), scale.eighths) < 2 * storedReduced.height();
+            return {reduced, hint, underTwice};
+        }
     }
-    return {reduced, QSize()};
+    return {reduced, QSize(), false};
 }

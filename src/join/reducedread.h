@@ -13,6 +13,9 @@ struct ReducedRead
     QSize size;
     // The JPEG size hint, in the picture's stored orientation; empty to decode the whole picture.
     QSize decodeHint;
+    // The decoded picture is less than twice the reduced size, where a linear filter resizes as well
+    // as the tool's default filter with a quarter of its work.
+    bool linearFilterSuffices = false;
 };
 
 // storedSize is the pixel size in the file; turned is true when viewers show it turned a quarter.

@@ -70,9 +70,14 @@ void ToolCommand::addReducedInput(const QString& path, const QString& argument, 
     }
     // "!": exactly this size, though rounding left the sides in a slightly other ratio.
     const QString size = read.size.isEmpty() ? QString::number(percent) + QLatin1Char('%') : SizeText(read.size) + QLatin1Char('!');
-    m_arguments << argument << QStringLiteral("-auto-orient") << QStringLiteral("-colorspace") << QStringLiteral("sRGB")
-                << QStringLiteral("-resize") << size << QStringLiteral(")");
-    m_text += Quoted(path) + QStringLiteral(" -auto-orient -colorspace sRGB -resize ") + size + QStringLiteral(" )");
+    m_arguments << argument << QStringLiteral("-auto-orient") << QStringLiteral("-colorspace") << QStringLiteral("sRGB");
+    m_text += Quoted(path) + QStringLiteral(" -auto-orient -colorspace sRGB");
+    if (read.linearFilterSuffices) {
+        m_arguments << QStringLiteral("-filter") << QStringLiteral("Triangle");
+        m_text += QStringLiteral(" -filter Triangle");
+    }
+    m_arguments << QStringLiteral("-resize") << size << QStringLiteral(")");
+    m_text += QStringLiteral(" -resize ") + size + QStringLiteral(" )");
 }
 
 void ToolCommand::addAppend(Orientation orientation)
