@@ -45,9 +45,11 @@ ReducedRead PlanReducedRead(QSize storedSize, bool turned, int percent)
         // The largest hint that still gives this divisor; small pictures may have none.
         const QSize hint(storedSize.width() / scale.divisor, storedSize.height() / scale.divisor);
         if (!hint.isEmpty() && DivisorForHint(storedSize, hint) == scale.divisor) {
-            const bool underTwice = ScaledSide(storedSize.width(), scale.eighths) < 2 * storedReduced.width()
-                && ScaledSide(storedSize.height(), scale.eighths) < 2 * storedReduced.height();
-            return {reduced, hint, underTwice};
+            const QSize decoded(ScaledSide(storedSize.width(), scale.eighths), ScaledSide(storedSize.height(), scale.eighths));
+            // At exactly the reduced size the tool copies the picture, unless a filter is named.
+            const bool linear = decoded != storedReduced && decoded.width() < 2 * storedReduced.width()
+                && decoded.height() < 2 * storedReduced.height();
+            return {reduced, hint, linear};
         }
     }
     return {reduced, QSize(), false};

@@ -13,8 +13,8 @@ struct ReducedRead
     QSize size;
     // The JPEG size hint, in the picture's stored orientation; empty to decode the whole picture.
     QSize decodeHint;
-    // The decoded picture is less than twice the reduced size, where a linear filter resizes as well
-    // as the tool's default filter with a quarter of its work.
+    // The decoded picture is larger than the reduced size but less than twice it, where a linear
+    // filter resizes as well as the tool's default filter with a quarter of its work.
     bool linearFilterSuffices = false;
 };
 

@@ -87,15 +87,15 @@ void TestReducedJoin::readPlan_data()
     QTest::addColumn<QSize>("decoded");
     QTest::addColumn<bool>("linear");
     // decoded: what the tool makes of the hint, in stored orientation; empty for no hint. linear:
-    // what is left to do is less than halving.
-    QTest::newRow("half") << QSize(800, 600) << false << 50 << QSize(400, 300) << QSize(400, 300) << true;
+    // what is left to do is less than halving, and not nothing.
+    QTest::newRow("half") << QSize(800, 600) << false << 50 << QSize(400, 300) << QSize(400, 300) << false;
     QTest::newRow("40%: from a half") << QSize(800, 600) << false << 40 << QSize(320, 240) << QSize(400, 300) << true;
     QTest::newRow("30%: from 3/8") << QSize(800, 600) << false << 30 << QSize(240, 180) << QSize(300, 225) << true;
     QTest::newRow("13%: from a quarter") << QSize(800, 600) << false << 13 << QSize(104, 78) << QSize(200, 150) << true;
     QTest::newRow("1%: from an eighth") << QSize(800, 600) << false << 1 << QSize(8, 6) << QSize(100, 75) << false;
-    QTest::newRow("odd sides at half") << QSize(333, 201) << false << 50 << QSize(167, 101) << QSize(167, 101) << true;
+    QTest::newRow("odd sides at half") << QSize(333, 201) << false << 50 << QSize(167, 101) << QSize(167, 101) << false;
     QTest::newRow("turned, 13%") << QSize(333, 201) << true << 13 << QSize(26, 43) << QSize(84, 51) << true;
-    QTest::newRow("tiny at half") << QSize(7, 5) << false << 50 << QSize(4, 3) << QSize(4, 3) << true;
+    QTest::newRow("tiny at half") << QSize(7, 5) << false << 50 << QSize(4, 3) << QSize(4, 3) << false;
     QTest::newRow("99%: whole") << QSize(800, 600) << false << 99 << QSize(792, 594) << QSize() << false;
     QTest::newRow("150%: whole") << QSize(800, 600) << false << 150 << QSize(1200, 900) << QSize() << false;
     QTest::newRow("1% leaves no pixels") << QSize(30, 20) << false << 1 << QSize() << QSize() << false;
