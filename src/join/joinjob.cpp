@@ -70,7 +70,6 @@ QString NonRegularEntriesRefusal(const FileList& files)
         + refused.join(QStringLiteral("\r\n"));
 }
 
-
 // The tool reads "name:..." in a relative path as a format prefix; it gets absolute paths only.
 QString AbsoluteFolder(const QString& folder)
 {
