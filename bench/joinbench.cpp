@@ -5,12 +5,21 @@
 //   big_join_wide_seconds      16 photos side by side (64000x3000), a whole job
 //   big_join_tall_seconds      20 photos stacked (4000x60000), a whole job
 //   join_event_gap_ms          the longest time without handling events during a join of the photos
+//   reduced_join_time_ratio    a reduced join of the photos (the worse of 50 % and 40 %) over the
+//                              command that read every photo whole and reduced after, same configuration
+//   reduced_join_memory_ratio  the same for the tool's peak memory
+//   join_peak_bytes_per_pixel  the tool's peak memory over the pixels of a full-size join of the photos
 
 // C++
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
+
+// POSIX
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 // Qt
 #include <QDir>
@@ -30,6 +39,7 @@
 #include "join/joinjob.h"
 #include "join/joinoptions.h"
 #include "join/picturemeasure.h"
+#include "join/reducedread.h"
 #include "join/toolcommand.h"
 #include "join/toolrunner.h"
 #include "support/enginefixtures.h"
@@ -124,6 +134,123 @@ double JoinOverheadRatio(const QStringList& photos)
         ratios.push_back(jobMs / directMs);
     }
     return Median(ratios);
+}
+
+struct ToolRun
+{
+    double ms = 0;
+    double peakBytes = 0;
+};
+
+// Runs the command in the tool's folder with its environment and waits for it with wait4, which
+// gives the child's own peak memory.
+ToolRun RunMeasured(const ToolCommand& command, const ImageToolFiles& tool)
+{
+    std::vector<QByteArray> strings{QFile::encodeName(command.program())};
+    for (const QString& argument : command.arguments())
+        strings.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& string : strings)
+        argv.push_back(string.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> variables;
+    for (const QString& variable : tool.toolEnvironment().toStringList())
+        variables.push_back(variable.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(tool.folder());
+    QElapsedTimer timer;
+    timer.start();
+    pid_t child = 0;
+    if (::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        qFatal("cannot start the tool");
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(child, &status, 0, &usage);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    QDir::setCurrent(previous);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        qFatal("the tool failed");
+    return {ms, double(usage.ru_maxrss) * 1024.0};
+}
+
+// The command reduced joins ran before: every photo read whole, then all reduced by the percentage.
+ToolCommand WholeThenReduced(const ImageToolFiles& tool, const QStringList& photos, int percent, const QString& output)
+{
+    ToolCommand command(tool.toolPath());
+    command.addOrientation(Orientation::Horizontal);
+    for (const QString& photo : photos)
+        command.addInput(photo, photo + QStringLiteral("[0]"));
+    command.addUprightSrgb();
+    command.addReduction(percent);
+    command.addQualityAndOutput(85, output);
+    return command;
+}
+
+// The command a reduced join runs now, as the join job builds it.
+ToolCommand ReadReduced(const ImageToolFiles& tool, const QStringList& photos, int percent, const QString& output)
+{
+    ToolCommand command(tool.toolPath());
+    for (const QString& photo : photos)
+        command.addReducedInput(photo, photo + QStringLiteral("[0]"), PlanReducedRead(kPhotoSize, false, percent), percent);
+    command.addAppend(Orientation::Horizontal);
+    command.addQualityAndOutput(85, output);
+    return command;
+}
+
+struct ReducedRatios
+{
+    double time = 0;
+    double memory = 0;
+};
+
+ReducedRatios ReducedJoinRatios(const QStringList& photos, int percent)
+{
+    QTemporaryDir temp;
+    QTemporaryDir out;
+    RecordingDialogs dialogs;
+    GuardedSteps steps(dialogs, QStringLiteral("bench"));
+    ImageToolFiles tool(JoinEnvironmentIn(temp.path(), kCycleMs));
+    if (!tool.provision(steps))
+        qFatal("cannot provide the tool: %s", qPrintable(tool.failure()));
+    const QString output = out.filePath(QStringLiteral("joined.jpg"));
+    const ToolCommand before = WholeThenReduced(tool, photos, percent, output);
+    const ToolCommand now = ReadReduced(tool, photos, percent, output);
+    std::vector<double> beforeMs, nowMs;
+    double beforePeak = 0, nowPeak = 0;
+    for (int round = 0; round < 3; ++round) {
+        const ToolRun first = RunMeasured(before, tool);
+        const ToolRun second = RunMeasured(now, tool);
+        beforeMs.push_back(first.ms);
+        nowMs.push_back(second.ms);
+        beforePeak = std::max(beforePeak, first.peakBytes);
+        nowPeak = std::max(nowPeak, second.peakBytes);
+    }
+    tool.remove();
+    return {Median(nowMs) / Median(beforeMs), nowPeak / beforePeak};
+}
+
+double JoinPeakBytesPerPixel(const QStringList& photos)
+{
+    QTemporaryDir temp;
+    QTemporaryDir out;
+    RecordingDialogs dialogs;
+    GuardedSteps steps(dialogs, QStringLiteral("bench"));
+    ImageToolFiles tool(JoinEnvironmentIn(temp.path(), kCycleMs));
+    if (!tool.provision(steps))
+        qFatal("cannot provide the tool: %s", qPrintable(tool.failure()));
+    ToolCommand command(tool.toolPath());
+    command.addOrientation(Orientation::Horizontal);
+    for (const QString& photo : photos)
+        command.addInput(photo, photo + QStringLiteral("[0]"));
+    command.addUprightSrgb();
+    command.addQualityAndOutput(85, out.filePath(QStringLiteral("joined.jpg")));
+    const ToolRun run = RunMeasured(command, tool);
+    tool.remove();
+    return run.peakBytes / (double(kPhotoSize.width()) * photos.size() * kPhotoSize.height());
 }
 
 double BigJoinSeconds(const QStringList& photos, Orientation orientation, int count)
@@ -224,6 +351,18 @@ int main(int argc, char* argv[])
         std::printf("big_join_tall_seconds: %.1f\n", BigJoinSeconds(photos, Orientation::Vertical, 20));
     if (wanted("join_event_gap_ms"))
         std::printf("join_event_gap_ms: %.1f\n", JoinEventGapMs(photos));
+    if (wanted("reduced_join_time_ratio") || wanted("reduced_join_memory_ratio")) {
+        const ReducedRatios half = ReducedJoinRatios(photos, 50);
+        const ReducedRatios twoFifths = ReducedJoinRatios(photos, 40);
+        if (wanted("reduced_join_time_ratio"))
+            std::printf("reduced_join_time_ratio: %.3f\n", std::max(half.time, twoFifths.time));
+        if (wanted("reduced_join_memory_ratio"))
+            std::printf("reduced_join_memory_ratio: %.3f\n", std::max(half.memory, twoFifths.memory));
+        std::fprintf(stderr, "  at 50 %%: time %.3f, memory %.3f; at 40 %%: time %.3f, memory %.3f\n", half.time,
+                     half.memory, twoFifths.time, twoFifths.memory);
+    }
+    if (wanted("join_peak_bytes_per_pixel"))
+        std::printf("join_peak_bytes_per_pixel: %.1f\n", JoinPeakBytesPerPixel(photos));
     if (wanted("measure_ms_per_file") || wanted("measure_speedup_vs_decode")) {
         const double measureMs = MeasureMsPerFile(photos);
         if (wanted("measure_ms_per_file"))

@@ -1,6 +1,7 @@
 #include "imagetool.h"
 
 // C++
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 // Qt
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSysInfo>
 
 // Local
@@ -23,6 +25,7 @@
 namespace {
 const QString kToolName = QStringLiteral("convert");
 const QStringList kConfigNames = {QStringLiteral("delegates.xml"), QStringLiteral("policy.xml")};
+const QString kPolicyName = QStringLiteral("policy.xml");
 
 QString SystemMessage(int errorNumber)
 {
@@ -112,8 +115,11 @@ bool ImageToolFiles::provision(GuardedSteps& steps)
             configs << ReadWhole(ConfigResource(name));
     });
     guarded(steps, first + 6, [&] {
-        for (qsizetype i = 0; i < configs.size(); ++i)
-            WriteBytesToFile(configs.at(i), configPaths().at(i), false);
+        m_capacity = m_environment.machineCapacity(m_folder);
+        for (qsizetype i = 0; i < configs.size(); ++i) {
+            const bool policy = kConfigNames.at(i) == kPolicyName;
+            WriteBytesToFile(policy ? PolicyWithLimits(configs.at(i), m_capacity) : configs.at(i), configPaths().at(i), false);
+        }
     });
     return m_failure.isEmpty();
 }
@@ -153,6 +159,20 @@ void ImageToolFiles::remove()
     if (!m_folder.isEmpty())
         QDir(m_folder).removeRecursively();
     m_folder.clear();
+}
+
+QByteArray PolicyWithLimits(QByteArray policy, const MachineCapacity& capacity)
+{
+    // Whole MiB keep the file readable; a machine with less than that to give still gets 1 MiB.
+    const auto mib = [](qint64 bytes) { return QByteArray::number(std::max<qint64>(1, bytes / (1024 * 1024))) + "MiB"; };
+    const auto setLimit = [&](const char* name, const QByteArray& value) {
+        const QRegularExpression limit(QStringLiteral("(name=\"%1\" value=\")[^\"]*\"").arg(QLatin1String(name)));
+        policy = QString::fromUtf8(policy).replace(limit, QStringLiteral("\\1") + QString::fromLatin1(value) + QLatin1Char('"')).toUtf8();
+    };
+    setLimit("memory", mib(capacity.memoryBytes));
+    setLimit("map", mib(capacity.memoryBytes));
+    setLimit("disk", mib(capacity.diskBytes));
+    return policy;
 }
 
 QString GetAddressWidth()

@@ -26,6 +26,8 @@ public:
     // to 146. False when any of that failed; failure() then says why, and the tool must not run.
     bool provision(GuardedSteps& steps);
     const QString& failure() const { return m_failure; }
+    // What the machine could give the job when its configuration was written.
+    const MachineCapacity& capacity() const { return m_capacity; }
 
     // The job's folder; empty until provision() has made it.
     const QString& folder() const { return m_folder; }
@@ -44,7 +46,12 @@ private:
     JoinEnvironment m_environment;
     QString m_folder;
     QString m_failure;
+    MachineCapacity m_capacity;
 };
+
+// The tool's configuration with its memory and map limits set to the memory the machine can give,
+// and its disk limit to the free space, so pixels beyond memory go to a file in the job's folder.
+QByteArray PolicyWithLimits(QByteArray policy, const MachineCapacity& capacity);
 
 // "64" on a 64-bit system, "32" otherwise.
 QString GetAddressWidth();

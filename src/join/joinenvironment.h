@@ -1,8 +1,14 @@
 #pragma once
 
+// C++
+#include <functional>
+
 // Qt
 #include <QProcessEnvironment>
 #include <QString>
+
+// Local
+#include "machinecapacity.h"
 
 // What the join engine takes from the program's environment: read once at start-up and handed
 // down as a value, so nothing deeper reads a variable and tests pass their own values.
@@ -25,6 +31,11 @@ struct JoinEnvironment
     int toolCycleMs = kDefaultToolCycleMs;
     // The only variables of the program's own that the tool gets: PATH and the locale.
     QProcessEnvironment toolVariables;
+    // What the machine can give a job, asked when the job writes the tool's configuration into its
+    // folder; memory changes while the program runs, so it is read then and not at start-up.
+    std::function<MachineCapacity(const QString& jobFolder)> machineCapacity = [](const QString& jobFolder) {
+        return ReadMachineCapacity(jobFolder);
+    };
 };
 
 // The per-user temporary folder inside the given system temporary folder.

@@ -1,6 +1,7 @@
 #include "joinjob.h"
 
 // C++
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <optional>
@@ -28,6 +29,7 @@
 #include "pendingoutput.h"
 #include "picturemeasure.h"
 #include "progressdisplay.h"
+#include "reducedread.h"
 #include "toolcommand.h"
 #include "toolrunner.h"
 
@@ -88,14 +90,6 @@ QString MissingFilesRefusal(const FileList& files)
     return kCouldNotJoin + QStringLiteral("These files cannot be found:\r\n") + missing.join(QStringLiteral("\r\n"));
 }
 
-// The size the picture has once turned upright, as the tool will join it.
-QSize UprightSize(const QString& path, QSize stored)
-{
-    if (QImageReader(path).transformation() & QImageIOHandler::TransformationRotate90)
-        stored.transpose();
-    return stored;
-}
-
 // The tool reads "name:..." in a relative path as a format prefix; it gets absolute paths only.
 QString AbsoluteFolder(const QString& folder)
 {
@@ -118,7 +112,9 @@ QString DoneText(QStringList cutShortFiles)
 QString FailureText(const ToolRunResult& result)
 {
     QString reason;
-    if (result.crashed)
+    if (result.killedBySystem)
+        reason = QStringLiteral("The system stopped the image tool: there was not enough memory for this join.");
+    else if (result.crashed)
         reason = QStringLiteral("The image tool crashed.");
     else if (result.exitCode == 0)
         reason = QStringLiteral("The image tool wrote no picture.");
@@ -130,6 +126,36 @@ QString FailureText(const ToolRunResult& result)
     if (!result.errorText.isEmpty())
         text += QStringLiteral("\r\n\r\n") + result.errorText;
     return text;
+}
+
+QString MiB(qint64 bytes)
+{
+    return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024)) + QStringLiteral(" MiB");
+}
+
+QString SizeRefusal(QSize joined)
+{
+    if (joined.width() <= kMaxJpegSide && joined.height() <= kMaxJpegSide)
+        return {};
+    return QStringLiteral("The joined picture would be %1 x %2 pixels, but a JPEG picture can be at most %3 pixels "
+                          "wide and %3 pixels high. Join fewer pictures, or choose a reduced size.")
+        .arg(joined.width())
+        .arg(joined.height())
+        .arg(kMaxJpegSide);
+}
+
+// Pixels that do not fit in memory go to the job's folder; a join that fits neither cannot finish.
+QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QString& folder)
+{
+    const qint64 need = kToolBytesPerPixel * joined.width() * joined.height();
+    if (need <= capacity.memoryBytes || need <= capacity.diskBytes)
+        return {};
+    return QStringLiteral("The joined picture of %1 x %2 pixels needs about %3 while it is made, but the image tool "
+                          "can have only %4 of memory and the temporary folder %5 has only %6 free. Close other "
+                          "programs or free space there, join fewer pictures, or choose a reduced size.")
+        .arg(joined.width())
+        .arg(joined.height())
+        .arg(MiB(need), MiB(capacity.memoryBytes), folder, MiB(capacity.diskBytes));
 }
 }
 
@@ -212,25 +238,25 @@ QString JoinJob::buildAndRunCommand(GuardedSteps& steps, const ImageToolFiles& t
                                     const QString& firstCandidate)
 {
     const JoinOptionSource& options = m_ports.options;
-    ToolCommand command(toolFiles.toolPath());
     InputStaging staging(toolFiles.folder());
-    steps.run(150, [&] { command.addOrientation(options.orientation()); });
-    addFiles(steps, command, staging);
-    steps.run(190, [&] {
-        command.addUprightSrgb();
-        m_ports.progress.setText(QStringLiteral("Processing: joining files... "));
-    });
-    int reducePercent = 100;
+    Orientation orientation = Orientation::Horizontal;
+    steps.run(150, [&] { orientation = options.orientation(); });
+    addFiles(steps, staging);
+    steps.run(190, [&] { m_ports.progress.setText(QStringLiteral("Processing: joining files... ")); });
+    std::optional<int> reducePercent;
     if (steps.test(192, [&] { return options.reduce(); }))
-        steps.run(194, [&] {
-            reducePercent = options.reducePercent();
-            command.addReduction(reducePercent);
-        });
-    steps.run(196, [&] { command.addQualityAndOutput(m_quality, output); });
+        steps.run(194, [&] { reducePercent = options.reducePercent(); });
+    ToolCommand command(toolFiles.toolPath());
+    steps.run(196, [&] {
+        addJoin(command, orientation, reducePercent);
+        command.addQualityAndOutput(m_quality, output);
+    });
     m_lastCommandLine = command.text();
 
     QString outcome = kCouldNotJoin;
-    steps.run(198, [&] { outcome = runTool(command, staging, toolFiles, firstCandidate, reducePercent); });
+    steps.run(198, [&] {
+        outcome = runTool(command, staging, toolFiles, firstCandidate, joinedSize(orientation, reducePercent));
+    });
     return outcome;
 }
 
@@ -245,27 +271,34 @@ QString JoinJob::freeOutputPath(GuardedSteps& steps, QString path) const
     return path;
 }
 
-void JoinJob::addFiles(GuardedSteps& steps, ToolCommand& command, InputStaging& staging)
+void JoinJob::addFiles(GuardedSteps& steps, InputStaging& staging)
 {
     int count = 0;
     steps.run(158, [&] { count = m_ports.files.count(); });
-    m_joinedSize = QSize(0, 0);
+    m_inputs.clear();
     m_lastEstimate = 0;
     m_cutShortFiles.clear();
     for (int i = 1; i <= count; ++i) {
-        QString file;
-        steps.run(160, [&] { file = m_ports.files.text(i); });
+        Input input;
+        steps.run(160, [&] { input.path = m_ports.files.text(i); });
         steps.run(162, [&] { m_ports.progress.setValue(double(i) / m_ports.files.count() * 100.0); });
-        steps.run(164, [&] { m_ports.progress.setText(QStringLiteral("Processing: ") + FileNameOf(file)); });
+        steps.run(164, [&] { m_ports.progress.setText(QStringLiteral("Processing: ") + FileNameOf(input.path)); });
         steps.run(166, [&] { PumpEvents(); });
         steps.run(168, [&] { m_ports.pointer.setShape(PointerShape::Busy); });
-        const bool loaded = LoadPictureInto(m_ports.picture, file);
-        if (loaded)
-            growJoinedSize(UprightSize(file, m_ports.picture.size()));
-        if (JpegIsCutShort(file))
-            m_cutShortFiles << file;
-        takeQualityFrom(steps, loaded, file);
-        steps.run(186, [&] { command.addInput(file, staging.argumentFor(file)); });
+        const bool loaded = LoadPictureInto(m_ports.picture, input.path);
+        if (loaded) {
+            const QImageReader reader(input.path);
+            input.storedSize = m_ports.picture.size();
+            input.turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+            input.jpeg = reader.format() == "jpeg";
+        }
+        if (JpegIsCutShort(input.path))
+            m_cutShortFiles << input.path;
+        takeQualityFrom(steps, loaded, input.path);
+        steps.run(186, [&] {
+            input.argument = staging.argumentFor(input.path);
+            m_inputs.append(input);
+        });
     }
 }
 
@@ -288,35 +321,50 @@ void JoinJob::takeQualityFrom(GuardedSteps& steps, bool loaded, const QString& f
     });
 }
 
-void JoinJob::growJoinedSize(QSize picture)
+void JoinJob::addJoin(ToolCommand& command, Orientation orientation, std::optional<int> reducePercent) const
 {
-    if (m_ports.options.orientation() == Orientation::Vertical)
-        m_joinedSize = QSize(std::max(m_joinedSize.width(), picture.width()), m_joinedSize.height() + picture.height());
-    else
-        m_joinedSize = QSize(m_joinedSize.width() + picture.width(), std::max(m_joinedSize.height(), picture.height()));
+    if (!reducePercent) {
+        command.addOrientation(orientation);
+        for (const Input& input : m_inputs)
+            command.addInput(input.path, input.argument);
+        command.addUprightSrgb();
+        return;
+    }
+    for (const Input& input : m_inputs) {
+        const ReducedRead read = input.jpeg ? PlanReducedRead(input.storedSize, input.turned, *reducePercent) : ReducedRead();
+        command.addReducedInput(input.path, input.argument, read, *reducePercent);
+    }
+    command.addAppend(orientation);
 }
 
-QString JoinJob::sizeRefusal(int reducePercent) const
+// Each picture is reduced on its own, so each side is rounded on its own.
+QSize JoinJob::joinedSize(Orientation orientation, std::optional<int> reducePercent) const
 {
-    const auto reduced = [&](int side) { return qint64(std::floor(double(side) * reducePercent / 100.0 + 0.5)); };
-    const qint64 width = reduced(m_joinedSize.width());
-    const qint64 height = reduced(m_joinedSize.height());
-    if (width <= kMaxJpegSide && height <= kMaxJpegSide)
-        return {};
-    return QStringLiteral("The joined picture would be %1 x %2 pixels, but a JPEG picture can be at most %3 pixels "
-                          "wide and %3 pixels high. Join fewer pictures, or choose a reduced size.")
-        .arg(width)
-        .arg(height)
-        .arg(kMaxJpegSide);
+    QSize joined(0, 0);
+    for (const Input& input : m_inputs) {
+        if (!input.storedSize.isValid())
+            continue;
+        QSize picture = input.uprightSize();
+        if (reducePercent)
+            picture = QSize(ReducedSide(picture.width(), *reducePercent), ReducedSide(picture.height(), *reducePercent));
+        if (orientation == Orientation::Vertical)
+            joined = QSize(std::max(joined.width(), picture.width()), joined.height() + picture.height());
+        else
+            joined = QSize(joined.width() + picture.width(), std::max(joined.height(), picture.height()));
+    }
+    return joined;
 }
 
 QString JoinJob::runTool(const ToolCommand& command, const InputStaging& staging, const ImageToolFiles& toolFiles,
-                         const QString& firstCandidate, int reducePercent)
+                         const QString& firstCandidate, QSize joined)
 {
-    for (const QString& refusal : {MissingFilesRefusal(m_ports.files), sizeRefusal(reducePercent)}) {
-        if (!refusal.isEmpty())
-            return refusal;
-    }
+    QString refusal = MissingFilesRefusal(m_ports.files);
+    if (refusal.isEmpty())
+        refusal = SizeRefusal(joined);
+    if (refusal.isEmpty())
+        refusal = MemoryRefusal(joined, toolFiles.capacity(), m_environment.temporaryFolder);
+    if (!refusal.isEmpty())
+        return refusal;
     std::optional<PendingOutput> pending;
     try {
         pending.emplace(FolderOf(firstCandidate));

@@ -1,12 +1,17 @@
 #pragma once
 
+// C++
+#include <optional>
+
 // Qt
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 // Local
 #include "joinenvironment.h"
+#include "joinoptions.h"
 
 class Dialogs;
 class GuardedSteps;
@@ -35,6 +40,10 @@ struct JoinJobPorts
 // JPEG stores each side of a picture in 16 bits, and libjpeg refuses sides above this.
 inline constexpr int kMaxJpegSide = 65500;
 
+// What the image tool holds at most for each pixel of the joined picture: the pictures as read and
+// the joined one, each at 8 bytes a pixel.
+inline constexpr qint64 kToolBytesPerPixel = 16;
+
 // The join job behind "Start Joining": checks the list and the output folder, picks a free
 // "joined" name, writes the image tool into a folder of the job's own, builds one command that
 // appends the first picture of every listed file in order, upright and in sRGB, runs it with
@@ -58,16 +67,31 @@ public:
     const QString& lastOutputPath() const { return m_lastOutputPath; }
 
 private:
+    // One listed file as the job found it.
+    struct Input
+    {
+        QString path;
+        // What the tool is handed to read it.
+        QString argument;
+        // The pixel size stored in the file; invalid when it could not be loaded.
+        QSize storedSize;
+        // Viewers show it turned a quarter.
+        bool turned = false;
+        bool jpeg = false;
+
+        QSize uprightSize() const { return turned ? storedSize.transposed() : storedSize; }
+    };
+
     void join(GuardedSteps& steps);
     QString buildAndRunCommand(GuardedSteps& steps, const ImageToolFiles& toolFiles, const QString& output,
                                const QString& firstCandidate);
     QString freeOutputPath(GuardedSteps& steps, QString path) const;
-    void addFiles(GuardedSteps& steps, ToolCommand& command, InputStaging& staging);
+    void addFiles(GuardedSteps& steps, InputStaging& staging);
     void takeQualityFrom(GuardedSteps& steps, bool loaded, const QString& file);
-    void growJoinedSize(QSize picture);
-    QString sizeRefusal(int reducePercent) const;
+    void addJoin(ToolCommand& command, Orientation orientation, std::optional<int> reducePercent) const;
+    QSize joinedSize(Orientation orientation, std::optional<int> reducePercent) const;
     QString runTool(const ToolCommand& command, const InputStaging& staging, const ImageToolFiles& toolFiles,
-                    const QString& firstCandidate, int reducePercent);
+                    const QString& firstCandidate, QSize joined);
 
     JoinJobPorts m_ports;
     JoinEnvironment m_environment;
@@ -75,7 +99,7 @@ private:
     bool m_inProgress = false;
     int m_quality = 0;
     int m_lastEstimate = 0;
-    QSize m_joinedSize;
+    QList<Input> m_inputs;
     // Listed JPEG files whose data ends before their end marker, for the closing message.
     QStringList m_cutShortFiles;
     QString m_lastCommandLine;

@@ -3,12 +3,25 @@
 // C++
 #include <algorithm>
 
+// Local
+#include "reducedread.h"
+
 namespace {
 const QChar kQuote = QLatin1Char('"');
 
 QString Quoted(const QString& text)
 {
     return kQuote + text + kQuote;
+}
+
+QString AppendOption(Orientation orientation)
+{
+    return orientation == Orientation::Vertical ? QStringLiteral("-append") : QStringLiteral("+append");
+}
+
+QString SizeText(QSize size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
 }
 }
 
@@ -20,7 +33,7 @@ ToolCommand::ToolCommand(const QString& toolPath)
 
 void ToolCommand::addOrientation(Orientation orientation)
 {
-    const QString option = orientation == Orientation::Vertical ? QStringLiteral("-append") : QStringLiteral("+append");
+    const QString option = AppendOption(orientation);
     m_arguments << option;
     m_text += QLatin1Char(' ') + option + QLatin1Char(' ');
 }
@@ -42,6 +55,38 @@ void ToolCommand::addReduction(int percent)
     const QString size = QString::number(percent) + QLatin1Char('%');
     m_arguments << QStringLiteral("-resize") << size;
     m_text += QStringLiteral(" -resize ") + size + QLatin1Char(' ');
+}
+
+void ToolCommand::addReducedInput(const QString& path, const QString& argument, const ReducedRead& read, int percent)
+{
+    // The size hint is a read setting: without this it would go on to the groups that follow.
+    if (!m_arguments.contains(QStringLiteral("-respect-parentheses"))) {
+        m_arguments << QStringLiteral("-respect-parentheses");
+        m_text += QStringLiteral(" -respect-parentheses");
+    }
+    m_arguments << QStringLiteral("(");
+    m_text += QStringLiteral(" ( ");
+    if (!read.decodeHint.isEmpty()) {
+        const QString hint = QStringLiteral("jpeg:size=") + SizeText(read.decodeHint);
+        m_arguments << QStringLiteral("-define") << hint;
+        m_text += QStringLiteral("-define ") + hint + QLatin1Char(' ');
+    }
+    // "!": exactly this size, though rounding left the sides in a slightly other ratio.
+    const QString size = read.size.isEmpty() ? QString::number(percent) + QLatin1Char('%') : SizeText(read.size) + QLatin1Char('!');
+    m_arguments << argument << QStringLiteral("-auto-orient") << QStringLiteral("-colorspace") << QStringLiteral("sRGB");
+    m_text += Quoted(path) + QStringLiteral(" -auto-orient -colorspace sRGB");
+    if (read.linearFilterSuffices) {
+        m_arguments << QStringLiteral("-filter") << QStringLiteral("Triangle");
+        m_text += QStringLiteral(" -filter Triangle");
+    }
+    m_arguments << QStringLiteral("-resize") << size << QStringLiteral(")");
+    m_text += QStringLiteral(" -resize ") + size + QStringLiteral(" )");
+}
+
+void ToolCommand::addAppend(Orientation orientation)
+{
+    m_arguments << AppendOption(orientation);
+    m_text += QLatin1Char(' ') + AppendOption(orientation);
 }
 
 void ToolCommand::addQualityAndOutput(int quality, const QString& outputPath)

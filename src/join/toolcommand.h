@@ -7,6 +7,8 @@
 // Local
 #include "joinoptions.h"
 
+struct ReducedRead;
+
 // One run of the image tool: the program with its argument list, and the same command as one
 // line of text, the form users and the tests see. Both grow from the same pieces; the process
 // gets the list, never a shell, so no file name can change what the command does.
@@ -22,6 +24,11 @@ public:
     // Turns every picture upright as viewers show it and into sRGB before they are joined.
     void addUprightSrgb();
     void addReduction(int percent);
+    // A reduced join reads, turns and sizes each picture in a group of its own, so that only one
+    // picture at a time is held at its stored size, and appends the groups after them. A picture
+    // without a planned size (not a JPEG, or a side without pixels) is reduced by the percentage.
+    void addReducedInput(const QString& path, const QString& argument, const ReducedRead& read, int percent);
+    void addAppend(Orientation orientation);
     // A quality below 1 is written as 1: the tool would take 0 for its own default.
     void addQualityAndOutput(int quality, const QString& outputPath);
     // The same command with the tool writing to writtenPath; the text still shows the output path.

@@ -2,6 +2,7 @@
 
 // C++
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 // Qt
@@ -35,7 +36,7 @@ int ErrorNumberOf(const QString& startMessage)
 
 ToolRunResult LaunchFailure(int errorNumber, const QString& why)
 {
-    return {LaunchFailureCode(errorNumber), false, why};
+    return {LaunchFailureCode(errorNumber), false, false, why};
 }
 
 void ShowWaitProgress(ProgressDisplay& bar, const QString& baseText, int baseValue, int fileCount, int counter)
@@ -88,6 +89,7 @@ void ToolRunner::stop() const
 {
     if (!m_running)
         return;
+    m_stopped = true;
     m_running->kill();
     m_running->waitForFinished(-1);
 }
@@ -108,6 +110,7 @@ ToolRunResult ToolRunner::RunToolAndWait(const ToolCommand& command, ProgressDis
         return LaunchFailure(ErrorNumberOf(tool.errorString()), tool.errorString());
 
     m_running = &tool;
+    m_stopped = false;
     const auto notRunning = qScopeGuard([this] { m_running = nullptr; });
     int counter = 0;
     // A local event loop stands in for the cycle's sleep, so the window keeps answering while the
@@ -132,5 +135,8 @@ ToolRunResult ToolRunner::RunToolAndWait(const ToolCommand& command, ProgressDis
     }
     bar.setText(baseText.isEmpty() ? QStringLiteral("Progress Bar") : baseText);
     const bool crashed = tool.exitStatus() == QProcess::CrashExit;
-    return {crashed ? -1 : tool.exitCode(), crashed, QString::fromLocal8Bit(tool.readAllStandardError()).trimmed()};
+    // After a crash, QProcess gives the number of the signal that ended the process as its exit code.
+    const bool killedBySystem = crashed && tool.exitCode() == SIGKILL && !m_stopped;
+    return {crashed ? -1 : tool.exitCode(), crashed, killedBySystem,
+            QString::fromLocal8Bit(tool.readAllStandardError()).trimmed()};
 }

@@ -14,6 +14,8 @@ struct ToolRunResult
     // The tool's exit code, or 0x80040000 plus the error number when it could not be started.
     int exitCode = 0;
     bool crashed = false;
+    // Ended by SIGKILL from outside, which is how the system ends a process it has no memory for.
+    bool killedBySystem = false;
     // What the tool wrote to its error output, or why it could not be started.
     QString errorText;
 
@@ -42,6 +44,7 @@ public:
 
 private:
     mutable QProcess* m_running = nullptr;
+    mutable bool m_stopped = false;
     QProcessEnvironment m_environment;
     QString m_workingFolder;
     int m_cycleMs;

@@ -190,7 +190,8 @@ private slots:
         QTest::newRow("image tool killed") << Arrange([](Scene& s) {
             s.added = {s.picture("good.jpg", {40, 30})};
             s.toolFailingOnce("kill -KILL $$");
-        }) << failed + "The image tool crashed." << QStringList() << QSize() << 0;
+            // Only the system's memory killer ends a tool this way in real use.
+        }) << failed + "The system stopped the image tool: there was not enough memory for this join." << QStringList() << QSize() << 0;
     }
     void badInputThroughTheWindow()
     {

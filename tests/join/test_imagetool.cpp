@@ -91,16 +91,26 @@ void TestImageTool::configurationTakesEffect()
     QFETCH(QString, folderName);
     QTemporaryDir root;
     QDir(root.path()).mkdir(folderName);
-    ImageToolFiles files(JoinEnvironmentIn(root.filePath(folderName)));
+    JoinEnvironment environment = JoinEnvironmentIn(root.filePath(folderName));
+    QString askedFolder;
+    environment.machineCapacity = [&](const QString& jobFolder) {
+        askedFolder = jobFolder;
+        return MachineCapacity{3LL << 30, 40LL << 30};
+    };
+    ImageToolFiles files(environment);
     RecordingDialogs dialogs;
     GuardedSteps steps(dialogs, QStringLiteral("test"));
     QVERIFY(files.provision(steps));
-    // The system's limits (16KP sides, 128MP, 256MiB) would stop large joins.
+    QCOMPARE(askedFolder, files.folder());
+    // The system's limits (16KP sides, 128MP, 256MiB) would stop large joins; memory, map and disk
+    // are what the machine can give.
     const QString resources = toolOutput(files, {"-list", "resource"});
     QVERIFY2(resources.contains(QRegularExpression("Width: 65\\.5KP")), qPrintable(resources));
     QVERIFY(resources.contains(QRegularExpression("Height: 65\\.5KP")));
     QVERIFY(resources.contains(QRegularExpression("Area: 1GP")));
-    QVERIFY(resources.contains(QRegularExpression("Memory: 8GiB")));
+    QVERIFY(resources.contains(QRegularExpression("Memory: 3GiB")));
+    QVERIFY(resources.contains(QRegularExpression("Map: 3GiB")));
+    QVERIFY(resources.contains(QRegularExpression("Disk: 40GiB")));
     const QString policies = toolOutput(files, {"-list", "policy"});
     QVERIFY2(policies.contains("Path: ./policy.xml"), qPrintable(policies));
     QVERIFY(policies.contains(QRegularExpression("Policy: Delegate\\s+rights: None\\s+pattern: \\*")));

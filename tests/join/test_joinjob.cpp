@@ -24,48 +24,12 @@
 #include "join/picturemeasure.h"
 #include "support/enginefixtures.h"
 #include "support/engineuser.h"
+#include "support/joinrig.h"
 #include "support/joinfakes.h"
 #include "support/recordingdialogs.h"
 #include "support/testpictures.h"
 
 namespace {
-// Everything one join needs, with the temporary folder of the tool in a folder of its own.
-struct JoinRig
-{
-    explicit JoinRig(const QString& outputFolder, int toolCycleMs = 0)
-        : environment(JoinEnvironmentIn(temp.path(), toolCycleMs))
-    {
-        options.options().outputFolder = outputFolder;
-        options.options().qualityMode = QualityMode::Fixed;
-    }
-
-    // The job runs this script in place of the image tool.
-    void useFakeTool(const QByteArray& body)
-    {
-        environment.toolSource = WriteTestScript(fakeFolder.filePath(QStringLiteral("fake-convert")), body);
-    }
-    // The job, made with the environment as it stands at the first call.
-    JoinJob& job()
-    {
-        if (!madeJob)
-            madeJob.emplace(JoinJobPorts{options, files, progress, pointer, dialogs, picture}, environment, kLocation);
-        return *madeJob;
-    }
-    QStringList tempFiles() const { return EntriesOf(temp.path()); }
-
-    static inline const QString kLocation = OperationLocation(QStringLiteral("Form1"), QStringLiteral("PushButton2_Click"));
-    QTemporaryDir temp;
-    QTemporaryDir fakeFolder;
-    FixedJoinOptions options;
-    ListOfPaths files;
-    RecordingProgress progress;
-    PlainPointer pointer;
-    RecordingDialogs dialogs;
-    PictureSurface picture;
-    JoinEnvironment environment;
-    std::optional<JoinJob> madeJob;
-};
-
 // Writes a few bytes to the output, the last argument.
 const QByteArray kTouchOutput = "for last; do :; done; echo picture > \"$last\"";
 }
@@ -195,9 +159,12 @@ void TestJoinJob::commandLineOfTheWorkedShape()
     // The tool runs from the job's own folder, which is gone by now.
     const QRegularExpression expected(QRegularExpression::anchoredPattern(
         QRegularExpression::escape("\"" + rig.temp.path() + "/tessaline-") + "[A-Za-z0-9]{6}"
-        + QRegularExpression::escape(QStringLiteral("/convert\" +append \"%1\"   \"%2\"    -auto-orient -colorspace sRGB "
-                                                    "-resize 50%  -quality 85 \"%3\"")
-                                         .arg(a, b, m_pictures.filePath("joined.jpg")))));
+        + QRegularExpression::escape(
+            QStringLiteral("/convert\" -respect-parentheses "
+                           "( -define jpeg:size=20x15 \"%1\" -auto-orient -colorspace sRGB -resize 20x15! ) "
+                           "( -define jpeg:size=20x15 \"%2\" -auto-orient -colorspace sRGB -resize 20x15! ) "
+                           "+append -quality 85 \"%3\"")
+                .arg(a, b, m_pictures.filePath("joined.jpg")))));
     QVERIFY2(expected.match(rig.job().lastCommandLine()).hasMatch(), qPrintable(rig.job().lastCommandLine()));
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
     QCOMPARE(PictureSizeOf(m_pictures.filePath("joined.jpg")), QSize(40, 15));

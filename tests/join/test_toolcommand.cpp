@@ -2,6 +2,7 @@
 #include <QTest>
 
 // Local
+#include "join/reducedread.h"
 #include "join/toolcommand.h"
 
 class TestToolCommand : public QObject
@@ -14,6 +15,7 @@ private slots:
     void argumentsMatchText();
     void outputPercentIsEscaped();
     void uprightSrgbAndWrittenPath();
+    void reducedGroups();
 };
 
 void TestToolCommand::workedExample()
@@ -79,6 +81,26 @@ void TestToolCommand::uprightSrgbAndWrittenPath()
     QCOMPARE(written.text(), QStringLiteral("\"/t/job/convert\" +append \"/p/a.jpg\"    -auto-orient -colorspace sRGB "
                                             "-resize 50%  -quality 85 \"/p/joined.jpg\""));
     QCOMPARE(command.arguments().last(), QStringLiteral("/p/joined.jpg"));
+}
+
+// Each picture is read, turned and sized in a group of its own; the groups are appended after them.
+void TestToolCommand::reducedGroups()
+{
+    ToolCommand command(QStringLiteral("/t/convert"));
+    command.addReducedInput(QStringLiteral("/p/a.jpg"), QStringLiteral("/t/input-1.jpg[0]"),
+                            ReducedRead{QSize(1600, 1200), QSize(2000, 1500), true}, 40);
+    command.addReducedInput(QStringLiteral("/p/b.png"), QStringLiteral("/t/input-2.png[0]"), ReducedRead{}, 40);
+    command.addAppend(Orientation::Vertical);
+    command.addQualityAndOutput(85, QStringLiteral("/p/joined.jpg"));
+    QCOMPARE(command.arguments(),
+             QStringList({"-respect-parentheses", "(", "-define", "jpeg:size=2000x1500", "/t/input-1.jpg[0]", "-auto-orient",
+                          "-colorspace", "sRGB", "-filter", "Triangle", "-resize", "1600x1200!", ")", "(",
+                          "/t/input-2.png[0]", "-auto-orient", "-colorspace", "sRGB", "-resize", "40%", ")", "-append",
+                          "-quality", "85", "/p/joined.jpg"}));
+    QCOMPARE(command.text(), QStringLiteral("\"/t/convert\" -respect-parentheses ( -define jpeg:size=2000x1500 \"/p/a.jpg\" "
+                                            "-auto-orient -colorspace sRGB -filter Triangle -resize 1600x1200! ) "
+                                            "( \"/p/b.png\" -auto-orient -colorspace sRGB -resize 40% ) -append "
+                                            "-quality 85 \"/p/joined.jpg\""));
 }
 
 QTEST_GUILESS_MAIN(TestToolCommand)

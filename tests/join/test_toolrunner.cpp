@@ -37,7 +37,9 @@ class TestToolRunner : public QObject
 
 private slots:
     void exitCodeAndErrorText();
+    void crashIsReported_data();
     void crashIsReported();
+    void stoppedToolIsNotLackOfMemory();
     void launchFailure_data();
     void launchFailure();
     void quickRunShowsNoWaitText_data();
@@ -80,14 +82,36 @@ void TestToolRunner::exitCodeAndErrorText()
     QCOMPARE(result.errorText, "config in ., home /cfg dir, in " + m_dir.path() + ", first /p/a b.jpg");
 }
 
+void TestToolRunner::crashIsReported_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("killedBySystem");
+    QTest::newRow("segmentation fault") << QByteArray("kill -SEGV $$") << false;
+    // The system ends a process it has no memory for with SIGKILL.
+    QTest::newRow("killed") << QByteArray("kill -9 $$") << true;
+}
+
 void TestToolRunner::crashIsReported()
 {
+    QFETCH(QByteArray, body);
+    QFETCH(bool, killedBySystem);
     RecordingProgress bar;
-    const ToolRunResult result =
-        ToolRunner({}, {}, 0).RunToolAndWait(commandFor(fakeTool("kill -SEGV $$")), bar, "base", 100, 2);
+    const ToolRunResult result = ToolRunner({}, {}, 0).RunToolAndWait(commandFor(fakeTool(body)), bar, "base", 100, 2);
     QVERIFY(result.crashed);
+    QCOMPARE(result.killedBySystem, killedBySystem);
     QVERIFY(!result.succeeded());
     QCOMPARE(bar.text(), QStringLiteral("base"));
+}
+
+// stop() ends the tool with SIGKILL too, but that is the program's own doing.
+void TestToolRunner::stoppedToolIsNotLackOfMemory()
+{
+    RecordingProgress bar;
+    const ToolRunner runner({}, {}, 0);
+    QTimer::singleShot(50, [&] { runner.stop(); });
+    const ToolRunResult result = runner.RunToolAndWait(commandFor(fakeTool("exec sleep 30")), bar, "base", 100, 2);
+    QVERIFY(result.crashed);
+    QVERIFY(!result.killedBySystem);
 }
 
 void TestToolRunner::launchFailure_data()

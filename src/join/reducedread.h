@@ -1,0 +1,25 @@
+#pragma once
+
+// Qt
+#include <QSize>
+
+// How the image tool reads one JPEG picture of a reduced join. Reducing by a percentage gives each
+// upright side its own rounded size; libjpeg can decode at 1/8, 1/4, 3/8 or 1/2 of the stored size
+// straight from the compressed data, so the tool is told the smallest of those scales that still
+// gives at least that size, and resizes from there to exactly that size.
+struct ReducedRead
+{
+    // The picture's upright size once reduced; empty when a side would have no pixels left.
+    QSize size;
+    // The JPEG size hint, in the picture's stored orientation; empty to decode the whole picture.
+    QSize decodeHint;
+    // The decoded picture is larger than the reduced size but less than twice it, where a linear
+    // filter resizes as well as the tool's default filter with a quarter of its work.
+    bool linearFilterSuffices = false;
+};
+
+// storedSize is the pixel size in the file; turned is true when viewers show it turned a quarter.
+ReducedRead PlanReducedRead(QSize storedSize, bool turned, int percent);
+
+// The length a side gets from the tool's "-resize percent%": rounded half up, as the tool does.
+int ReducedSide(int side, int percent);
