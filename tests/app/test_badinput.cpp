@@ -20,11 +20,12 @@
 
 // Local
 #include "app/form1.h"
+#include "app/qtdialogs.h"
 #include "join/joinjob.h"
 #include "settingssandbox.h"
 #include "support/badinputfixtures.h"
-#include "support/badinputwindow.h"
 #include "support/enginefixtures.h"
+#include "support/listdrops.h"
 #include "support/recordingdialogs.h"
 #include "support/scriptedrandom.h"
 #include "support/testpictures.h"

@@ -1,14 +1,9 @@
 // The file list in the window: the list control's keys, mouse drags and drops, the add buttons
 // and the output-folder button, driven through real Qt events with scripted dialogs.
 
-// C++
-#include <memory>
-
 // Qt
 #include <QApplication>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -25,6 +20,7 @@
 #include "settingssandbox.h"
 #include "support/enginefixtures.h"
 #include "support/foldertree.h"
+#include "support/listdrops.h"
 #include "support/recordingdialogs.h"
 #include "support/scriptedrandom.h"
 
@@ -62,31 +58,6 @@ QString SolidJpeg(const QString& path, QSize size, Qt::GlobalColor colour)
     if (!image.save(path, "JPEG", 95))
         qFatal("cannot write %s", qPrintable(path));
     return path;
-}
-
-QMimeData* UrlData(const QStringList& paths)
-{
-    auto* data = new QMimeData;
-    QList<QUrl> urls;
-    for (const QString& path : paths)
-        urls << QUrl::fromLocalFile(path);
-    data->setUrls(urls);
-    return data;
-}
-
-// Sends a drag that enters the list and drops there; true when the list accepted it.
-bool DropOnList(QTreeWidget* list, QMimeData* data)
-{
-    QWidget* viewport = list->viewport();
-    const QPoint where(10, 10);
-    QDragEnterEvent enter(where, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(QPointF(where), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
-    QCoreApplication::processEvents();
-    return drop.isAccepted();
 }
 }
 
@@ -193,9 +164,8 @@ private slots:
         Form1 form(dialogs, m_desktop, m_random);
         const QString missing = tree.filePath("gone.jpg");
 
-        const std::unique_ptr<QMimeData> dropped(
-            UrlData({tree.filePath("single.jpg"), tree.filePath("pics"), missing, tree.filePath("more")}));
-        QVERIFY(DropOnList(form.ListView1, dropped.get()));
+        QVERIFY(DropPathsOnList(form.ListView1,
+                                {tree.filePath("single.jpg"), tree.filePath("pics"), missing, tree.filePath("more")}));
 
         // A dropped path that is gone by the time the drop is handled is skipped.
         QCOMPARE(ListTexts(form.fileList()), (QStringList{tree.filePath("single.jpg"), tree.filePath("pics/a.jpg"),
@@ -209,10 +179,10 @@ private slots:
         Form1 form(dialogs, m_desktop, m_random);
         QMimeData text;
         text.setText(QStringLiteral("/etc/passwd"));
-        QVERIFY(!DropOnList(form.ListView1, &text));
+        QVERIFY(!DropOnList(form.ListView1, text));
         QMimeData remote;
         remote.setUrls({QUrl(QStringLiteral("https://example.org/a.jpg"))});
-        QVERIFY(!DropOnList(form.ListView1, &remote));
+        QVERIFY(!DropOnList(form.ListView1, remote));
         QCOMPARE(form.fileList().count(), 0);
     }
 
