@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPixmap>
-#include <QtEndian>
 
 std::optional<QCursor> LoadCursorFile(const QString& path)
 {
@@ -18,7 +17,7 @@ std::optional<QCursor> LoadCursorFile(const QString& path)
     constexpr int kHeaderAndEntry = 6 + 16;
     if (bytes.size() < kHeaderAndEntry)
         return std::nullopt;
-    const auto word = [&](int offset) { return qFromLittleEndian<quint16>(bytes.constData() + offset); };
+    const auto word = [&](int offset) { return quint16(quint8(bytes[offset]) | quint8(bytes[offset + 1]) << 8); };
     if (word(0) != 0 || word(2) != 2 || word(4) == 0)
         return std::nullopt;
     const int hotX = word(10);
