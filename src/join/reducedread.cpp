@@ -47,9 +47,9 @@ ReducedRead PlanReducedRead(QSize storedSize, bool turned, int percent)
         if (!hint.isEmpty() && DivisorForHint(storedSize, hint) == scale.divisor) {
             const QSize decoded(ScaledSide(storedSize.width(), scale.eighths), ScaledSide(storedSize.height(), scale.eighths));
             // At exactly the reduced size the tool copies the picture, unless a filter is named.
-            const bool linear = decoded != storedReduced && decoded.width() < 2 * storedReduced.width()
+            const bool averaging = decoded != storedReduced && decoded.width() < 2 * storedReduced.width()
                 && decoded.height() < 2 * storedReduced.height();
-            return {reduced, hint, linear};
+            return {reduced, hint, averaging};
         }
     }
     return {reduced, QSize(), false};

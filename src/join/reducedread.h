@@ -13,9 +13,10 @@ struct ReducedRead
     QSize size;
     // The JPEG size hint, in the picture's stored orientation; empty to decode the whole picture.
     QSize decodeHint;
-    // The decoded picture is larger than the reduced size but less than twice it, where a linear
-    // filter resizes as well as the tool's default filter with a quarter of its work.
-    bool linearFilterSuffices = false;
+    // The decoded picture is larger than the reduced size but less than twice it, where averaging
+    // the pixels each new pixel covers comes as close to the full-size result as the tool's default
+    // filter, at a fraction of its work.
+    bool averagingSuffices = false;
 };
 
 // storedSize is the pixel size in the file; turned is true when viewers show it turned a quarter.

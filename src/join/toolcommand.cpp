@@ -75,12 +75,9 @@ void ToolCommand::addReducedInput(const QString& path, const QString& argument, 
     const QString size = read.size.isEmpty() ? QString::number(percent) + QLatin1Char('%') : SizeText(read.size) + QLatin1Char('!');
     m_arguments << argument << QStringLiteral("-auto-orient") << QStringLiteral("-colorspace") << QStringLiteral("sRGB");
     m_text += Quoted(path) + QStringLiteral(" -auto-orient -colorspace sRGB");
-    if (read.linearFilterSuffices) {
-        m_arguments << QStringLiteral("-filter") << QStringLiteral("Triangle");
-        m_text += QStringLiteral(" -filter Triangle");
-    }
-    m_arguments << QStringLiteral("-resize") << size << QStringLiteral(")");
-    m_text += QStringLiteral(" -resize ") + size + QStringLiteral(" )");
+    const QString resize = read.averagingSuffices ? QStringLiteral("-scale") : QStringLiteral("-resize");
+    m_arguments << resize << size << QStringLiteral(")");
+    m_text += QLatin1Char(' ') + resize + QLatin1Char(' ') + size + QStringLiteral(" )");
 }
 
 void ToolCommand::addAppend(Orientation orientation)

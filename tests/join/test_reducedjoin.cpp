@@ -85,8 +85,8 @@ void TestReducedJoin::readPlan_data()
     QTest::addColumn<int>("percent");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QSize>("decoded");
-    QTest::addColumn<bool>("linear");
-    // decoded: what the tool makes of the hint, in stored orientation; empty for no hint. linear:
+    QTest::addColumn<bool>("averaging");
+    // decoded: what the tool makes of the hint, in stored orientation; empty for no hint. averaging:
     // what is left to do is less than halving, and not nothing.
     QTest::newRow("half") << QSize(800, 600) << false << 50 << QSize(400, 300) << QSize(400, 300) << false;
     QTest::newRow("40%: from a half") << QSize(800, 600) << false << 40 << QSize(320, 240) << QSize(400, 300) << true;
@@ -108,10 +108,10 @@ void TestReducedJoin::readPlan()
     QFETCH(int, percent);
     QFETCH(QSize, size);
     QFETCH(QSize, decoded);
-    QFETCH(bool, linear);
+    QFETCH(bool, averaging);
     const ReducedRead read = PlanReducedRead(stored, turned, percent);
     QCOMPARE(read.size, size);
-    QCOMPARE(read.linearFilterSuffices, linear);
+    QCOMPARE(read.averagingSuffices, averaging);
     QCOMPARE(read.decodeHint.isEmpty(), decoded.isEmpty());
     if (decoded.isEmpty())
         return;

@@ -94,11 +94,11 @@ void TestToolCommand::reducedGroups()
     command.addQualityAndOutput(85, QStringLiteral("/p/joined.jpg"));
     QCOMPARE(command.arguments(),
              QStringList({"-respect-parentheses", "(", "-define", "jpeg:size=2000x1500", "/t/input-1.jpg[0]", "-auto-orient",
-                          "-colorspace", "sRGB", "-filter", "Triangle", "-resize", "1600x1200!", ")", "(",
+                          "-colorspace", "sRGB", "-scale", "1600x1200!", ")", "(",
                           "/t/input-2.png[0]", "-auto-orient", "-colorspace", "sRGB", "-resize", "40%", ")", "-append",
                           "-quality", "85", "/p/joined.jpg"}));
     QCOMPARE(command.text(), QStringLiteral("\"/t/convert\" -respect-parentheses ( -define jpeg:size=2000x1500 \"/p/a.jpg\" "
-                                            "-auto-orient -colorspace sRGB -filter Triangle -resize 1600x1200! ) "
+                                            "-auto-orient -colorspace sRGB -scale 1600x1200! ) "
                                             "( \"/p/b.png\" -auto-orient -colorspace sRGB -resize 40% ) -append "
                                             "-quality 85 \"/p/joined.jpg\""));
 }
