@@ -75,12 +75,11 @@ QString NonRegularEntriesRefusal(const FileList& files)
 
 // The tool reads each file through a link in the job's folder, and reports a link to a missing
 // file as a breach of its security policy; the user is told plainly instead.
-QString MissingFilesRefusal(const FileList& files)
+QString MissingFilesRefusal(const QStringList& paths)
 {
     QStringList missing;
-    for (int i = 1; i <= files.count(); ++i) {
+    for (const QString& path : paths) {
         struct stat info {};
-        const QString path = files.text(i);
         if (::stat(QFile::encodeName(path).constData(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
             missing << path;
     }
@@ -358,7 +357,11 @@ QSize JoinJob::joinedSize(Orientation orientation, std::optional<int> reducePerc
 QString JoinJob::runTool(const ToolCommand& command, const InputStaging& staging, const ImageToolFiles& toolFiles,
                          const QString& firstCandidate, QSize joined)
 {
-    QString refusal = MissingFilesRefusal(m_ports.files);
+    // Only the files this job joins: entries added while it pumps events wait for the next one.
+    QStringList paths;
+    for (const Input& input : std::as_const(m_inputs))
+        paths << input.path;
+    QString refusal = MissingFilesRefusal(paths);
     if (refusal.isEmpty())
         refusal = SizeRefusal(joined);
     if (refusal.isEmpty())

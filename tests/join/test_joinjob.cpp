@@ -45,6 +45,7 @@ private slots:
     void commandLineOfTheWorkedShape();
     void realJoins_data();
     void realJoins();
+    void entriesAddedDuringAJobWaitForTheNext();
     void smartDetectTakesLargestEstimate();
     void smartDetectStartsEachJobAfresh();
     void everyFileNameJoins_data();
@@ -209,6 +210,20 @@ void TestJoinJob::realJoins()
     QCOMPARE(PictureSizeOf(out.filePath("joined.jpg")), expected);
     QCOMPARE(ToolQualityOf(out.filePath("joined.jpg")), quality);
     QCOMPARE(rig.job().quality(), quality);
+}
+
+// The list can grow while a job pumps events (a drop, the sample button); the job joins and checks
+// the entries it started with.
+void TestJoinJob::entriesAddedDuringAJobWaitForTheNext()
+{
+    QTemporaryDir out;
+    JoinRig rig(out.path());
+    rig.files = ListOfPaths({picture("first.jpg", QSize(60, 40))});
+    QTimer::singleShot(0, [&] { rig.files.append(out.filePath(QStringLiteral("gone.jpg"))); });
+    rig.job().run();
+    QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
+    QCOMPARE(rig.files.count(), 2);
+    QCOMPARE(PictureSizeOf(out.filePath("joined.jpg")), QSize(60, 40));
 }
 
 void TestJoinJob::smartDetectTakesLargestEstimate()
