@@ -30,6 +30,7 @@
 #include "cursorfile.h"
 #include "filelist/addallinfolder.h"
 #include "filelist/addchosenfiles.h"
+#include "filelist/chooseoutputfolder.h"
 #include "filelist/listediting.h"
 #include "homepage.h"
 #include "join/joinjob.h"
@@ -532,8 +533,12 @@ void Form1::PushButton3_Click()
 void Form1::PushButton4_Click()
 {
     AddAllInFolder({m_dialogs, *this, *m_files, m_scans}, m_settings->readText(SettingFor(u"Extension")),
-                   m_settings->readText(SettingFor(u"LastFolder")),
-                   [this](const QString& key, const QString& text) { m_settings->writeText(key, text); });
+                   m_settings->readText(SettingFor(u"LastFolder")), rememberText());
+}
+
+RememberText Form1::rememberText()
+{
+    return [this](const QString& key, const QString& text) { m_settings->writeText(key, text); };
 }
 
 void Form1::PushButton5_Click()
@@ -561,15 +566,8 @@ void Form1::PushButton8_Click()
 
 void Form1::PushButton9_Click()
 {
-    GuardedSteps steps(m_dialogs, OperationLocation(kLocationOwner, QStringLiteral("PushButton9_Click")));
-    QString lastFolder;
-    steps.run(100, [&] { lastFolder = m_settings->readText(SettingFor(u"LastFolderDot")); });
-    QString folder;
-    steps.run(102, [&] { folder = m_dialogs.pickFolder(QStringLiteral("Please select folder:"), lastFolder); });
-    if (steps.test(104, [&] { return folder.isEmpty(); }))
-        return;
-    steps.run(106, [&] { m_settings->writeText(u"LastFolderDot", folder); });
-    steps.run(108, [&] { Text1->setText(folder.endsWith(NativeSeparator()) ? folder : folder + NativeSeparator()); });
+    ChooseOutputFolder(m_dialogs, m_settings->readText(SettingFor(u"LastFolderDot")), rememberText(),
+                       [this](const QString& folder) { Text1->setText(folder); });
 }
 
 void Form1::Form_MouseMove()

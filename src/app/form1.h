@@ -9,6 +9,7 @@
 
 // Local
 #include "common/windowpointer.h"
+#include "filelist/addallinfolder.h"
 #include "filelist/editablelist.h"
 #include "filelist/scaninterlock.h"
 #include "join/joinenvironment.h"
@@ -156,6 +157,8 @@ private:
     void showQualityCaption();
     void restoreControl(const StoredSetting& setting);
     void restoreSettings(GuardedSteps& steps);
+    // Stores a remembered folder or extension the moment an operation chooses it.
+    RememberText rememberText();
 
     Dialogs& m_dialogs;
     Desktop& m_desktop;

@@ -1,0 +1,17 @@
+#pragma once
+
+// C++
+#include <functional>
+
+// Qt
+#include <QString>
+
+// Local
+#include "addallinfolder.h"
+
+class Dialogs;
+
+// "...": asks for the output folder, starting at the one chosen last, remembers the choice as
+// "LastFolderDot" and hands it on ending with the separator. Cancelling changes nothing.
+void ChooseOutputFolder(Dialogs& dialogs, const QString& lastFolder, const RememberText& remember,
+                        const std::function<void(const QString&)>& showFolder);
