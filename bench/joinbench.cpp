@@ -34,6 +34,7 @@
 #include <QTimer>
 
 // Local
+#include "benchtiming.h"
 #include "common/guardedsteps.h"
 #include "join/imagetool.h"
 #include "join/joinjob.h"
@@ -51,21 +52,6 @@ constexpr int kPhotoCount = 6;
 const QSize kPhotoSize(4000, 3000);
 constexpr int kCycleMs = JoinEnvironment::kDefaultToolCycleMs;
 const QString kLocation = QStringLiteral("in bench");
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double MillisecondsOf(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 // Photo-like pictures: a gradient under noise, so they compress as camera pictures do.
 QStringList Photos(const QString& folder)

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 
 // Local
+#include "benchtiming.h"
 #include "filelist/addfoldertree.h"
 #include "filelist/filelisting.h"
 #include "support/joinfakes.h"
@@ -36,21 +37,6 @@ constexpr int kFolders = 2000;
 constexpr int kFilesPerFolder = 25;
 constexpr int kBigFolderFiles = 100000;
 constexpr int kRuns = 5;
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double MillisecondsOf(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 // One warm-up run, then the median of the measured ones.
 double MedianMilliseconds(const std::function<void()>& work)

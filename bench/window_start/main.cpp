@@ -18,6 +18,9 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+// Local
+#include "benchtiming.h"
+
 namespace {
 // Milliseconds from QProcess::start until the program prints its "shown_ms:" line; -1 on failure.
 double TimeOneStart(const QString& program, const QProcessEnvironment& environment)
@@ -49,12 +52,6 @@ QProcessEnvironment StartEnvironment(const QString& configFolder)
     environment.insert(QStringLiteral("TESSALINE_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolder);
     return environment;
-}
-
-double Median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times.size() % 2 ? times[times.size() / 2] : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
 }
 
 // The median over runs; each run gets a new settings store when freshStore is set. -1 on failure.
