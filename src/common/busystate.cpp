@@ -1,0 +1,29 @@
+#include "busystate.h"
+
+BusyState::Hold::Hold(BusyState& state, Work work)
+    : m_state(state)
+    , m_work(work)
+{
+    m_state.add(m_work, 1);
+}
+
+BusyState::Hold::~Hold()
+{
+    m_state.add(m_work, -1);
+}
+
+void BusyState::requestStop()
+{
+    if (isBusy())
+        m_stopRequested = true;
+}
+
+void BusyState::add(Work work, int delta)
+{
+    const bool wasBusy = isBusy();
+    (work == Work::Join ? m_joins : m_scans) += delta;
+    if (!isBusy())
+        m_stopRequested = false;
+    if (isBusy() != wasBusy)
+        emit changed(isBusy());
+}
