@@ -35,6 +35,7 @@
 
 // Local
 #include "benchtiming.h"
+#include "common/busystate.h"
 #include "common/guardedsteps.h"
 #include "join/imagetool.h"
 #include "join/joinjob.h"
@@ -52,6 +53,26 @@ constexpr int kPhotoCount = 6;
 const QSize kPhotoSize(4000, 3000);
 constexpr int kCycleMs = JoinEnvironment::kDefaultToolCycleMs;
 const QString kLocation = QStringLiteral("in bench");
+
+// The join job with the ports a benchmark needs; every join it runs must write its picture.
+struct BenchJob
+{
+    explicit BenchJob(const QString& temporaryFolder)
+        : job({progress, dialogs, busy}, JoinEnvironmentIn(temporaryFolder, kCycleMs), kLocation)
+    {
+    }
+    void run(const QStringList& files, const JoinOptions& options)
+    {
+        const std::optional<JoinOutcome> outcome = job.run({files, options});
+        if (!outcome || outcome->status != JoinOutcome::Status::Done)
+            qFatal("the join failed: %s", outcome ? qPrintable(outcome->message) : "not started");
+    }
+
+    RecordingProgress progress;
+    RecordingDialogs dialogs;
+    BusyState busy;
+    JoinJob job;
+};
 
 // Photo-like pictures: a gradient under noise, so they compress as camera pictures do.
 QStringList Photos(const QString& folder)
@@ -82,13 +103,9 @@ double JoinOverheadRatio(const QStringList& photos)
     QTemporaryDir out;
     QTemporaryDir temp;
     QTemporaryDir direct;
-    FixedJoinOptions options({Orientation::Horizontal, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path()});
-    ListOfPaths files(photos);
-    RecordingProgress progress;
-    PlainPointer pointer;
+    const JoinOptions options{Orientation::Horizontal, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path()};
+    BenchJob bench(temp.path());
     RecordingDialogs dialogs;
-    PictureSurface picture;
-    JoinJob job({options, files, progress, pointer, dialogs, picture}, JoinEnvironmentIn(temp.path(), kCycleMs), kLocation);
 
     // The direct run: the same tool and configuration, provided once, and the same arguments.
     const JoinEnvironment directEnvironment = JoinEnvironmentIn(direct.path(), kCycleMs);
@@ -105,9 +122,7 @@ double JoinOverheadRatio(const QStringList& photos)
 
     std::vector<double> ratios;
     for (int round = 0; round < 5; ++round) {
-        const double jobMs = MillisecondsOf([&] { job.run(); });
-        if (dialogs.messages.last() != QLatin1String("Done."))
-            qFatal("the join failed: %s", qPrintable(dialogs.messages.last()));
+        const double jobMs = MillisecondsOf([&] { bench.run(photos, options); });
         QFile::remove(output);
         const double directMs = MillisecondsOf([&] {
             QProcess process;
@@ -243,20 +258,12 @@ double BigJoinSeconds(const QStringList& photos, Orientation orientation, int co
 {
     QTemporaryDir out;
     QTemporaryDir temp;
-    FixedJoinOptions options({orientation, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path()});
-    QStringList list;
+    const JoinOptions options{orientation, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path()};
+    QStringList files;
     for (int i = 0; i < count; ++i)
-        list << photos.at(i % photos.size());
-    ListOfPaths files(list);
-    RecordingProgress progress;
-    PlainPointer pointer;
-    RecordingDialogs dialogs;
-    PictureSurface picture;
-    JoinJob job({options, files, progress, pointer, dialogs, picture}, JoinEnvironmentIn(temp.path(), kCycleMs), kLocation);
-    const double ms = MillisecondsOf([&] { job.run(); });
-    if (dialogs.messages.last() != QLatin1String("Done."))
-        qFatal("the join failed: %s", qPrintable(dialogs.messages.last()));
-    return ms / 1000.0;
+        files << photos.at(i % photos.size());
+    BenchJob bench(temp.path());
+    return MillisecondsOf([&] { bench.run(files, options); }) / 1000.0;
 }
 
 // A 1 ms timer stands for the window: the longest time between two of its ticks is the longest
@@ -265,13 +272,8 @@ double JoinEventGapMs(const QStringList& photos)
 {
     QTemporaryDir out;
     QTemporaryDir temp;
-    FixedJoinOptions options({Orientation::Horizontal, false, 40, QualityMode::SmartDetect, 85, OutputMode::ThisFolder, out.path()});
-    ListOfPaths files(photos);
-    RecordingProgress progress;
-    PlainPointer pointer;
-    RecordingDialogs dialogs;
-    PictureSurface picture;
-    JoinJob job({options, files, progress, pointer, dialogs, picture}, JoinEnvironmentIn(temp.path(), kCycleMs), kLocation);
+    const JoinOptions options{Orientation::Horizontal, false, 40, QualityMode::SmartDetect, 85, OutputMode::ThisFolder, out.path()};
+    BenchJob bench(temp.path());
     QElapsedTimer sinceTick;
     qint64 longestGapNs = 0;
     QTimer ticker;
@@ -282,10 +284,8 @@ double JoinEventGapMs(const QStringList& photos)
     });
     ticker.start(1);
     sinceTick.start();
-    job.run();
+    bench.run(photos, options);
     longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
-    if (dialogs.messages.last() != QLatin1String("Done."))
-        qFatal("the join failed: %s", qPrintable(dialogs.messages.last()));
     return double(longestGapNs) / 1e6;
 }
 

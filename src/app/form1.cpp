@@ -1,9 +1,5 @@
 #include "form1.h"
 
-// C++
-#include <cstdio>
-#include <cstdlib>
-
 // Qt
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTreeWidget>
@@ -142,7 +139,7 @@ Form1::Form1(Dialogs& dialogs, Desktop& desktop, RandomSource& random, JoinEnvir
     createControls();
     m_files = std::make_unique<ListViewFileList>(*ListView1);
     m_progress = std::make_unique<ProgressBarDisplay>(*ProgressBar1);
-    m_joinJob = std::make_unique<JoinJob>(JoinJobPorts{*this, *m_files, *m_progress, *this, m_dialogs, Picture1},
+    m_joinJob = std::make_unique<JoinJob>(JoinJobPorts{*m_progress, m_dialogs, m_busy},
                                           std::move(joinEnvironment),
                                           OperationLocation(QStringLiteral("Form1"), QStringLiteral("PushButton2_Click")));
     m_listEvents = std::make_unique<ListViewEvents>(*ListView1, *m_files, *this, m_dialogs, m_scans,
@@ -259,6 +256,12 @@ void Form1::connectHandlers()
     connect(PushButton7, &QPushButton::clicked, this, &Form1::PushButton7_Click);
     connect(PushButton8, &QPushButton::clicked, this, &Form1::PushButton8_Click);
     connect(PushButton9, &QPushButton::clicked, this, &Form1::PushButton9_Click);
+    connect(&m_busy, &BusyState::changed, this, &Form1::showBusy);
+    // Escape stops a running join as "Stop Joining" does.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
+        if (m_joinJob->inProgress())
+            m_joinJob->stop();
+    });
 
     Text1->installEventFilter(this);
     const QList<QWidget*> hovered{Frame1,      Frame2,      Frame4,      Frame5,      Frame6,      Frame7,
@@ -379,39 +382,23 @@ void Form1::loadHandPointer(const QString& cursorFile)
         setCursor(m_hand);
 }
 
-Orientation Form1::orientation() const
+JoinOptions Form1::joinOptions() const
 {
-    return Option2->isChecked() ? Orientation::Vertical : Orientation::Horizontal;
+    JoinOptions options;
+    options.orientation = Option2->isChecked() ? Orientation::Vertical : Orientation::Horizontal;
+    options.reduce = Option7->isChecked();
+    options.reducePercent = Slider2->value();
+    options.qualityMode = Option22->isChecked() ? QualityMode::Fixed : QualityMode::SmartDetect;
+    options.fixedQuality = Slider1->value();
+    options.outputMode = Option4->isChecked() ? OutputMode::ThisFolder : OutputMode::FolderOfFirstFile;
+    options.outputFolder = Text1->text();
+    return options;
 }
 
-bool Form1::reduce() const
+void Form1::showBusy()
 {
-    return Option7->isChecked();
-}
-
-int Form1::reducePercent() const
-{
-    return Slider2->value();
-}
-
-QualityMode Form1::qualityMode() const
-{
-    return Option22->isChecked() ? QualityMode::Fixed : QualityMode::SmartDetect;
-}
-
-int Form1::fixedQuality() const
-{
-    return Slider1->value();
-}
-
-OutputMode Form1::outputMode() const
-{
-    return Option4->isChecked() ? OutputMode::ThisFolder : OutputMode::FolderOfFirstFile;
-}
-
-QString Form1::outputFolder() const
-{
-    return Text1->text();
+    setShape(m_busy.isBusy() ? PointerShape::Busy : PointerShape::Default);
+    PushButton2->setText(m_busy.isJoining() ? QStringLiteral("Stop Joining") : QStringLiteral("Start Joining"));
 }
 
 PointerShape Form1::shape() const
@@ -522,7 +509,18 @@ void Form1::PushButton1_Click()
 
 void Form1::PushButton2_Click()
 {
-    m_joinJob->run();
+    if (m_joinJob->inProgress()) {
+        m_joinJob->stop();
+        return;
+    }
+    QStringList files;
+    for (int position = 1; position <= m_files->count(); ++position)
+        files << m_files->text(position);
+    const std::optional<JoinOutcome> outcome = m_joinJob->run({files, joinOptions()});
+    if (!outcome || m_closing)
+        return;
+    GuardedSteps steps(m_dialogs, OperationLocation(kLocationOwner, QStringLiteral("PushButton2_Click")));
+    ShowJoinOutcome(steps, m_dialogs, *outcome);
 }
 
 void Form1::PushButton3_Click()
@@ -613,12 +611,9 @@ void Form1::closeEvent(QCloseEvent* event)
 
 void Form1::Form_Unload()
 {
-    // Nothing long is running: the last window closes and the event loop ends as usual.
-    if (!m_joinJob->inProgress() && m_pointer != PointerShape::Busy && !m_scans.isScanning())
-        return;
-    // A join or a folder scan is pumping events further down the stack; returning would let it
-    // run on without a window, so the program ends here; the join's tool is stopped and its files go.
-    m_joinJob->abandon();
-    std::fflush(nullptr);
-    std::_Exit(0);
+    // A join or a folder scan waits further down the stack; both end early once told, and the
+    // event loop then ends as usual with the last window.
+    m_closing = true;
+    m_busy.requestStop();
+    m_joinJob->stop();
 }

@@ -8,13 +8,13 @@
 #include <QWidget>
 
 // Local
+#include "common/busystate.h"
 #include "common/windowpointer.h"
 #include "filelist/addallinfolder.h"
 #include "filelist/editablelist.h"
 #include "filelist/scaninterlock.h"
 #include "join/joinenvironment.h"
 #include "join/joinoptions.h"
-#include "join/picturemeasure.h"
 #include "skinframework.h"
 
 class Desktop;
@@ -38,11 +38,11 @@ struct StoredSetting;
 class GuardedSteps;
 
 // The program's only working window: the file list and its buttons, the four option groups, "Start
-// Joining" and the progress bar. The options live in the controls alone; the join job reads them
-// through JoinOptionSource at the step that uses them, and every change is stored at once.
+// Joining" and the progress bar. A join takes the options as the controls show them when it
+// starts, and every change is stored at once. While a join runs, "Start Joining" stops it.
 //
-// The window-wide pointer is the WindowPointer the long operations use as their busy state.
-class Form1 : public QWidget, public JoinOptionSource, public WindowPointer
+// The window-wide pointer shows the busy state: the hourglass while a join or a scan runs.
+class Form1 : public QWidget, public WindowPointer
 {
     Q_OBJECT
 
@@ -82,8 +82,6 @@ public:
     QSlider* Slider2 = nullptr;
     QLineEdit* Text1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
-    // The scratch surface the join job measures pictures on; never shown.
-    PictureSurface Picture1;
     SkinFramework SkinFramework1;
 
     EditableList& fileList();
@@ -96,21 +94,17 @@ public:
     // interlocks. Every step is guarded: a stored value that cannot be used shows the error box
     // with its step and leaves its control as it was.
     void Form_Load();
-    // Closing the window ends the program at once, also in the middle of a join or a folder scan.
+    // Closing the window ends the program at once, also in the middle of a join or a folder scan,
+    // which are stopped first: nothing of an unfinished join is left.
     void Form_Unload();
     // Makes the cursor file the hand shown over push buttons. Throws StepFailure when the file
     // cannot be read as a cursor; the hand then stays the ordinary arrow.
     void loadHandPointer(const QString& cursorFile);
     void centreOnScreen();
 
-    // JoinOptionSource: read live from the controls.
-    Orientation orientation() const override;
-    bool reduce() const override;
-    int reducePercent() const override;
-    QualityMode qualityMode() const override;
-    int fixedQuality() const override;
-    OutputMode outputMode() const override;
-    QString outputFolder() const override;
+    // The join options as the controls show them now.
+    JoinOptions joinOptions() const;
+    BusyState& busy() { return m_busy; }
 
     // WindowPointer: the window's cursor.
     PointerShape shape() const override;
@@ -157,6 +151,7 @@ private:
     void showQualityCaption();
     void restoreControl(const StoredSetting& setting);
     void restoreSettings(GuardedSteps& steps);
+    void showBusy();
     // Stores a remembered folder or extension the moment an operation chooses it.
     RememberText rememberText();
 
@@ -168,7 +163,10 @@ private:
     std::unique_ptr<SampleFiles> m_samples;
     std::unique_ptr<ListViewFileList> m_files;
     std::unique_ptr<ProgressBarDisplay> m_progress;
+    BusyState m_busy;
     std::unique_ptr<JoinJob> m_joinJob;
+    // The window is closing: a join stopped by it is not reported.
+    bool m_closing = false;
     ScanInterlock m_scans;
     std::unique_ptr<ListViewEvents> m_listEvents;
     PointerShape m_pointer = PointerShape::Default;

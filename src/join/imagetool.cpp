@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSysInfo>
 
 // Local
 #include "common/guardedsteps.h"
@@ -79,16 +78,17 @@ ImageToolFiles::ImageToolFiles(JoinEnvironment environment)
 {
 }
 
+// A path made from an empty folder would name a file in the root folder.
 QString ImageToolFiles::toolPath() const
 {
-    return m_folder + NativeSeparator() + kToolName;
+    return m_folder.isEmpty() ? QString() : m_folder + NativeSeparator() + kToolName;
 }
 
 QStringList ImageToolFiles::configPaths() const
 {
     QStringList paths;
     for (const QString& name : kConfigNames)
-        paths << m_folder + NativeSeparator() + name;
+        paths << (m_folder.isEmpty() ? QString() : m_folder + NativeSeparator() + name);
     return paths;
 }
 
@@ -99,22 +99,17 @@ QProcessEnvironment ImageToolFiles::toolEnvironment() const
 
 bool ImageToolFiles::provision(GuardedSteps& steps)
 {
-    QString width;
-    guarded(steps, 128, [&] {
-        makeJobFolder();
-        width = GetAddressWidth();
-    });
-    // Both word sizes run the same build here; the numbering still tells them apart.
-    const int first = steps.test(130, [&] { return width == QLatin1String("64"); }) ? 132 : 140;
+    guarded(steps, 128, [&] { makeJobFolder(); });
+    // One build of the tool serves every word size here.
     QByteArray tool;
-    guarded(steps, first, [&] { tool = ImageToolPayload(m_environment.toolSource); });
-    guarded(steps, first + 2, [&] { WriteBytesToFile(tool, toolPath(), true); });
+    guarded(steps, 132, [&] { tool = ImageToolPayload(m_environment.toolSource); });
+    guarded(steps, 134, [&] { WriteBytesToFile(tool, toolPath(), true); });
     QList<QByteArray> configs;
-    guarded(steps, first + 4, [&] {
+    guarded(steps, 136, [&] {
         for (const QString& name : kConfigNames)
             configs << ReadWhole(ConfigResource(name));
     });
-    guarded(steps, first + 6, [&] {
+    guarded(steps, 138, [&] {
         m_capacity = m_environment.machineCapacity(m_folder);
         for (qsizetype i = 0; i < configs.size(); ++i) {
             const bool policy = kConfigNames.at(i) == kPolicyName;
@@ -147,11 +142,20 @@ void ImageToolFiles::makeJobFolder()
         EnsurePrivateFolder(temporary);
     else
         EnsureSafeSharedFolder(temporary);
-    QByteArray name = QFile::encodeName(temporary + QStringLiteral("/tessaline-XXXXXX"));
-    if (::mkdtemp(name.data()) == nullptr)
-        throw StepFailure(QStringLiteral("Cannot create a folder in ") + temporary + QStringLiteral(": ")
-                          + SystemMessage(errno));
-    m_folder = QFile::decodeName(name);
+    // mkdtemp's six letters; a name of digits alone is another user's private folder (tessaline-<uid>).
+    RemoveLeftovers(temporary, QRegularExpression(QStringLiteral("^tessaline-(?![0-9]{6}$)[A-Za-z0-9]{6}$")));
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        QByteArray name = QFile::encodeName(temporary + QStringLiteral("/tessaline-XXXXXX"));
+        if (::mkdtemp(name.data()) == nullptr)
+            throw StepFailure(QStringLiteral("Cannot create a folder in ") + temporary + QStringLiteral(": ")
+                              + SystemMessage(errno));
+        // Another window's sweep may have taken the new folder before the lock: make another one.
+        if (m_folderLock.take(QFile::decodeName(name))) {
+            m_folder = QFile::decodeName(name);
+            return;
+        }
+    }
+    throw StepFailure(QStringLiteral("Cannot keep a folder in ") + temporary);
 }
 
 void ImageToolFiles::remove()
@@ -159,6 +163,7 @@ void ImageToolFiles::remove()
     if (!m_folder.isEmpty())
         QDir(m_folder).removeRecursively();
     m_folder.clear();
+    m_folderLock.release();
 }
 
 QByteArray PolicyWithLimits(QByteArray policy, const MachineCapacity& capacity)
@@ -173,11 +178,6 @@ QByteArray PolicyWithLimits(QByteArray policy, const MachineCapacity& capacity)
     setLimit("map", mib(capacity.memoryBytes));
     setLimit("disk", mib(capacity.diskBytes));
     return policy;
-}
-
-QString GetAddressWidth()
-{
-    return QSysInfo::WordSize == 64 ? QStringLiteral("64") : QStringLiteral("32");
 }
 
 QByteArray ImageToolPayload(const QString& toolSource)

@@ -11,6 +11,7 @@
 
 // Local
 #include "joinenvironment.h"
+#include "leftovers.h"
 
 class GuardedSteps;
 
@@ -22,14 +23,16 @@ class ImageToolFiles
 public:
     explicit ImageToolFiles(JoinEnvironment environment);
 
-    // Makes the job's folder and writes the tool and its configuration into it. Numbered steps 128
-    // to 146. False when any of that failed; failure() then says why, and the tool must not run.
+    // Makes the job's folder, locked while the job runs, and writes the tool and its configuration
+    // into it, after removing the folders that jobs of killed programs left in the temporary folder.
+    // Numbered steps 128 to 138. False when any of that failed; failure() then says why, and the
+    // tool must not run.
     bool provision(GuardedSteps& steps);
     const QString& failure() const { return m_failure; }
     // What the machine could give the job when its configuration was written.
     const MachineCapacity& capacity() const { return m_capacity; }
 
-    // The job's folder; empty until provision() has made it.
+    // The job's folder, and the files in it; all empty while there is no folder.
     const QString& folder() const { return m_folder; }
     QString toolPath() const;
     QStringList configPaths() const;
@@ -45,6 +48,7 @@ private:
 
     JoinEnvironment m_environment;
     QString m_folder;
+    WriterLock m_folderLock;
     QString m_failure;
     MachineCapacity m_capacity;
 };
@@ -52,9 +56,6 @@ private:
 // The tool's configuration with its memory and map limits set to the memory the machine can give,
 // and its disk limit to the free space, so pixels beyond memory go to a file in the job's folder.
 QByteArray PolicyWithLimits(QByteArray policy, const MachineCapacity& capacity);
-
-// "64" on a 64-bit system, "32" otherwise.
-QString GetAddressWidth();
 
 // The bytes of the image tool from its source file. Throws StepFailure when it cannot be read.
 QByteArray ImageToolPayload(const QString& toolSource);

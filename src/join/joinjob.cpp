@@ -13,15 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 // Local
-#include "common/dialogs.h"
+#include "common/busystate.h"
 #include "common/eventpump.h"
 #include "common/guardedsteps.h"
 #include "common/paths.h"
-#include "common/windowpointer.h"
-#include "filelist/filelist.h"
 #include "imagetool.h"
 #include "inputstaging.h"
 #include "joinoptions.h"
@@ -29,40 +26,19 @@
 #include "pendingoutput.h"
 #include "picturemeasure.h"
 #include "progressdisplay.h"
-#include "reducedread.h"
-#include "toolcommand.h"
 #include "toolrunner.h"
 
 namespace {
-// Points a member at a part of the running job for as long as the part lives.
-template <typename Part>
-class Attached
-{
-public:
-    Attached(Part*& slot, Part* part)
-        : m_slot(slot)
-    {
-        m_slot = part;
-    }
-    ~Attached() { m_slot = nullptr; }
-    Attached(const Attached&) = delete;
-    Attached& operator=(const Attached&) = delete;
-
-private:
-    Part*& m_slot;
-};
-
 const QString kOutputName = QStringLiteral("joined.jpg");
 
 const QString kCouldNotJoin = QStringLiteral("The pictures could not be joined. ");
 
 // Opening a named pipe or a device for reading can block for good, and a folder is no picture.
-QString NonRegularEntriesRefusal(const FileList& files)
+QString NonRegularEntriesRefusal(const QStringList& files)
 {
     QStringList refused;
-    for (int i = 1; i <= files.count(); ++i) {
+    for (const QString& path : files) {
         struct stat info {};
-        const QString path = files.text(i);
         // A missing file is not refused here: the tool reports it.
         if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
             refused << path;
@@ -93,19 +69,6 @@ QString MissingFilesRefusal(const QStringList& paths)
 QString AbsoluteFolder(const QString& folder)
 {
     return QFileInfo(folder).absoluteFilePath();
-}
-
-// The tool joins a file that is cut short with grey where its data is missing and says nothing
-// about it, so the user learns it here; "Done." stays the first line.
-QString DoneText(QStringList cutShortFiles)
-{
-    const QString done = QStringLiteral("Done.");
-    if (cutShortFiles.isEmpty())
-        return done;
-    cutShortFiles.removeDuplicates();
-    return done + QStringLiteral("\r\n\r\nThese files are damaged: their picture data ends too soon, so their part of "
-                                 "the joined picture is partly grey.\r\n")
-        + cutShortFiles.join(QStringLiteral("\r\n"));
 }
 
 QString FailureText(const ToolRunResult& result)
@@ -165,97 +128,89 @@ JoinJob::JoinJob(JoinJobPorts ports, JoinEnvironment environment, QString locati
 {
 }
 
-void JoinJob::run()
+bool JoinJob::inProgress() const
 {
-    if (m_inProgress)
-        return;
+    return m_ports.busy.isJoining();
+}
+
+std::optional<JoinOutcome> JoinJob::run(const JoinRequest& request)
+{
+    if (inProgress())
+        return std::nullopt;
     GuardedSteps steps(m_ports.dialogs, m_location);
+    std::optional<BusyState::Hold> joining;
     // Each job starts from its own estimates, so one high-quality join does not raise the next.
     steps.run(102, [&] {
-        m_inProgress = true;
+        joining.emplace(m_ports.busy, BusyState::Work::Join);
+        m_stopRequested = false;
         m_quality = 0;
     });
-    if (steps.test(104, [&] { return m_ports.files.count() == 0; }))
-        steps.run(214, [&] { m_ports.dialogs.showMessage(QStringLiteral("No files added.")); });
-    else if (steps.test(106, [&] { return !FolderExists(m_ports.options.outputFolder()); }))
-        steps.run(212, [&] {
-            m_ports.dialogs.showMessage(QStringLiteral("Folder does not exist. Please select another folder."));
-        });
-    else if (const QString refusal = NonRegularEntriesRefusal(m_ports.files); !refusal.isEmpty())
-        steps.run(210, [&] { m_ports.dialogs.showMessage(refusal); });
-    else
-        join(steps);
-    m_inProgress = false;
+    const JoinOptions& options = request.options;
+    if (steps.test(104, [&] { return request.files.isEmpty(); }))
+        return JoinOutcome::refused(QStringLiteral("No files added."), 214);
+    if (steps.test(106, [&] { return !FolderExists(options.outputFolder); }))
+        return JoinOutcome::refused(QStringLiteral("Folder does not exist. Please select another folder."), 212);
+    if (const QString refusal = NonRegularEntriesRefusal(request.files); !refusal.isEmpty())
+        return JoinOutcome::refused(refusal);
+    return join(steps, request);
 }
 
-void JoinJob::abandon()
+void JoinJob::stop()
 {
+    if (!inProgress())
+        return;
+    m_stopRequested = true;
     if (m_runner)
         m_runner->stop();
-    if (m_pendingOutput)
-        m_pendingOutput->discard();
-    if (m_toolFiles)
-        m_toolFiles->remove();
 }
 
-void JoinJob::join(GuardedSteps& steps)
+JoinOutcome JoinJob::join(GuardedSteps& steps, const JoinRequest& request)
 {
-    const JoinOptionSource& options = m_ports.options;
-    steps.run(108, [&] { m_ports.pointer.setShape(PointerShape::Busy); });
+    const JoinOptions& options = request.options;
     QString firstCandidate;
-    if (steps.test(110, [&] { return options.outputMode() == OutputMode::ThisFolder; }))
+    if (steps.test(110, [&] { return options.outputMode == OutputMode::ThisFolder; }))
         steps.run(112, [&] {
-            firstCandidate = NormalizePath(AbsoluteFolder(options.outputFolder()) + NativeSeparator() + kOutputName);
+            firstCandidate = NormalizePath(AbsoluteFolder(options.outputFolder) + NativeSeparator() + kOutputName);
         });
     else
         steps.run(116, [&] {
-            firstCandidate = NormalizePath(AbsoluteFolder(FolderOf(m_ports.files.text(1))) + NativeSeparator() + kOutputName);
+            firstCandidate = NormalizePath(AbsoluteFolder(FolderOf(request.files.first())) + NativeSeparator() + kOutputName);
         });
     QString output = freeOutputPath(steps, firstCandidate);
     steps.run(126, [&] { output = NormalizePath(output); });
-    m_lastCommandLine.clear();
-    m_lastOutputPath = output;
+    m_lastPlan.reset();
 
     ImageToolFiles toolFiles(m_environment);
-    const Attached toolFilesAttached(m_toolFiles, &toolFiles);
-    QString outcome;
+    JoinOutcome outcome;
     // Without its own folder and files the tool never runs: it would read what others put there.
     if (toolFiles.provision(steps))
-        outcome = buildAndRunCommand(steps, toolFiles, output, firstCandidate);
+        outcome = measureAndRun(steps, request, toolFiles, output, firstCandidate);
     else
-        outcome = kCouldNotJoin + toolFiles.failure();
+        outcome = JoinOutcome::failed(kCouldNotJoin + toolFiles.failure());
     steps.run(200, [&] { DeleteFileQuietly(toolFiles.toolPath()); });
     // The configuration and the input links go with the job's folder.
     steps.run(202, [&] { toolFiles.remove(); });
-    steps.run(204, [&] { m_ports.pointer.setShape(PointerShape::Default); });
     steps.run(206, [&] { m_ports.progress.setValue(0); });
     steps.run(208, [&] { m_ports.progress.setText(QStringLiteral("Progress Bar")); });
-    steps.run(210, [&] { m_ports.dialogs.showMessage(outcome); });
+    return outcome;
 }
 
-QString JoinJob::buildAndRunCommand(GuardedSteps& steps, const ImageToolFiles& toolFiles, const QString& output,
-                                    const QString& firstCandidate)
+JoinOutcome JoinJob::measureAndRun(GuardedSteps& steps, const JoinRequest& request, const ImageToolFiles& toolFiles,
+                                   const QString& output, const QString& firstCandidate)
 {
-    const JoinOptionSource& options = m_ports.options;
     InputStaging staging(toolFiles.folder());
-    Orientation orientation = Orientation::Horizontal;
-    steps.run(150, [&] { orientation = options.orientation(); });
-    addFiles(steps, staging);
+    QList<MeasuredInput> inputs;
+    QStringList toolArguments;
+    if (!measure(steps, request, staging, inputs, toolArguments))
+        return JoinOutcome::stopped();
     steps.run(190, [&] { m_ports.progress.setText(QStringLiteral("Processing: joining files... ")); });
-    std::optional<int> reducePercent;
-    if (steps.test(192, [&] { return options.reduce(); }))
-        steps.run(194, [&] { reducePercent = options.reducePercent(); });
-    ToolCommand command(toolFiles.toolPath());
     steps.run(196, [&] {
-        addJoin(command, orientation, reducePercent);
-        command.addQualityAndOutput(m_quality, output);
+        m_lastPlan = PlanJoin(inputs, request.options, m_quality, output, toolFiles.toolPath(), toolArguments);
     });
-    m_lastCommandLine = command.text();
-
-    QString outcome = kCouldNotJoin;
-    steps.run(198, [&] {
-        outcome = runTool(command, staging, toolFiles, firstCandidate, joinedSize(orientation, reducePercent));
-    });
+    if (!m_lastPlan)
+        return JoinOutcome::failed(kCouldNotJoin);
+    JoinOutcome outcome = JoinOutcome::failed(kCouldNotJoin);
+    steps.run(198, [&] { outcome = runPlan(*m_lastPlan, staging, toolFiles, firstCandidate); });
     return outcome;
 }
 
@@ -270,123 +225,87 @@ QString JoinJob::freeOutputPath(GuardedSteps& steps, QString path) const
     return path;
 }
 
-void JoinJob::addFiles(GuardedSteps& steps, InputStaging& staging)
+bool JoinJob::measure(GuardedSteps& steps, const JoinRequest& request, InputStaging& staging,
+                      QList<MeasuredInput>& inputs, QStringList& toolArguments)
 {
-    int count = 0;
-    steps.run(158, [&] { count = m_ports.files.count(); });
-    m_inputs.clear();
-    m_lastEstimate = 0;
+    const qsizetype count = request.files.size();
     m_cutShortFiles.clear();
-    for (int i = 1; i <= count; ++i) {
-        Input input;
-        steps.run(160, [&] { input.path = m_ports.files.text(i); });
-        steps.run(162, [&] { m_ports.progress.setValue(double(i) / m_ports.files.count() * 100.0); });
-        steps.run(164, [&] { m_ports.progress.setText(QStringLiteral("Processing: ") + FileNameOf(input.path)); });
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString& path = request.files.at(i);
+        steps.run(162, [&] { m_ports.progress.setValue(double(i + 1) / double(count) * 100.0); });
+        steps.run(164, [&] { m_ports.progress.setText(QStringLiteral("Processing: ") + FileNameOf(path)); });
         steps.run(166, [&] { PumpEvents(); });
-        steps.run(168, [&] { m_ports.pointer.setShape(PointerShape::Busy); });
-        const bool loaded = LoadPictureInto(m_ports.picture, input.path);
-        if (loaded) {
-            const QImageReader reader(input.path);
-            input.storedSize = m_ports.picture.size();
-            input.turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-            input.jpeg = reader.format() == "jpeg";
-        }
-        if (JpegIsCutShort(input.path))
-            m_cutShortFiles << input.path;
-        takeQualityFrom(steps, loaded, input.path);
+        if (m_stopRequested)
+            return false;
+        const MeasuredInput input = MeasureInput(path);
+        if (JpegIsCutShort(path))
+            m_cutShortFiles << path;
+        takeQualityFrom(steps, request.options, input);
+        // A file the tool cannot be handed is left out of the join.
         steps.run(186, [&] {
-            input.argument = staging.argumentFor(input.path);
-            m_inputs.append(input);
+            toolArguments << staging.argumentFor(path);
+            inputs << input;
         });
     }
+    return true;
 }
 
-void JoinJob::takeQualityFrom(GuardedSteps& steps, bool loaded, const QString& file)
+void JoinJob::takeQualityFrom(GuardedSteps& steps, const JoinOptions& options, const MeasuredInput& input)
 {
-    const JoinOptionSource& options = m_ports.options;
-    if (steps.test(170, [&] { return options.qualityMode() == QualityMode::Fixed; })) {
-        steps.run(172, [&] { m_quality = options.fixedQuality(); });
+    if (steps.test(170, [&] { return options.qualityMode == QualityMode::Fixed; })) {
+        steps.run(172, [&] { m_quality = options.fixedQuality; });
         return;
     }
-    if (!steps.test(176, [&] { return loaded; })) {
+    if (!steps.test(176, [&] { return input.storedSize.isValid(); })) {
         // A file that does not load falls back to the fixed quality; later files can raise it again.
-        steps.run(184, [&] { m_quality = options.fixedQuality(); });
+        steps.run(184, [&] { m_quality = options.fixedQuality; });
         return;
     }
-    steps.run(178, [&] { m_lastEstimate = EstimateJpegQuality(m_ports.picture, file); });
+    int estimate = 0;
+    steps.run(178, [&] {
+        PictureSurface surface;
+        surface.hold(input.storedSize);
+        estimate = EstimateJpegQuality(surface, input.path);
+    });
     steps.run(180, [&] {
-        if (m_lastEstimate > m_quality)
-            m_quality = m_lastEstimate;
+        if (estimate > m_quality)
+            m_quality = estimate;
     });
 }
 
-void JoinJob::addJoin(ToolCommand& command, Orientation orientation, std::optional<int> reducePercent) const
+JoinOutcome JoinJob::runPlan(const JoinPlan& plan, const InputStaging& staging, const ImageToolFiles& toolFiles,
+                             const QString& firstCandidate)
 {
-    if (!reducePercent) {
-        command.addOrientation(orientation);
-        for (const Input& input : m_inputs)
-            command.addInput(input.path, input.argument);
-        command.addUprightSrgb();
-        return;
-    }
-    for (const Input& input : m_inputs) {
-        const ReducedRead read = input.jpeg ? PlanReducedRead(input.storedSize, input.turned, *reducePercent) : ReducedRead();
-        command.addReducedInput(input.path, input.argument, read, *reducePercent);
-    }
-    command.addAppend(orientation);
-}
-
-// Each picture is reduced on its own, so each side is rounded on its own.
-QSize JoinJob::joinedSize(Orientation orientation, std::optional<int> reducePercent) const
-{
-    QSize joined(0, 0);
-    for (const Input& input : m_inputs) {
-        if (!input.storedSize.isValid())
-            continue;
-        QSize picture = input.uprightSize();
-        if (reducePercent)
-            picture = QSize(ReducedSide(picture.width(), *reducePercent), ReducedSide(picture.height(), *reducePercent));
-        if (orientation == Orientation::Vertical)
-            joined = QSize(std::max(joined.width(), picture.width()), joined.height() + picture.height());
-        else
-            joined = QSize(joined.width() + picture.width(), std::max(joined.height(), picture.height()));
-    }
-    return joined;
-}
-
-QString JoinJob::runTool(const ToolCommand& command, const InputStaging& staging, const ImageToolFiles& toolFiles,
-                         const QString& firstCandidate, QSize joined)
-{
-    // Only the files this job joins: entries added while it pumps events wait for the next one.
     QStringList paths;
-    for (const Input& input : std::as_const(m_inputs))
+    for (const MeasuredInput& input : plan.inputs)
         paths << input.path;
     QString refusal = MissingFilesRefusal(paths);
     if (refusal.isEmpty())
-        refusal = SizeRefusal(joined);
+        refusal = SizeRefusal(plan.joinedSize);
     if (refusal.isEmpty())
-        refusal = MemoryRefusal(joined, toolFiles.capacity(), m_environment.temporaryFolder);
+        refusal = MemoryRefusal(plan.joinedSize, toolFiles.capacity(), m_environment.temporaryFolder);
     if (!refusal.isEmpty())
-        return refusal;
+        return JoinOutcome::refused(refusal);
     std::optional<PendingOutput> pending;
     try {
         pending.emplace(FolderOf(firstCandidate));
     } catch (const StepFailure& failure) {
-        return kCouldNotJoin + failure.description();
+        return JoinOutcome::failed(kCouldNotJoin + failure.description());
     }
-    const Attached pendingAttached(m_pendingOutput, &*pending);
     const ToolRunner runner(toolFiles.toolEnvironment(), toolFiles.folder(), m_environment.toolCycleMs);
-    const Attached runnerAttached(m_runner, &runner);
-    ToolRunResult result = runner.RunToolAndWait(command.writingTo(pending->path()), m_ports.progress,
-                                                 m_ports.progress.text(), m_ports.progress.value(), m_ports.files.count());
+    m_runner = &runner;
+    ToolRunResult result = runner.RunToolAndWait(plan.command.writingTo(pending->path()), m_ports.progress,
+                                                 m_ports.progress.text(), m_ports.progress.value(), int(plan.inputs.size()));
+    m_runner = nullptr;
+    if (m_stopRequested)
+        return JoinOutcome::stopped();
     if (result.succeeded() && pending->holdsPicture()) {
         try {
-            m_lastOutputPath = pending->moveToFreeName(firstCandidate);
-            return DoneText(m_cutShortFiles);
+            return JoinOutcome::done(pending->moveToFreeName(firstCandidate), m_cutShortFiles);
         } catch (const StepFailure& failure) {
-            return kCouldNotJoin + failure.description();
+            return JoinOutcome::failed(kCouldNotJoin + failure.description());
         }
     }
-    result.errorText = staging.withOriginalNames(result.errorText).replace(pending->path(), m_lastOutputPath);
-    return FailureText(result);
+    result.errorText = staging.withOriginalNames(result.errorText).replace(pending->path(), plan.outputPath);
+    return JoinOutcome::failed(FailureText(result));
 }

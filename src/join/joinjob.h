@@ -4,37 +4,37 @@
 #include <optional>
 
 // Qt
-#include <QList>
-#include <QSize>
 #include <QString>
 #include <QStringList>
 
 // Local
 #include "joinenvironment.h"
 #include "joinoptions.h"
+#include "joinoutcome.h"
+#include "joinplan.h"
 
+class BusyState;
 class Dialogs;
 class GuardedSteps;
 class ImageToolFiles;
 class InputStaging;
 class PendingOutput;
-class ToolRunner;
-class ToolCommand;
-class FileList;
-class JoinOptionSource;
-class PictureSurface;
 class ProgressDisplay;
-class WindowPointer;
+class ToolRunner;
 
 // What the join job works with: the window supplies all of it, tests and benchmarks their own.
 struct JoinJobPorts
 {
-    const JoinOptionSource& options;
-    const FileList& files;
     ProgressDisplay& progress;
-    WindowPointer& pointer;
     Dialogs& dialogs;
-    PictureSurface& picture;
+    BusyState& busy;
+};
+
+// One join asked for: the files in join order and the options, both as they were when it started.
+struct JoinRequest
+{
+    QStringList files;
+    JoinOptions options;
 };
 
 // JPEG stores each side of a picture in 16 bits, and libjpeg refuses sides above this.
@@ -45,67 +45,47 @@ inline constexpr int kMaxJpegSide = 65500;
 inline constexpr qint64 kToolBytesPerPixel = 16;
 
 // The join job behind "Start Joining": checks the list and the output folder, picks a free
-// "joined" name, writes the image tool into a folder of the job's own, builds one command that
-// appends the first picture of every listed file in order, upright and in sRGB, runs it with
-// progress, moves the result to the free name, removes the job's folder and reports.
+// "joined" name, writes the image tool into a folder of the job's own, measures every listed file
+// and plans the join, runs the plan's command with progress, moves the result to the free name,
+// removes the job's folder and says how it went. Failures inside its numbered steps show the
+// error box and the job carries on to its end.
 class JoinJob
 {
 public:
     // location names the caller in the error box, as in OperationLocation("Form1", "PushButton2_Click").
     JoinJob(JoinJobPorts ports, JoinEnvironment environment, QString location);
 
-    void run();
-    // Ends the running job at once, for a program that is about to end: the tool is stopped, and
-    // its files and the unfinished picture are removed. Does nothing when no job runs.
-    void abandon();
+    // Runs one join to its end; nothing when a join is already running (the request is ignored).
+    std::optional<JoinOutcome> run(const JoinRequest& request);
+    // Stops the running join at once: measuring ends, the tool is ended, and the job's folder and
+    // the unfinished picture are removed; run() then returns a stopped outcome. Called while run()
+    // waits; does nothing when no join runs.
+    void stop();
 
-    bool inProgress() const { return m_inProgress; }
-    // The JPEG quality of the last job's command.
-    int quality() const { return m_quality; }
-    // The last job's command as text, and the output path it chose.
-    const QString& lastCommandLine() const { return m_lastCommandLine; }
-    const QString& lastOutputPath() const { return m_lastOutputPath; }
+    bool inProgress() const;
+    // The plan of the last join that got as far as planning.
+    const std::optional<JoinPlan>& lastPlan() const { return m_lastPlan; }
 
 private:
-    // One listed file as the job found it.
-    struct Input
-    {
-        QString path;
-        // What the tool is handed to read it.
-        QString argument;
-        // The pixel size stored in the file; invalid when it could not be loaded.
-        QSize storedSize;
-        // Viewers show it turned a quarter.
-        bool turned = false;
-        bool jpeg = false;
-
-        QSize uprightSize() const { return turned ? storedSize.transposed() : storedSize; }
-    };
-
-    void join(GuardedSteps& steps);
-    QString buildAndRunCommand(GuardedSteps& steps, const ImageToolFiles& toolFiles, const QString& output,
-                               const QString& firstCandidate);
+    JoinOutcome join(GuardedSteps& steps, const JoinRequest& request);
+    JoinOutcome measureAndRun(GuardedSteps& steps, const JoinRequest& request, const ImageToolFiles& toolFiles,
+                              const QString& output, const QString& firstCandidate);
     QString freeOutputPath(GuardedSteps& steps, QString path) const;
-    void addFiles(GuardedSteps& steps, InputStaging& staging);
-    void takeQualityFrom(GuardedSteps& steps, bool loaded, const QString& file);
-    void addJoin(ToolCommand& command, Orientation orientation, std::optional<int> reducePercent) const;
-    QSize joinedSize(Orientation orientation, std::optional<int> reducePercent) const;
-    QString runTool(const ToolCommand& command, const InputStaging& staging, const ImageToolFiles& toolFiles,
-                    const QString& firstCandidate, QSize joined);
+    // False when the join was stopped while measuring.
+    bool measure(GuardedSteps& steps, const JoinRequest& request, InputStaging& staging,
+                 QList<MeasuredInput>& inputs, QStringList& toolArguments);
+    void takeQualityFrom(GuardedSteps& steps, const JoinOptions& options, const MeasuredInput& input);
+    JoinOutcome runPlan(const JoinPlan& plan, const InputStaging& staging, const ImageToolFiles& toolFiles,
+                        const QString& firstCandidate);
 
     JoinJobPorts m_ports;
     JoinEnvironment m_environment;
     QString m_location;
-    bool m_inProgress = false;
+    bool m_stopRequested = false;
     int m_quality = 0;
-    int m_lastEstimate = 0;
-    QList<Input> m_inputs;
+    std::optional<JoinPlan> m_lastPlan;
     // Listed JPEG files whose data ends before their end marker, for the closing message.
     QStringList m_cutShortFiles;
-    QString m_lastCommandLine;
-    QString m_lastOutputPath;
-    // What abandon() has to clean up while the job runs.
-    ImageToolFiles* m_toolFiles = nullptr;
-    PendingOutput* m_pendingOutput = nullptr;
+    // The running tool, which stop() ends.
     const ToolRunner* m_runner = nullptr;
 };

@@ -44,6 +44,24 @@ QSet<QString> NumberedPiecesOf(const QString& outputPath)
     return pieces;
 }
 
+const QString kPendingPattern = QStringLiteral("\\.tessaline-[0-9a-f]{16}");
+
+// The pending files of killed joins, then the numbered pieces that no pending file owns any more.
+void RemoveLeftoverOutputs(const QString& folder)
+{
+    RemoveLeftovers(folder, QRegularExpression(QRegularExpression::anchoredPattern(kPendingPattern + QStringLiteral("\\.jpg"))));
+    const QRegularExpression piece(QRegularExpression::anchoredPattern(QStringLiteral("(%1)-\\d+\\.jpg").arg(kPendingPattern)));
+    const QDir directory(folder);
+    for (const QString& name : directory.entryList({QStringLiteral(".tessaline-*")}, QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch match = piece.match(name);
+        if (match.hasMatch() && !EntryExists(directory.filePath(match.captured(1) + QStringLiteral(".jpg")))) {
+            const QFileInfo info(directory.filePath(name));
+            if (info.ownerId() == ::getuid() && !info.isSymLink())
+                DeleteFileQuietly(info.filePath());
+        }
+    }
+}
+
 // renameat2 with RENAME_NOREPLACE where the file system has it, else link and unlink: both fail
 // with EEXIST on a taken name instead of replacing it.
 int MoveWithoutReplacing(const QByteArray& from, const QByteArray& to)
@@ -61,6 +79,7 @@ int MoveWithoutReplacing(const QByteArray& from, const QByteArray& to)
 
 PendingOutput::PendingOutput(const QString& folder)
 {
+    RemoveLeftoverOutputs(folder);
     // A dot name: file managers do not show a picture that is still being written.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = folder + NativeSeparator() + QStringLiteral(".tessaline-%1.jpg")
@@ -68,6 +87,9 @@ PendingOutput::PendingOutput(const QString& folder)
         const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (file >= 0) {
             ::close(file);
+            // Another window's sweep may have taken the new file before the lock: try another name.
+            if (!m_lock.take(path))
+                continue;
             m_path = path;
             m_piecesBefore = NumberedPiecesOf(path);
             return;
@@ -96,6 +118,7 @@ QString PendingOutput::moveToFreeName(const QString& firstCandidate)
         const int error = MoveWithoutReplacing(QFile::encodeName(m_path), QFile::encodeName(candidate));
         if (error == 0) {
             m_path.clear();
+            m_lock.release();
             return candidate;
         }
         if (error != EEXIST)
@@ -113,6 +136,7 @@ void PendingOutput::discard()
         DeleteFileQuietly(piece);
     DeleteFileQuietly(m_path);
     m_path.clear();
+    m_lock.release();
 }
 
 bool EntryExists(const QString& path)

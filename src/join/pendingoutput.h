@@ -4,6 +4,9 @@
 #include <QSet>
 #include <QString>
 
+// Local
+#include "leftovers.h"
+
 // The file the image tool writes the joined picture to: a new name of our own in the output folder,
 // made with O_EXCL so that it can be no file of the user's. Only a finished picture is moved to a
 // free "joined" name, by a rename that never replaces anything; otherwise the file and every piece
@@ -11,7 +14,8 @@
 class PendingOutput
 {
 public:
-    // Creates the file in folder; throws StepFailure naming the folder and the reason.
+    // Creates the file in folder, locked until the picture is moved or discarded, after removing
+    // what joins of killed programs left there; throws StepFailure naming the folder and the reason.
     explicit PendingOutput(const QString& folder);
     ~PendingOutput();
     PendingOutput(const PendingOutput&) = delete;
@@ -29,6 +33,7 @@ public:
 
 private:
     QString m_path;
+    WriterLock m_lock;
     QSet<QString> m_piecesBefore;
 };
 

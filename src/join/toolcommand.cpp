@@ -25,73 +25,84 @@ QString SizeText(QSize size)
 }
 }
 
+ToolCommand::Word ToolCommand::Word::file(const QString& path, const QString& argument)
+{
+    Word word(argument);
+    word.shown = Quoted(path);
+    return word;
+}
+
 ToolCommand::ToolCommand(const QString& toolPath)
     : m_program(toolPath)
     , m_text(Quoted(toolPath))
 {
 }
 
+void ToolCommand::add(const QList<Word>& words, Layout layout)
+{
+    QStringList shown;
+    for (const Word& word : words) {
+        m_arguments << word.argument;
+        shown << word.shown;
+    }
+    switch (layout) {
+    case Layout::Spaced:
+        m_text += QLatin1Char(' ') + shown.join(QLatin1Char(' '));
+        break;
+    case Layout::Padded:
+        m_text += QLatin1Char(' ') + shown.join(QLatin1Char(' ')) + QLatin1Char(' ');
+        break;
+    case Layout::Listed:
+        m_text += shown.join(QLatin1Char(' ')) + QStringLiteral("   ");
+        break;
+    }
+}
+
 void ToolCommand::addOrientation(Orientation orientation)
 {
-    const QString option = AppendOption(orientation);
-    m_arguments << option;
-    m_text += QLatin1Char(' ') + option + QLatin1Char(' ');
+    add({AppendOption(orientation)}, Layout::Padded);
 }
 
 void ToolCommand::addInput(const QString& path, const QString& argument)
 {
-    m_arguments << argument;
-    m_text += Quoted(path) + QStringLiteral("   ");
+    add({Word::file(path, argument)}, Layout::Listed);
 }
 
 void ToolCommand::addUprightSrgb()
 {
-    m_arguments << QStringLiteral("-auto-orient") << QStringLiteral("-colorspace") << QStringLiteral("sRGB");
-    m_text += QStringLiteral(" -auto-orient -colorspace sRGB");
+    add({"-auto-orient", "-colorspace", "sRGB"}, Layout::Spaced);
 }
 
 void ToolCommand::addReduction(int percent)
 {
-    const QString size = QString::number(percent) + QLatin1Char('%');
-    m_arguments << QStringLiteral("-resize") << size;
-    m_text += QStringLiteral(" -resize ") + size + QLatin1Char(' ');
+    add({"-resize", QString::number(percent) + QLatin1Char('%')}, Layout::Padded);
 }
 
 void ToolCommand::addReducedInput(const QString& path, const QString& argument, const ReducedRead& read, int percent)
 {
     // The size hint is a read setting: without this it would go on to the groups that follow.
-    if (!m_arguments.contains(QStringLiteral("-respect-parentheses"))) {
-        m_arguments << QStringLiteral("-respect-parentheses");
-        m_text += QStringLiteral(" -respect-parentheses");
-    }
-    m_arguments << QStringLiteral("(");
-    m_text += QStringLiteral(" ( ");
-    if (!read.decodeHint.isEmpty()) {
-        const QString hint = QStringLiteral("jpeg:size=") + SizeText(read.decodeHint);
-        m_arguments << QStringLiteral("-define") << hint;
-        m_text += QStringLiteral("-define ") + hint + QLatin1Char(' ');
-    }
+    if (!m_arguments.contains(QStringLiteral("-respect-parentheses")))
+        add({"-respect-parentheses"}, Layout::Spaced);
+    QList<Word> group{"("};
+    if (!read.decodeHint.isEmpty())
+        group << "-define" << QStringLiteral("jpeg:size=") + SizeText(read.decodeHint);
     // "!": exactly this size, though rounding left the sides in a slightly other ratio.
     const QString size = read.size.isEmpty() ? QString::number(percent) + QLatin1Char('%') : SizeText(read.size) + QLatin1Char('!');
-    m_arguments << argument << QStringLiteral("-auto-orient") << QStringLiteral("-colorspace") << QStringLiteral("sRGB");
-    m_text += Quoted(path) + QStringLiteral(" -auto-orient -colorspace sRGB");
-    const QString resize = read.averagingSuffices ? QStringLiteral("-scale") : QStringLiteral("-resize");
-    m_arguments << resize << size << QStringLiteral(")");
-    m_text += QLatin1Char(' ') + resize + QLatin1Char(' ') + size + QStringLiteral(" )");
+    group << Word::file(path, argument) << "-auto-orient" << "-colorspace" << "sRGB"
+          << (read.averagingSuffices ? "-scale" : "-resize") << size << ")";
+    add(group, Layout::Spaced);
 }
 
 void ToolCommand::addAppend(Orientation orientation)
 {
-    m_arguments << AppendOption(orientation);
-    m_text += QLatin1Char(' ') + AppendOption(orientation);
+    add({AppendOption(orientation)}, Layout::Spaced);
 }
 
 void ToolCommand::addQualityAndOutput(int quality, const QString& outputPath)
 {
     // The tool takes a quality of 0 for "use my default" (92); 1 is the lowest JPEG has.
-    const QString written = QString::number(std::max(quality, 1));
-    m_arguments << QStringLiteral("-quality") << written << ToolOutputArgument(outputPath);
-    m_text += QStringLiteral(" -quality ") + written + QLatin1Char(' ') + Quoted(outputPath);
+    add({"-quality", QString::number(std::max(quality, 1)), Word::file(outputPath, ToolOutputArgument(outputPath))},
+        Layout::Spaced);
 }
 
 ToolCommand ToolCommand::writingTo(const QString& writtenPath) const

@@ -39,6 +39,26 @@ public:
     const QString& text() const { return m_text; }
 
 private:
+    // One word of the command: what the tool gets, and what the text shows (a file's own path in
+    // double quotes, where the tool may get another argument that reads it).
+    struct Word
+    {
+        Word(const char* word) : argument(QLatin1String(word)), shown(argument) {}
+        Word(const QString& word) : argument(word), shown(word) {}
+        static Word file(const QString& path, const QString& argument);
+
+        QString argument;
+        QString shown;
+    };
+    // How the text lays out a piece, as users have always seen the command.
+    enum class Layout {
+        Spaced, // " w1 w2"
+        Padded, // " w1 w2 "
+        Listed, // "w1   ": a file of a full-size join
+    };
+    // Every piece goes through here, so the argument list and the text never disagree.
+    void add(const QList<Word>& words, Layout layout);
+
     QString m_program;
     QStringList m_arguments;
     QString m_text;

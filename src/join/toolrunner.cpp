@@ -5,6 +5,10 @@
 #include <csignal>
 #include <cstring>
 
+// POSIX
+#include <sys/prctl.h>
+#include <unistd.h>
+
 // Qt
 #include <QEventLoop>
 #include <QProcess>
@@ -12,7 +16,6 @@
 #include <QTimer>
 
 // Local
-#include "common/eventpump.h"
 #include "common/paths.h"
 #include "common/rounding.h"
 #include "imagetool.h"
@@ -41,7 +44,6 @@ ToolRunResult LaunchFailure(int errorNumber, const QString& why)
 
 void ShowWaitProgress(ProgressDisplay& bar, const QString& baseText, int baseValue, int fileCount, int counter)
 {
-    PumpEvents();
     const int waited = counter - kCyclesBeforeCounting;
     bar.setText(baseText + (baseText.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("Please wait.. ")
                 + QString::number(waited));
@@ -51,7 +53,16 @@ void ShowWaitProgress(ProgressDisplay& bar, const QString& baseText, int baseVal
         const double value = baseValue + double(waited / kCyclesPerValueStep) * step;
         bar.setValue(value < cap ? value : cap);
     }
-    PumpEvents();
+}
+
+// Runs in the tool's process before it starts: the system sends it SIGKILL when the program's
+// thread that started it ends, however the program ends. If the program is already gone the tool
+// would be adopted by init and run on, so it ends at once.
+void EndWithParent(pid_t parent)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(127);
 }
 }
 
@@ -105,6 +116,8 @@ ToolRunResult ToolRunner::RunToolAndWait(const ToolCommand& command, ProgressDis
     tool.setProcessEnvironment(m_environment);
     tool.setWorkingDirectory(m_workingFolder);
     tool.setStandardOutputFile(QProcess::nullDevice());
+    const pid_t parent = ::getpid();
+    tool.setChildProcessModifier([parent] { EndWithParent(parent); });
     tool.start(command.program(), command.arguments(), QIODevice::ReadOnly);
     if (!tool.waitForStarted(-1))
         return LaunchFailure(ErrorNumberOf(tool.errorString()), tool.errorString());
@@ -113,26 +126,21 @@ ToolRunResult ToolRunner::RunToolAndWait(const ToolCommand& command, ProgressDis
     m_stopped = false;
     const auto notRunning = qScopeGuard([this] { m_running = nullptr; });
     int counter = 0;
-    // A local event loop stands in for the cycle's sleep, so the window keeps answering while the
-    // cycle runs; the tool's end cuts the cycle short, so a join is not held up by it.
-    QEventLoop cycleWait;
+    QEventLoop wait;
     QTimer cycle;
-    cycle.setSingleShot(true);
-    QObject::connect(&cycle, &QTimer::timeout, &cycleWait, &QEventLoop::quit);
-    QObject::connect(&tool, &QProcess::finished, &cycleWait, &QEventLoop::quit);
-    while (tool.state() != QProcess::NotRunning) {
-        PumpEvents();
-        if (tool.state() != QProcess::NotRunning) {
-            cycle.start(m_cycleMs);
-            cycleWait.exec();
-        }
-        PumpEvents();
+    cycle.setInterval(m_cycleMs);
+    QObject::connect(&cycle, &QTimer::timeout, &wait, [&] {
         ++counter;
         if (counter >= kCyclesBeforeCounting)
             ShowWaitProgress(bar, baseText, baseValue, fileCount, counter);
-        PumpEvents();
-        PumpEvents();
-    }
+    });
+    QObject::connect(&tool, &QProcess::finished, &wait, &QEventLoop::quit);
+    cycle.start();
+    if (tool.state() != QProcess::NotRunning)
+        wait.exec();
+    // The loop also ends when the program is told to quit; the tool must not run on then.
+    if (tool.state() != QProcess::NotRunning)
+        stop();
     bar.setText(baseText.isEmpty() ? QStringLiteral("Progress Bar") : baseText);
     const bool crashed = tool.exitStatus() == QProcess::CrashExit;
     // After a crash, QProcess gives the number of the signal that ended the process as its exit code.

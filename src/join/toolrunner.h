@@ -25,21 +25,20 @@ struct ToolRunResult
 int LaunchFailureCode(int errorNumber);
 bool IsLaunchFailureCode(int exitCode);
 
-// Runs the image tool and waits for it on the user-interface thread, letting window events run
-// every cycle. Runs longer than 50 cycles count on the progress text; every 150 cycles from
-// then on the bar's value moves a step towards the share of one file.
+// Runs the image tool and waits for it in an event loop that the tool's end and a cycle timer
+// drive, so the window keeps answering. Runs longer than 50 cycles count on the progress text;
+// every 150 cycles from then on the bar's value moves a step towards the share of one file.
+// The system ends the tool when the program dies, so no tool outlives it.
 class ToolRunner
 {
 public:
-    static constexpr int kDefaultCycleMs = 100;
-
     // The tool runs with exactly this environment, in workingFolder when it is not empty. cycleMs
     // shortens the wait in tests.
-    ToolRunner(QProcessEnvironment environment, QString workingFolder, int cycleMs = kDefaultCycleMs);
+    ToolRunner(QProcessEnvironment environment, QString workingFolder, int cycleMs);
 
     ToolRunResult RunToolAndWait(const ToolCommand& command, ProgressDisplay& bar, const QString& baseText,
                                  int baseValue, int fileCount) const;
-    // Ends a running tool and waits until it has ended; called while RunToolAndWait pumps events.
+    // Ends a running tool and waits until it has ended; called while RunToolAndWait waits.
     void stop() const;
 
 private:

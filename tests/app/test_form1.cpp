@@ -185,8 +185,8 @@ private slots:
         QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider1")), QString::number(value));
         form.Slider2->setValue(value);
         QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider2")), QString::number(value));
-        QCOMPARE(form.fixedQuality(), value);
-        QCOMPARE(form.reducePercent(), value);
+        QCOMPARE(form.joinOptions().fixedQuality, value);
+        QCOMPARE(form.joinOptions().reducePercent, value);
     }
 
     void sliderKeysStoreEachStep()
@@ -378,8 +378,8 @@ private slots:
         QVERIFY(!form.Frame7->isEnabled());
         QVERIFY(!form.Text1->isEnabled());
         QVERIFY(!form.PushButton9->isEnabled());
-        QCOMPARE(form.qualityMode(), QualityMode::Fixed);
-        QCOMPARE(form.outputMode(), OutputMode::FolderOfFirstFile);
+        QCOMPARE(form.joinOptions().qualityMode, QualityMode::Fixed);
+        QCOMPARE(form.joinOptions().outputMode, OutputMode::FolderOfFirstFile);
     }
 
     void bothStoredFalseLeaveTheGroupUnselected()
@@ -391,7 +391,7 @@ private slots:
         form.Form_Load();
         QVERIFY(!form.Option1->isChecked());
         QVERIFY(!form.Option2->isChecked());
-        QCOMPARE(form.orientation(), Orientation::Horizontal);
+        QCOMPARE(form.joinOptions().orientation, Orientation::Horizontal);
         // The group still works as one: choosing a button stores a proper pair.
         form.Option2->click();
         QCOMPARE(m_sandbox.onDisk(QStringLiteral("Option1")), QStringLiteral("False"));
@@ -452,12 +452,12 @@ private slots:
         QVERIFY(QFile::exists(joined));
         QVERIFY(!QFile::exists((inFolderOfFirstFile ? output : inputs).filePath(QStringLiteral("joined.jpg"))));
         QCOMPARE(PictureSizeOf(joined), joinedSize);
-        if (form.qualityMode() == QualityMode::Fixed) {
+        if (form.joinOptions().qualityMode == QualityMode::Fixed) {
             QCOMPARE(ToolQualityOf(joined), fixedQuality);
         } else {
             // Smart-Detect takes the estimate of the inputs, not the slider.
-            QVERIFY(form.joinJob().quality() > fixedQuality);
-            QCOMPARE(ToolQualityOf(joined), form.joinJob().quality());
+            QVERIFY(form.joinJob().lastPlan()->quality > fixedQuality);
+            QCOMPARE(ToolQualityOf(joined), form.joinJob().lastPlan()->quality);
         }
         QCOMPARE(form.shape(), PointerShape::Default);
         QCOMPARE(form.ProgressBar1->format(), QStringLiteral("Progress Bar"));

@@ -115,16 +115,16 @@ void TestJoinJob::refusals()
     QFETCH(int, mode);
     QFETCH(QString, message);
     JoinRig rig(folder);
-    rig.options.options().outputMode = OutputMode(mode);
+    rig.options.outputMode = OutputMode(mode);
     if (withFiles)
         rig.files.append(picture("a.jpg", QSize(40, 30)));
-    rig.job().run();
+    rig.run();
     QCOMPARE(rig.dialogs.messages, QStringList{message});
     QVERIFY(rig.dialogs.errors.isEmpty());
-    QVERIFY(rig.pointer.shapes.isEmpty());
+    QVERIFY(!rig.busy.isBusy());
     QVERIFY(rig.tempFiles().isEmpty());
     QVERIFY(!rig.job().inProgress());
-    rig.job().run();
+    rig.run();
     QCOMPARE(rig.dialogs.messages.size(), 2);
 }
 
@@ -136,15 +136,15 @@ void TestJoinJob::freeOutputName()
     JoinRig rig(out.path() + QStringLiteral("/"));
     rig.useFakeTool(kTouchOutput);
     rig.files.append(picture("a.jpg", QSize(40, 30)));
-    rig.job().run();
-    QCOMPARE(rig.job().lastOutputPath(), out.filePath("joined12.jpg"));
+    rig.run();
+    QCOMPARE(rig.lastOutputPath(), out.filePath("joined12.jpg"));
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
 
     // A folder of the next name counts as taken too, and so does a link that leads nowhere.
     QDir(out.path()).mkdir("joined123.jpg");
     QVERIFY(QFile::link(out.filePath("gone.jpg"), out.filePath("joined1234.jpg")));
-    rig.job().run();
-    QCOMPARE(rig.job().lastOutputPath(), out.filePath("joined12345.jpg"));
+    rig.run();
+    QCOMPARE(rig.lastOutputPath(), out.filePath("joined12345.jpg"));
     QCOMPARE(QFile::symLinkTarget(out.filePath("joined1234.jpg")), out.filePath("gone.jpg"));
     QVERIFY(!QFile::exists(out.filePath("gone.jpg")));
 }
@@ -152,11 +152,11 @@ void TestJoinJob::freeOutputName()
 void TestJoinJob::commandLineOfTheWorkedShape()
 {
     JoinRig rig(QStringLiteral("/"), JoinEnvironment::kDefaultToolCycleMs);
-    rig.options.options() = {Orientation::Horizontal, true, 50, QualityMode::Fixed, 85, OutputMode::FolderOfFirstFile, "/"};
+    rig.options = JoinOptions{Orientation::Horizontal, true, 50, QualityMode::Fixed, 85, OutputMode::FolderOfFirstFile, "/"};
     const QString a = picture("a.jpg", QSize(40, 30));
     const QString b = picture("b.jpg", QSize(40, 30));
-    rig.files = ListOfPaths({a, b});
-    rig.job().run();
+    rig.files = QStringList{a, b};
+    rig.run();
     // The tool runs from the job's own folder, which is gone by now.
     const QRegularExpression expected(QRegularExpression::anchoredPattern(
         QRegularExpression::escape("\"" + rig.temp.path() + "/tessaline-") + "[A-Za-z0-9]{6}"
@@ -166,7 +166,7 @@ void TestJoinJob::commandLineOfTheWorkedShape()
                            "( -define jpeg:size=20x15 \"%2\" -auto-orient -colorspace sRGB -resize 20x15! ) "
                            "+append -quality 85 \"%3\"")
                 .arg(a, b, m_pictures.filePath("joined.jpg")))));
-    QVERIFY2(expected.match(rig.job().lastCommandLine()).hasMatch(), qPrintable(rig.job().lastCommandLine()));
+    QVERIFY2(expected.match(rig.commandLine()).hasMatch(), qPrintable(rig.commandLine()));
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
     QCOMPARE(PictureSizeOf(m_pictures.filePath("joined.jpg")), QSize(40, 15));
     QFile::remove(m_pictures.filePath("joined.jpg"));
@@ -174,8 +174,8 @@ void TestJoinJob::commandLineOfTheWorkedShape()
     QCOMPARE(rig.progress.values, QList<double>({50, 100, 0}));
     QCOMPARE(rig.progress.texts, QStringList({"Processing: a.jpg", "Processing: b.jpg", "Processing: joining files... ",
                                               "Processing: joining files... ", "Progress Bar"}));
-    QCOMPARE(rig.pointer.shape(), PointerShape::Default);
-    QVERIFY(rig.pointer.shapes.contains(PointerShape::Busy));
+    QVERIFY(!rig.busy.isBusy());
+    QCOMPARE(rig.busyChanges, (QList<bool>{true, false}));
     QVERIFY(rig.tempFiles().isEmpty());
 }
 
@@ -200,16 +200,16 @@ void TestJoinJob::realJoins()
     QFETCH(QSize, expected);
     QTemporaryDir out;
     JoinRig rig(out.path());
-    rig.options.options() = {Orientation(orientation), reduce, 50, QualityMode::Fixed, quality, OutputMode::ThisFolder,
+    rig.options = JoinOptions{Orientation(orientation), reduce, 50, QualityMode::Fixed, quality, OutputMode::ThisFolder,
                              out.path()};
     const QString wide = picture("wide.jpg", QSize(60, 40));
-    rig.files = ListOfPaths({wide, picture("small.jpg", QSize(30, 20)), wide});
-    rig.job().run();
+    rig.files = QStringList{wide, picture("small.jpg", QSize(30, 20)), wide};
+    rig.run();
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
     QVERIFY(rig.dialogs.errors.isEmpty());
     QCOMPARE(PictureSizeOf(out.filePath("joined.jpg")), expected);
     QCOMPARE(ToolQualityOf(out.filePath("joined.jpg")), quality);
-    QCOMPARE(rig.job().quality(), quality);
+    QCOMPARE(rig.quality(), quality);
 }
 
 // The list can grow while a job pumps events (a drop, the sample button); the job joins and checks
@@ -218,9 +218,9 @@ void TestJoinJob::entriesAddedDuringAJobWaitForTheNext()
 {
     QTemporaryDir out;
     JoinRig rig(out.path());
-    rig.files = ListOfPaths({picture("first.jpg", QSize(60, 40))});
+    rig.files = QStringList{picture("first.jpg", QSize(60, 40))};
     QTimer::singleShot(0, [&] { rig.files.append(out.filePath(QStringLiteral("gone.jpg"))); });
-    rig.job().run();
+    rig.run();
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
     QCOMPARE(rig.files.count(), 2);
     QCOMPARE(PictureSizeOf(out.filePath("joined.jpg")), QSize(60, 40));
@@ -231,8 +231,8 @@ void TestJoinJob::smartDetectTakesLargestEstimate()
     QTemporaryDir out;
     JoinRig rig(out.path());
     rig.useFakeTool(kTouchOutput);
-    rig.options.options().qualityMode = QualityMode::SmartDetect;
-    rig.options.options().fixedQuality = 30;
+    rig.options.qualityMode = QualityMode::SmartDetect;
+    rig.options.fixedQuality = 30;
     const QString coarse = picture("coarse.jpg", QSize(400, 300), 20);
     const QString fine = picture("fine.jpg", QSize(400, 300), 98);
     const QString middle = picture("middle.jpg", QSize(400, 300), 60);
@@ -242,10 +242,10 @@ void TestJoinJob::smartDetectTakesLargestEstimate()
     };
     QVERIFY(estimate(coarse) < estimate(middle) && estimate(middle) < estimate(fine));
 
-    rig.files = ListOfPaths({coarse, fine, middle});
-    rig.job().run();
-    QCOMPARE(rig.job().quality(), estimate(fine));
-    QVERIFY(rig.job().lastCommandLine().contains(QStringLiteral(" -quality %1 ").arg(estimate(fine))));
+    rig.files = QStringList{coarse, fine, middle};
+    rig.run();
+    QCOMPARE(rig.quality(), estimate(fine));
+    QVERIFY(rig.commandLine().contains(QStringLiteral(" -quality %1 ").arg(estimate(fine))));
 
     // A file that does not load replaces the running value with the fixed quality; later files raise it again.
     const QString text = m_pictures.filePath("notes.jpg");
@@ -253,16 +253,16 @@ void TestJoinJob::smartDetectTakesLargestEstimate()
     notes.open(QIODevice::WriteOnly);
     notes.write("not a picture");
     notes.close();
-    rig.files = ListOfPaths({fine, text});
-    rig.job().run();
-    QCOMPARE(rig.job().quality(), 30);
-    rig.files = ListOfPaths({fine, text, coarse, m_pictures.filePath("missing.jpg")});
-    rig.job().run();
-    QCOMPARE(rig.job().quality(), 30);
-    QVERIFY(rig.job().lastCommandLine().contains(m_pictures.filePath("missing.jpg")));
-    rig.files = ListOfPaths({text, middle});
-    rig.job().run();
-    QCOMPARE(rig.job().quality(), std::max(30, estimate(middle)));
+    rig.files = QStringList{fine, text};
+    rig.run();
+    QCOMPARE(rig.quality(), 30);
+    rig.files = QStringList{fine, text, coarse, m_pictures.filePath("missing.jpg")};
+    rig.run();
+    QCOMPARE(rig.quality(), 30);
+    QVERIFY(rig.commandLine().contains(m_pictures.filePath("missing.jpg")));
+    rig.files = QStringList{text, middle};
+    rig.run();
+    QCOMPARE(rig.quality(), std::max(30, estimate(middle)));
     QVERIFY(rig.dialogs.errors.isEmpty());
 }
 
@@ -271,16 +271,16 @@ void TestJoinJob::smartDetectStartsEachJobAfresh()
     QTemporaryDir out;
     JoinRig rig(out.path());
     rig.useFakeTool(kTouchOutput);
-    rig.options.options().qualityMode = QualityMode::SmartDetect;
+    rig.options.qualityMode = QualityMode::SmartDetect;
     const QString fine = picture("fine.jpg", QSize(400, 300), 98);
     const QString coarse = picture("coarse.jpg", QSize(400, 300), 20);
-    rig.files = ListOfPaths({fine});
-    rig.job().run();
-    const int fineQuality = rig.job().quality();
-    rig.files = ListOfPaths({coarse});
-    rig.job().run();
-    QVERIFY(rig.job().quality() < fineQuality);
-    QCOMPARE(rig.job().quality(), 20);
+    rig.files = QStringList{fine};
+    rig.run();
+    const int fineQuality = rig.quality();
+    rig.files = QStringList{coarse};
+    rig.run();
+    QVERIFY(rig.quality() < fineQuality);
+    QCOMPARE(rig.quality(), 20);
 }
 
 void TestJoinJob::everyFileNameJoins_data()
@@ -310,12 +310,12 @@ void TestJoinJob::everyFileNameJoins()
     MakeJpeg(folder + QStringLiteral("/photo.jpg"), QSize(7, 7));
     MakeJpeg(folder + QStringLiteral("/pab.jpg"), QSize(7, 7));
     JoinRig rig(folder);
-    rig.options.options().outputMode = OutputMode::FolderOfFirstFile;
-    rig.files = ListOfPaths({first, picture("second.jpg", QSize(30, 20))});
-    rig.job().run();
+    rig.options.outputMode = OutputMode::FolderOfFirstFile;
+    rig.files = QStringList{first, picture("second.jpg", QSize(30, 20))};
+    rig.run();
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
-    QCOMPARE(rig.job().lastOutputPath(), folder + QStringLiteral("/joined.jpg"));
-    QCOMPARE(PictureSizeOf(rig.job().lastOutputPath()), QSize(60, 20));
+    QCOMPARE(rig.lastOutputPath(), folder + QStringLiteral("/joined.jpg"));
+    QCOMPARE(PictureSizeOf(rig.lastOutputPath()), QSize(60, 20));
     QCOMPARE(EntriesOf(folder).size(), 4);
     QVERIFY(!QFile::exists(root.filePath("x")));
 }
@@ -346,14 +346,14 @@ void TestJoinJob::failedToolIsNotSuccess()
         rig.environment.toolSource = WriteTestFile(rig.fakeFolder.filePath("not-a-program"), tool);
     else
         rig.useFakeTool(tool);
-    rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30))});
-    rig.job().run();
+    rig.files = QStringList{picture("a.jpg", QSize(40, 30))};
+    rig.run();
     QCOMPARE(rig.dialogs.errors.size(), tool.isEmpty() ? 1 : 0);
     QCOMPARE(rig.dialogs.messages.size(), 1);
     QVERIFY2(rig.dialogs.messages[0].startsWith("The pictures could not be joined. " + reason),
              qPrintable(rig.dialogs.messages[0]));
     QVERIFY(rig.tempFiles().isEmpty());
-    QCOMPARE(rig.pointer.shape(), PointerShape::Default);
+    QVERIFY(!rig.busy.isBusy());
     QCOMPARE(rig.progress.value(), 0);
     QCOMPARE(rig.progress.text(), QStringLiteral("Progress Bar"));
     QVERIFY(!rig.job().inProgress());
@@ -391,8 +391,8 @@ void TestJoinJob::failedAppendLeavesFolderAsItWas()
     JoinRig rig(folder);
     if (!fakeTool.isEmpty())
         rig.useFakeTool(fakeTool);
-    rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30)), picture("b.jpg", QSize(40, 30)), broken});
-    rig.job().run();
+    rig.files = QStringList{picture("a.jpg", QSize(40, 30)), picture("b.jpg", QSize(40, 30)), broken};
+    rig.run();
     QVERIFY(rig.dialogs.messages[0].startsWith("The pictures could not be joined."));
     QCOMPARE(EntriesOf(folder), before);
     QFile own(out.filePath("joined-0.jpg"));
@@ -428,8 +428,8 @@ void TestJoinJob::disguisedFilesAreRefused()
     file.write(content.replace("INJECTED", QFile::encodeName(out.filePath("INJECTED"))));
     file.close();
     JoinRig rig(out.path());
-    rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30)), disguised});
-    rig.job().run();
+    rig.files = QStringList{picture("a.jpg", QSize(40, 30)), disguised};
+    rig.run();
     const QString message = rig.dialogs.messages[0];
     QVERIFY2(message.startsWith("The pictures could not be joined."), qPrintable(message));
     // The tool's messages name the user's files, not the links it was handed.
@@ -455,9 +455,9 @@ void TestJoinJob::joinsBeyondSystemLimits()
     JoinRig rig(out.path());
     const bool stacked = Orientation(orientation) == Orientation::Vertical;
     const QString strip = picture(stacked ? "tall4000.jpg" : "wide4000.jpg", stacked ? QSize(8, 4000) : QSize(4000, 8));
-    rig.options.options().orientation = Orientation(orientation);
-    rig.files = ListOfPaths(QStringList(5, strip));
-    rig.job().run();
+    rig.options.orientation = Orientation(orientation);
+    rig.files = QStringList(5, strip);
+    rig.run();
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
     QCOMPARE(PictureSizeOf(out.filePath("joined.jpg")), expected);
 }
@@ -482,11 +482,11 @@ void TestJoinJob::oversizedResultIsRefused()
     rig.useFakeTool(kTouchOutput);
     const bool stacked = Orientation(orientation) == Orientation::Vertical;
     const QString strip = picture(stacked ? "strip-tall.jpg" : "strip-wide.jpg", stacked ? QSize(8, 33000) : QSize(33000, 8));
-    rig.options.options().orientation = Orientation(orientation);
-    rig.options.options().reduce = reduce;
-    rig.options.options().reducePercent = 50;
-    rig.files = ListOfPaths({strip, strip});
-    rig.job().run();
+    rig.options.orientation = Orientation(orientation);
+    rig.options.reduce = reduce;
+    rig.options.reducePercent = 50;
+    rig.files = QStringList{strip, strip};
+    rig.run();
     QCOMPARE(rig.dialogs.messages.size(), 1);
     if (refused) {
         QVERIFY2(rig.dialogs.messages[0].contains("at most 65500 pixels"), qPrintable(rig.dialogs.messages[0]));
@@ -504,13 +504,13 @@ void TestJoinJob::secondPressWhileRunningIsIgnored()
     // The tool waits until the test has pressed again from inside the wait.
     const QString pressed = rig.fakeFolder.filePath("pressed");
     rig.useFakeTool(QStringLiteral("while [ ! -e '%1' ]; do sleep 0.01; done; ").arg(pressed).toUtf8() + kTouchOutput);
-    rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30))});
+    rig.files = QStringList{picture("a.jpg", QSize(40, 30))};
     QTimer::singleShot(0, this, [&] {
         QVERIFY(rig.job().inProgress());
-        rig.job().run();
+        rig.run();
         QFile(pressed).open(QIODevice::WriteOnly);
     });
-    rig.job().run();
+    rig.run();
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
     QVERIFY(QFile::exists(pressed));
 }
@@ -550,8 +550,8 @@ void TestJoinJob::refusedTemporaryFolderEndsTheJob()
         rig.environment.temporaryFolder = PrivateTemporaryFolder(system.path());
         rig.environment.temporaryFolderIsPrivate = true;
         rig.environment.toolSource = fakeTool;
-        rig.files = ListOfPaths({system.filePath("a.jpg")});
-        rig.job().run();
+        rig.files = QStringList{system.filePath("a.jpg")};
+        rig.run();
         return (rig.dialogs.errors + rig.dialogs.messages).join(QStringLiteral("\n--\n"));
     });
     QVERIFY2(outcome.contains(" at line 128\r\r"), qPrintable(outcome));
@@ -611,8 +611,8 @@ void TestJoinJob::plantedConfigurationIsNeverRead()
     JoinRig rig(out.path());
     rig.environment = JoinEnvironment::FromVariables(variables);
     rig.environment.toolCycleMs = 0;
-    rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30)), ppm});
-    rig.job().run();
+    rig.files = QStringList{picture("a.jpg", QSize(40, 30)), ppm};
+    rig.run();
     QVERIFY2(rig.dialogs.messages[0].startsWith("The pictures could not be joined."), qPrintable(rig.dialogs.messages[0]));
     QCOMPARE(EntriesOf(out.path()), QStringList());
     QVERIFY(!QFile::exists(marker));
@@ -624,8 +624,8 @@ void TestJoinJob::plantedConfigurationIsNeverRead()
     }
 
     // Real pictures still join there.
-    rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30))});
-    rig.job().run();
+    rig.files = QStringList{picture("a.jpg", QSize(40, 30))};
+    rig.run();
     QCOMPARE(rig.dialogs.messages.last(), QStringLiteral("Done."));
     QCOMPARE(EntriesOf(temp), tempBefore);
 }
@@ -646,8 +646,8 @@ void TestJoinJob::fullTemporaryFolderEndsTheJob()
     QTemporaryDir out;
     JoinRig rig(out.path());
     rig.environment.temporaryFolder = full.path();
-    rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30))});
-    rig.job().run();
+    rig.files = QStringList{picture("a.jpg", QSize(40, 30))};
+    rig.run();
     QCOMPARE(rig.dialogs.errors.size(), 1);
     QCOMPARE(rig.dialogs.messages.size(), 1);
     const QRegularExpression message(QRegularExpression::anchoredPattern(
@@ -656,7 +656,7 @@ void TestJoinJob::fullTemporaryFolderEndsTheJob()
     QVERIFY2(message.match(rig.dialogs.messages[0]).hasMatch(), qPrintable(rig.dialogs.messages[0]));
     QCOMPARE(EntriesOf(out.path()), QStringList());
     QCOMPARE(EntriesOf(full.path()), QStringList{"filler"});
-    QCOMPARE(rig.pointer.shape(), PointerShape::Default);
+    QVERIFY(!rig.busy.isBusy());
 }
 
 // The second job starts while the first waits for its tool, in the same temporary folder and for
@@ -669,18 +669,18 @@ void TestJoinJob::twoJobsAtOnce()
     second.environment.temporaryFolder = first.temp.path();
     const QString released = first.fakeFolder.filePath("released");
     first.useFakeTool(QStringLiteral("while [ ! -e '%1' ]; do sleep 0.01; done; ").arg(released).toUtf8() + kTouchOutput);
-    first.files = ListOfPaths({picture("a.jpg", QSize(40, 30))});
-    second.files = ListOfPaths({picture("a.jpg", QSize(40, 30)), picture("b.jpg", QSize(40, 30))});
+    first.files = QStringList({picture("a.jpg", QSize(40, 30))});
+    second.files = QStringList({picture("a.jpg", QSize(40, 30)), picture("b.jpg", QSize(40, 30))});
     QTimer::singleShot(0, this, [&] {
-        second.job().run();
+        second.run();
         QFile(released).open(QIODevice::WriteOnly);
     });
-    first.job().run();
+    first.run();
     QCOMPARE(second.dialogs.messages, QStringList{"Done."});
     QCOMPARE(first.dialogs.messages, QStringList{"Done."});
     // Both chose joined.jpg; the second to finish moved to the next free name.
-    QCOMPARE(second.job().lastOutputPath(), out.filePath("joined.jpg"));
-    QCOMPARE(first.job().lastOutputPath(), out.filePath("joined1.jpg"));
+    QCOMPARE(second.lastOutputPath(), out.filePath("joined.jpg"));
+    QCOMPARE(first.lastOutputPath(), out.filePath("joined1.jpg"));
     QCOMPARE(PictureSizeOf(out.filePath("joined.jpg")), QSize(80, 30));
     QCOMPARE(EntriesOf(out.path()), QStringList({"joined.jpg", "joined1.jpg"}));
     QCOMPARE(first.tempFiles(), QStringList());
@@ -697,12 +697,12 @@ void TestJoinJob::relativeOutputFolder()
     const QString before = QDir::currentPath();
     QDir::setCurrent(root.path());
     JoinRig rig(QStringLiteral("png:o"));
-    rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30))});
-    rig.job().run();
+    rig.files = QStringList{picture("a.jpg", QSize(40, 30))};
+    rig.run();
     QDir::setCurrent(before);
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
-    QCOMPARE(rig.job().lastOutputPath(), root.filePath("png:o/joined.jpg"));
-    QVERIFY(rig.job().lastCommandLine().endsWith("\"" + root.filePath("png:o/joined.jpg") + "\""));
+    QCOMPARE(rig.lastOutputPath(), root.filePath("png:o/joined.jpg"));
+    QVERIFY(rig.commandLine().endsWith("\"" + root.filePath("png:o/joined.jpg") + "\""));
     QCOMPARE(PictureSizeOf(root.filePath("png:o/joined.jpg")), QSize(40, 30));
     QFile own(root.filePath("o/joined.jpg"));
     QVERIFY(own.open(QIODevice::ReadOnly));
@@ -718,8 +718,8 @@ void TestJoinJob::eachEntryIsItsFirstPicture()
                                {"-size", "30x30", "xc:red", "xc:blue", "xc:green", "gif:" + animated}),
              0);
     JoinRig rig(out.path());
-    rig.files = ListOfPaths({animated, animated});
-    rig.job().run();
+    rig.files = QStringList{animated, animated};
+    rig.run();
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
     QCOMPARE(PictureSizeOf(out.filePath("joined.jpg")), QSize(60, 30));
     QCOMPARE(QuarterColour(out.filePath("joined.jpg"), QRect(30, 0, 30, 30), 3).red() > 200, true);
@@ -746,14 +746,14 @@ void TestJoinJob::nonRegularEntriesAreRefused()
     else
         QDir(inputs.path()).mkdir("entry.jpg");
     JoinRig rig(out.path());
-    rig.options.options().qualityMode = QualityMode::SmartDetect;
-    rig.files = ListOfPaths({picture("a.jpg", QSize(40, 30)), entry});
-    rig.job().run();
+    rig.options.qualityMode = QualityMode::SmartDetect;
+    rig.files = QStringList{picture("a.jpg", QSize(40, 30)), entry};
+    rig.run();
     QCOMPARE(rig.dialogs.messages,
              QStringList{"The pictures could not be joined. These entries are not files that can be read as pictures:\r\n" + entry});
     QVERIFY(rig.dialogs.errors.isEmpty());
     QVERIFY(rig.progress.texts.isEmpty());
-    QVERIFY(rig.pointer.shapes.isEmpty());
+    QVERIFY(!rig.busy.isBusy());
     QCOMPARE(EntriesOf(out.path()), QStringList());
     QCOMPARE(rig.tempFiles(), QStringList());
 }
@@ -779,10 +779,10 @@ void TestJoinJob::photosComeOutUpright()
     const QString photo = MakeOrientedJpeg(inputs.filePath("phone.jpg"), QSize(40, 20), orientation);
     const QString plain = MakeOrientedJpeg(inputs.filePath("plain.jpg"), QSize(40, 20), 1);
     JoinRig rig(out.path());
-    rig.options.options().orientation = Orientation::Vertical;
+    rig.options.orientation = Orientation::Vertical;
     // The oriented photo second, so the result cannot simply carry its tag.
-    rig.files = ListOfPaths({plain, photo});
-    rig.job().run();
+    rig.files = QStringList{plain, photo};
+    rig.run();
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
     const QString joined = out.filePath("joined.jpg");
     QCOMPARE(PictureSizeOf(joined), QSize(40, 20 + uprightSize.height()));
@@ -804,8 +804,8 @@ void TestJoinJob::cmykAndGrayJoinInTrueColours()
     const QString gray = inputs.filePath("gray.jpg");
     QVERIFY(grayImage.save(gray, "JPEG", 95));
     JoinRig rig(out.path());
-    rig.files = ListOfPaths({cmyk, gray});
-    rig.job().run();
+    rig.files = QStringList{cmyk, gray};
+    rig.run();
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
     const QColor red = QuarterColour(out.filePath("joined.jpg"), QRect(0, 0, 40, 30), 0);
     const QColor middle = QuarterColour(out.filePath("joined.jpg"), QRect(40, 0, 40, 30), 0);

@@ -121,7 +121,7 @@ void TestJoinMemory::joinBeyondMemorySpillsToDisk()
     QTemporaryDir out;
     JoinRig rig(out.path());
     GiveCapacity(rig, memory, 1024 * kMiB);
-    rig.files = ListOfPaths(m_photos);
+    rig.files = m_photos;
     bool spilled = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -131,7 +131,7 @@ void TestJoinMemory::joinBeyondMemorySpillsToDisk()
         }
     });
     watch.start(1);
-    rig.job().run();
+    rig.run();
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
     QCOMPARE(PictureSizeOf(out.filePath("joined.jpg")), QSize(3200, 600));
     QCOMPARE(spilled, spills);
@@ -160,10 +160,10 @@ void TestJoinMemory::joinThatFitsNeitherIsRefused()
     QTemporaryDir out;
     JoinRig rig(out.path());
     GiveCapacity(rig, memory, disk);
-    rig.options.options().reduce = reducePercent > 0;
-    rig.options.options().reducePercent = reducePercent;
-    rig.files = ListOfPaths(m_photos.mid(0, 2));
-    rig.job().run();
+    rig.options.reduce = reducePercent > 0;
+    rig.options.reducePercent = reducePercent;
+    rig.files = m_photos.mid(0, 2);
+    rig.run();
     if (refused) {
         QCOMPARE(rig.dialogs.messages,
                  QStringList{"The joined picture of 1600 x 600 pixels needs about 15 MiB while it is made, but the "
@@ -183,8 +183,8 @@ void TestJoinMemory::killedToolIsReportedAsLackOfMemory()
     QTemporaryDir out;
     JoinRig rig(out.path());
     rig.useFakeTool("kill -9 $$");
-    rig.files = ListOfPaths(m_photos.mid(0, 1));
-    rig.job().run();
+    rig.files = m_photos.mid(0, 1);
+    rig.run();
     QCOMPARE(rig.dialogs.messages, QStringList{"The pictures could not be joined. The system stopped the image tool: "
                                                "there was not enough memory for this join."});
     QCOMPARE(EntriesOf(out.path()), QStringList());

@@ -138,12 +138,12 @@ void TestReducedJoin::sameSizesAsBefore()
     QFETCH(int, percent);
     QTemporaryDir out;
     JoinRig rig(out.path());
-    rig.options.options() = {Orientation(orientation), true, percent, QualityMode::Fixed, 95, OutputMode::ThisFolder,
+    rig.options = JoinOptions{Orientation(orientation), true, percent, QualityMode::Fixed, 95, OutputMode::ThisFolder,
                              out.path()};
-    rig.files = ListOfPaths(m_inputs);
-    rig.job().run();
+    rig.files = m_inputs;
+    rig.run();
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
-    QCOMPARE(rig.job().lastCommandLine().contains("-define jpeg:size="), percent <= 50);
+    QCOMPARE(rig.commandLine().contains("-define jpeg:size="), percent <= 50);
     const QString joined = out.filePath("joined.jpg");
     const QString before = JoinAsBefore(m_inputs, Orientation(orientation), percent, out.filePath("before.jpg"));
     QCOMPARE(PictureSizeOf(joined), PictureSizeOf(before));

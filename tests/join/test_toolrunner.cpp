@@ -9,6 +9,7 @@
 
 // Local
 #include "join/toolcommand.h"
+#include "join/joinenvironment.h"
 #include "join/toolrunner.h"
 #include "support/enginefixtures.h"
 #include "support/joinfakes.h"
@@ -154,7 +155,7 @@ void TestToolRunner::quickRunShowsNoWaitText()
     QFETCH(QString, finalText);
     RecordingProgress bar;
     // The default cycle: a tool that ends at once is done long before the fifth second.
-    const ToolRunResult result = ToolRunner({}, {}).RunToolAndWait(commandFor(fakeTool("exit 0")), bar, baseText, 100, 2);
+    const ToolRunResult result = ToolRunner({}, {}, JoinEnvironment::kDefaultToolCycleMs).RunToolAndWait(commandFor(fakeTool("exit 0")), bar, baseText, 100, 2);
     QVERIFY(result.succeeded());
     QCOMPARE(bar.texts, QStringList{finalText});
     QVERIFY(bar.values.isEmpty());

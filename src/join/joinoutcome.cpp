@@ -1,0 +1,52 @@
+#include "joinoutcome.h"
+
+// Local
+#include "common/dialogs.h"
+#include "common/guardedsteps.h"
+
+JoinOutcome JoinOutcome::refused(QString message, int reportStep)
+{
+    JoinOutcome outcome;
+    outcome.status = Status::Refused;
+    outcome.message = std::move(message);
+    outcome.reportStep = reportStep;
+    return outcome;
+}
+
+JoinOutcome JoinOutcome::failed(QString message)
+{
+    JoinOutcome outcome;
+    outcome.status = Status::Failed;
+    outcome.message = std::move(message);
+    return outcome;
+}
+
+JoinOutcome JoinOutcome::stopped()
+{
+    JoinOutcome outcome;
+    outcome.status = Status::Stopped;
+    outcome.message = QStringLiteral("Joining stopped.");
+    return outcome;
+}
+
+JoinOutcome JoinOutcome::done(QString outputPath, QStringList damagedInputs)
+{
+    JoinOutcome outcome;
+    outcome.status = Status::Done;
+    outcome.outputPath = std::move(outputPath);
+    damagedInputs.removeDuplicates();
+    outcome.damagedInputs = std::move(damagedInputs);
+    // The tool joins a file that is cut short with grey where its data is missing and says
+    // nothing about it, so the user learns it here; "Done." stays the first line.
+    outcome.message = QStringLiteral("Done.");
+    if (!outcome.damagedInputs.isEmpty())
+        outcome.message += QStringLiteral("\r\n\r\nThese files are damaged: their picture data ends too soon, so their "
+                                          "part of the joined picture is partly grey.\r\n")
+            + outcome.damagedInputs.join(QStringLiteral("\r\n"));
+    return outcome;
+}
+
+void ShowJoinOutcome(GuardedSteps& steps, Dialogs& dialogs, const JoinOutcome& outcome)
+{
+    steps.run(outcome.reportStep, [&] { dialogs.showMessage(outcome.message); });
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// Qt
+#include <QString>
+#include <QStringList>
+
+class GuardedSteps;
+class Dialogs;
+
+// How one join ended, for whoever started it: the window shows it in a box, a script reads it.
+struct JoinOutcome
+{
+    enum class Status {
+        Done,    // the joined picture was written
+        Refused, // nothing was tried: nothing to join, nowhere to put it, or a join that cannot work
+        Failed,  // the tool ran and wrote no picture
+        Stopped, // stopped on request; nothing of it is left
+    };
+
+    static JoinOutcome refused(QString message, int reportStep = kReportStep);
+    static JoinOutcome failed(QString message);
+    static JoinOutcome stopped();
+    static JoinOutcome done(QString outputPath, QStringList damagedInputs);
+
+    // The numbered step of the join that tells the user; the two plain refusals have their own.
+    static constexpr int kReportStep = 210;
+
+    Status status = Status::Refused;
+    // What the user is told: "Done." and the damaged files, the reason, or the tool's own text.
+    QString message;
+    int reportStep = kReportStep;
+    // The file written, for Done.
+    QString outputPath;
+    // Listed files whose picture data ends too soon: they joined with grey where it is missing.
+    QStringList damagedInputs;
+};
+
+// Shows the outcome's message in a box, at its numbered step of the operation.
+void ShowJoinOutcome(GuardedSteps& steps, Dialogs& dialogs, const JoinOutcome& outcome);

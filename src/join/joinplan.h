@@ -1,0 +1,49 @@
+#pragma once
+
+// Qt
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// Local
+#include "joinoptions.h"
+#include "toolcommand.h"
+
+// One listed file as a join measured it, from its header alone.
+struct MeasuredInput
+{
+    QString path;
+    // The pixel size stored in the file; invalid when it could not be loaded as a picture.
+    QSize storedSize;
+    // Viewers show it turned a quarter.
+    bool turned = false;
+    bool jpeg = false;
+
+    QSize uprightSize() const { return turned ? storedSize.transposed() : storedSize; }
+};
+
+// Measures the file at path; a file that is missing or no picture gives an invalid size.
+MeasuredInput MeasureInput(const QString& path);
+
+// Everything one join will do, decided before the tool runs: what the command line, a preview and
+// the tests read, and what the job runs.
+struct JoinPlan
+{
+    JoinOptions options;
+    QList<MeasuredInput> inputs;
+    // Where each input lands in the joined picture, in its pixels; empty for an input that could
+    // not be measured, which the tool decides on by itself.
+    QList<QRect> places;
+    QSize joinedSize;
+    // The JPEG quality written, 1 to 100.
+    int quality = 1;
+    QString outputPath;
+    ToolCommand command{QString()};
+};
+
+// The plan for these inputs in this order. The tool reads input i through toolArguments[i] when
+// given (see InputStaging), else through its path.
+JoinPlan PlanJoin(const QList<MeasuredInput>& inputs, const JoinOptions& options, int quality, const QString& outputPath,
+                  const QString& toolPath, const QStringList& toolArguments = {});
