@@ -1,3 +1,6 @@
+// C++
+#include <csignal>
+
 // Qt
 #include <QApplication>
 #include <QElapsedTimer>
@@ -5,6 +8,7 @@
 
 // Local
 #include "common/apptitle.h"
+#include "common/terminationsignals.h"
 #include "common/timeofdayrandom.h"
 #include "form1.h"
 #include "qtdesktop.h"
@@ -26,5 +30,12 @@ int main(int argc, char* argv[])
     form.Form_Load();
     ReportWhenShown(form, sinceMain);
     form.show();
+    // Asked to end (a logout, kill, Ctrl+C): the window closes as if the user closed it, which
+    // stops a running join and removes what it wrote, and every open box goes with the program.
+    TerminationSignals endRequests({SIGTERM, SIGINT, SIGHUP});
+    QObject::connect(&endRequests, &TerminationSignals::received, &form, [&form] {
+        form.close();
+        QCoreApplication::quit();
+    });
     return QApplication::exec();
 }

@@ -29,7 +29,7 @@ void PlaceAll(JoinPlan& plan)
     QSize joined(0, 0);
     for (const MeasuredInput& input : std::as_const(plan.inputs)) {
         if (!input.storedSize.isValid()) {
-            plan.places << QRect(next, QSize());
+            plan.places << QRect(next, QSize(0, 0));
             continue;
         }
         const QSize size = PlacedSize(input, plan.options);

@@ -1,5 +1,6 @@
 // C++
 #include <csignal>
+#include <cstdlib>
 
 // Qt
 #include <QApplication>
@@ -40,8 +41,9 @@ QString ErrorLocation(int step)
     return QStringLiteral("in Plivane2021/08/31.Form1.Form_Load at line %1\r\r").arg(step);
 }
 
-// The child side of closingEndsAtOnce: closes the window as soon as the join's tool runs, or
-// in the middle of a busy operation, and reports kDidNotEnd if the program is still there after.
+// The child side of closingEndsAtOnce, as main() runs the window: closes the window as soon as
+// the join's tool runs, or in the middle of a scan, and reports kDidNotEnd unless the event loop
+// ends on its own after that.
 int CloseInTheMiddle(const QString& mode, const QStringList& arguments)
 {
     RecordingDialogs dialogs;
@@ -50,27 +52,32 @@ int CloseInTheMiddle(const QString& mode, const QStringList& arguments)
     Form1 form(dialogs, desktop, random, JoinEnvironment::FromVariables(QProcessEnvironment::systemEnvironment()),
                arguments.value(0));
     form.Form_Load();
+    form.show();
     if (mode == kCloseWhileBusy) {
-        form.setShape(PointerShape::Busy);
-        QTimer::singleShot(0, &form, &QWidget::close);
-        QElapsedTimer scan;
-        scan.start();
-        while (scan.elapsed() < 10000)
-            PumpEvents();
-        return kDidNotEnd;
+        QTimer::singleShot(0, &form, [&form] {
+            // A scan that ends early once the program asks it to, as the folder scan does.
+            const BusyState::Hold scanning(form.busy(), BusyState::Work::Scan);
+            QTimer::singleShot(0, &form, &QWidget::close);
+            QElapsedTimer scan;
+            scan.start();
+            while (!form.busy().stopRequested() && scan.elapsed() < 10000)
+                PumpEvents();
+        });
+    } else {
+        const QString toolStarted = arguments.value(1);
+        form.Text1->setText(arguments.value(2));
+        for (const QString& input : arguments.mid(3))
+            form.fileList().append(input);
+        auto* poll = new QTimer(&form);
+        QObject::connect(poll, &QTimer::timeout, &form, [&form, toolStarted] {
+            if (QFile::exists(toolStarted))
+                form.close();
+        });
+        poll->start(20);
+        QTimer::singleShot(0, form.PushButton2, &QPushButton::click);
     }
-    const QString toolStarted = arguments.value(1);
-    form.Text1->setText(arguments.value(2));
-    for (const QString& input : arguments.mid(3))
-        form.fileList().append(input);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &form, [&] {
-        if (QFile::exists(toolStarted))
-            form.close();
-    });
-    poll.start(20);
-    form.PushButton2->click();
-    return kDidNotEnd;
+    QTimer::singleShot(20000, [] { std::_Exit(kDidNotEnd); });
+    return QApplication::exec();
 }
 }
 

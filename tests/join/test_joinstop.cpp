@@ -1,0 +1,229 @@
+// C++
+#include <csignal>
+
+// Qt
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+// Local
+#include "common/eventpump.h"
+#include "common/terminationsignals.h"
+#include "join/leftovers.h"
+#include "support/enginefixtures.h"
+#include "support/joinrig.h"
+#include "support/photopictures.h"
+#include "support/processes.h"
+#include "support/testpictures.h"
+
+namespace {
+const QString kJoinInChild = QStringLiteral("--join-in-child");
+
+// Photos large enough that the tool works for a while.
+QStringList Photos(const QString& folder, int count)
+{
+    QStringList photos;
+    for (int i = 0; i < count; ++i)
+        photos << MakePhotoJpeg(QStringLiteral("%1/photo%2.jpg").arg(folder).arg(i), QSize(2400, 1600));
+    return photos;
+}
+
+// Waits, handling events, until the condition holds; false when it does not within the limit.
+bool WaitUntil(const std::function<bool()>& condition, int limitMs = 20000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > limitMs)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// The child side of programEndsDuringAJoin: one join of the files, stopped when the process is
+// asked to end, as the program does.
+int JoinInChild(const QStringList& arguments)
+{
+    JoinRig rig(arguments.value(1));
+    rig.environment.temporaryFolder = arguments.value(0);
+    rig.files = arguments.mid(2);
+    TerminationSignals endRequests({SIGTERM});
+    QObject::connect(&endRequests, &TerminationSignals::received, [&rig] { rig.job().stop(); });
+    const std::optional<JoinOutcome> outcome = rig.run();
+    return outcome && outcome->status == JoinOutcome::Status::Stopped ? 0 : 1;
+}
+}
+
+class TestJoinStop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void stopWhileTheToolRuns();
+    void stopWhileMeasuring();
+    void programEndsDuringAJoin_data();
+    void programEndsDuringAJoin();
+    void lockedFilesOfARunningJoinStay();
+
+private:
+    QTemporaryDir m_photos;
+    QStringList m_photoFiles;
+};
+
+void TestJoinStop::initTestCase()
+{
+    m_photoFiles = Photos(m_photos.path(), 6);
+}
+
+void TestJoinStop::stopWhileTheToolRuns()
+{
+    QTemporaryDir out;
+    JoinRig rig(out.path(), 10);
+    rig.files = m_photoFiles;
+    QList<int> tools;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        tools = ProcessesRunningFrom(rig.temp.path());
+        if (!tools.isEmpty()) {
+            watch.stop();
+            rig.job().stop();
+        }
+    });
+    watch.start(2);
+    const std::optional<JoinOutcome> stopped = rig.run();
+    QVERIFY2(!tools.isEmpty(), "the tool never ran");
+    QCOMPARE(stopped->status, JoinOutcome::Status::Stopped);
+    QCOMPARE(rig.dialogs.messages, QStringList{"Joining stopped."});
+    QVERIFY(rig.dialogs.errors.isEmpty());
+    QCOMPARE(EntriesOf(out.path()), QStringList());
+    QCOMPARE(rig.tempFiles(), QStringList());
+    QCOMPARE(ProcessesRunningFrom(rig.temp.path()), QList<int>());
+    QVERIFY(!rig.busy.isBusy());
+    QCOMPARE(rig.progress.value(), 0);
+    QCOMPARE(rig.progress.text(), QStringLiteral("Progress Bar"));
+
+    // The same job joins again as if nothing had happened.
+    rig.files = m_photoFiles.mid(0, 2);
+    QCOMPARE(rig.run()->status, JoinOutcome::Status::Done);
+    QCOMPARE(EntriesOf(out.path()), QStringList{"joined.jpg"});
+    QCOMPARE(PictureSizeOf(out.filePath("joined.jpg")), QSize(4800, 1600));
+}
+
+void TestJoinStop::stopWhileMeasuring()
+{
+    QTemporaryDir in;
+    QTemporaryDir out;
+    JoinRig rig(out.path());
+    rig.options.qualityMode = QualityMode::SmartDetect;
+    const QString tiny = MakeJpeg(in.filePath("tiny.jpg"), QSize(4, 4));
+    for (int i = 0; i < 500; ++i)
+        rig.files << tiny;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (rig.progress.values.size() >= 10)
+            rig.job().stop();
+    });
+    watch.start(0);
+    QCOMPARE(rig.run()->status, JoinOutcome::Status::Stopped);
+    watch.stop();
+    QVERIFY2(rig.progress.values.size() < 500, qPrintable(QString::number(rig.progress.values.size())));
+    QVERIFY(!rig.job().lastPlan());
+    QCOMPARE(EntriesOf(out.path()), QStringList());
+    QCOMPARE(rig.tempFiles(), QStringList());
+
+    rig.files = rig.files.mid(0, 50);
+    QCOMPARE(rig.run()->status, JoinOutcome::Status::Done);
+    QCOMPARE(PictureSizeOf(out.filePath("joined.jpg")), QSize(200, 4));
+}
+
+void TestJoinStop::programEndsDuringAJoin_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("asked to end (SIGTERM)") << SIGTERM;
+    QTest::newRow("killed (SIGKILL)") << SIGKILL;
+}
+
+// Asked to end, the program stops the join as Stop does. Killed, it can do nothing, but the system
+// ends the tool with it, and the next join in the same folders removes what the killed one left.
+void TestJoinStop::programEndsDuringAJoin()
+{
+    QFETCH(int, signalNumber);
+    QTemporaryDir temp;
+    QTemporaryDir out;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), QStringList{kJoinInChild, temp.path(), out.path()} + m_photoFiles);
+    QVERIFY(child.waitForStarted());
+    QVERIFY2(WaitUntil([&] { return !ProcessesRunningFrom(temp.path()).isEmpty(); }), "the tool never ran");
+    // Our own child, started above and still running: its id is checked by QProcess.
+    QCOMPARE(child.state(), QProcess::Running);
+    QVERIFY(child.processId() > 0);
+    ::kill(pid_t(child.processId()), signalNumber);
+    QVERIFY(child.waitForFinished(20000));
+    // The tool has a second of work left: it must be gone long before that.
+    QVERIFY2(WaitUntil([&] { return ProcessesRunningFrom(temp.path()).isEmpty(); }, 300), "the tool outlived the program");
+
+    if (signalNumber == SIGTERM) {
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+    } else {
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(EntriesOf(temp.path()).size(), 1);
+    }
+    JoinRig next(out.path());
+    next.environment.temporaryFolder = temp.path();
+    next.files = m_photoFiles.mid(0, 1);
+    QCOMPARE(next.run()->status, JoinOutcome::Status::Done);
+    QCOMPARE(EntriesOf(out.path()), QStringList{"joined.jpg"});
+    QCOMPARE(EntriesOf(temp.path()), QStringList());
+}
+
+// Two windows join into the same folders: what one of them is writing is never taken for a
+// leftover, while what a killed one left goes.
+void TestJoinStop::lockedFilesOfARunningJoinStay()
+{
+    QTemporaryDir temp;
+    QTemporaryDir out;
+    const QString liveFolder = temp.filePath("tessaline-Live42");
+    const QString deadFolder = temp.filePath("tessaline-Dead42");
+    QDir().mkdir(liveFolder);
+    QDir().mkdir(deadFolder);
+    WriteTestFile(deadFolder + "/convert", "#!/bin/sh\n");
+    const QString livePicture = WriteTestFile(out.filePath(".tessaline-00000000000000aa.jpg"), "half a picture");
+    WriteTestFile(out.filePath(".tessaline-00000000000000bb.jpg"), "half a picture");
+    WriteTestFile(out.filePath(".tessaline-00000000000000bb-0.jpg"), "a piece");
+    // Not ours to remove: another user's private folder, and a name that only looks alike.
+    QDir().mkdir(temp.filePath("tessaline-100000"));
+    WriteTestFile(out.filePath(".tessaline-notes.jpg"), "mine");
+    WriterLock liveFolderLock;
+    WriterLock livePictureLock;
+    QVERIFY(liveFolderLock.take(liveFolder));
+    QVERIFY(livePictureLock.take(livePicture));
+
+    JoinRig rig(out.path());
+    rig.environment.temporaryFolder = temp.path();
+    rig.files = m_photoFiles.mid(0, 1);
+    QCOMPARE(rig.run()->status, JoinOutcome::Status::Done);
+    QCOMPARE(EntriesOf(temp.path()), QStringList({"tessaline-100000", "tessaline-Live42"}));
+    QCOMPARE(EntriesOf(out.path()),
+             QStringList({".tessaline-00000000000000aa.jpg", ".tessaline-notes.jpg", "joined.jpg"}));
+}
+
+int main(int argc, char* argv[])
+{
+    if (argc > 1 && QString::fromLocal8Bit(argv[1]) == kJoinInChild) {
+        QGuiApplication application(argc, argv);
+        return JoinInChild(QCoreApplication::arguments().mid(2));
+    }
+    QGuiApplication application(argc, argv);
+    TestJoinStop test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_joinstop.moc"
