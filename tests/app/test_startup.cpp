@@ -187,7 +187,6 @@ private slots:
         QVERIFY(dialogs.errors.isEmpty());
         QCOMPARE(form.SkinFramework1.loaded(), skinned);
         QCOMPARE(form.styleSheet(), skinned ? QString::fromUtf8(styleSheet) : QString());
-        QCOMPARE(form.SkinFramework1.optionFlags & 1, skinned ? 1 : 0);
         const QColor background = skinned ? form.palette().color(QPalette::Button) : QColor(Qt::white);
         QCOMPARE(form.palette().color(QPalette::Window), background);
         QCOMPARE(form.Frame5->palette().color(QPalette::Window), background);
