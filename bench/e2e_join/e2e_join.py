@@ -3,10 +3,13 @@
 "Start Joining" until the "Done." box is mapped, over the same convert command run directly.
 
 A first start with a recording stand-in for the tool learns the exact argument list the join
-runs; the timed joins then alternate with direct runs of the real tool on those arguments, and
-the figure is the ratio of the medians."""
+runs and keeps a copy of the job's configuration; the job reads its inputs through links in its
+own folder and removes them when it ends, so the record names the files the links stand for. The
+timed joins then alternate with direct runs of the real tool on those arguments, in that
+configuration, and the figure is the ratio of the medians."""
 
 import argparse
+import os
 import statistics
 import subprocess
 import sys
@@ -20,10 +23,27 @@ from e2edesktop import Tessaline, XServer, wait_until  # noqa: E402
 ROUNDS = 7
 
 
+# Writes the arguments one per line, a link to an input (with its "[0]") as the file it stands
+# for, and copies the configuration from its working folder, the job's, before running the tool.
+RECORDING_SCRIPT = r"""#!/bin/sh
+for argument in "$@"; do
+  file="${argument%\[0\]}"
+  if [ -L "$file" ]; then
+    printf '%s%s\n' "$(readlink "$file")" "${argument#"$file"}"
+  else
+    printf '%s\n' "$argument"
+  fi
+done > '@FOLDER@/arguments'
+cp policy.xml delegates.xml '@FOLDER@/config/'
+exec '@TOOL@' "$@"
+"""
+
+
 def recording_tool(folder, real_tool):
-    """A stand-in tool that writes its arguments, one per line, then runs the real one."""
+    """A stand-in for the tool that records the command into folder, then runs the real one."""
+    (folder / "config").mkdir()
     script = folder / "recording-convert"
-    script.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{folder}/arguments'\nexec '{real_tool}' \"$@\"\n")
+    script.write_text(RECORDING_SCRIPT.replace("@FOLDER@", str(folder)).replace("@TOOL@", str(real_tool)))
     script.chmod(0o700)
     return script
 
@@ -49,9 +69,12 @@ def timed_join(x, app):
     return shown - clicked
 
 
-def direct_run(arguments):
+def direct_run(arguments, config):
+    """Seconds for one run of the tool in the job's configuration and environment."""
+    environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "MAGICK_CONFIGURE_PATH": ".",
+                   "HOME": str(config), "MAGICK_TEMPORARY_PATH": str(config), "TMPDIR": str(config)}
     started = time.monotonic()
-    subprocess.run(arguments, check=True)
+    subprocess.run(arguments, check=True, cwd=config, env=environment)
     return time.monotonic() - started
 
 
@@ -73,6 +96,8 @@ def main():
             timed_join(x, app)
             app.close()
             recorded = (work / "arguments").read_text().splitlines()
+            if not (work / "config" / "policy.xml").exists():
+                raise RuntimeError("the job's configuration was not recorded")
             direct = [arguments.tool, *recorded[:-1], str(work / "direct.jpg")]
             print("# " + " ".join(direct), file=sys.stderr)
             (output / "joined.jpg").unlink()
@@ -80,7 +105,7 @@ def main():
             app = start_with_samples(x, arguments.app, home)
             window_times, direct_times = [], []
             for _ in range(ROUNDS):
-                direct_times.append(direct_run(direct))
+                direct_times.append(direct_run(direct, work / "config"))
                 window_times.append(timed_join(x, app))
                 wait_until("joined.jpg", (output / "joined.jpg").exists)
                 (output / "joined.jpg").unlink()

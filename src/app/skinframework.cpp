@@ -55,8 +55,5 @@ void ApplySkin(QWidget& window, SkinFramework& engine, const QString& skinFile)
             UseButtonFace(*control);
     }
     engine.LoadSkin(skinFile);
-    engine.optionFlags |= 1;
-    engine.applyFrameSkins = true;
-    engine.applyColours = true;
     engine.ApplyWindow(window);
 }

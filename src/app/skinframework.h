@@ -5,8 +5,7 @@
 
 class QWidget;
 
-// The window's optional skin: a Qt style sheet in the file x/o.cjs of the program folder. Besides
-// loading and applying it, the engine only keeps the option flags it is given.
+// The window's optional skin: a Qt style sheet in the file x/o.cjs of the program folder.
 class SkinFramework
 {
 public:
@@ -15,10 +14,6 @@ public:
     void ApplyWindow(QWidget& window) const;
 
     bool loaded() const { return m_loaded; }
-
-    int optionFlags = 0;
-    bool applyFrameSkins = false;
-    bool applyColours = false;
 
 private:
     QString m_styleSheet;

@@ -38,7 +38,6 @@ public:
 
     // The system's error number when the folder could not be opened or read to its end, else 0.
     int error() const { return m_error; }
-    bool isOpen() const { return m_stream != nullptr; }
 
     // The next entry other than "." and "..", or none at the end or on a read error.
     std::optional<Entry> next();

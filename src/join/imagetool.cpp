@@ -19,17 +19,13 @@
 // Local
 #include "common/guardedsteps.h"
 #include "common/paths.h"
+#include "common/systemmessage.h"
 #include "toolrunner.h"
 
 namespace {
 const QString kToolName = QStringLiteral("convert");
 const QStringList kConfigNames = {QStringLiteral("delegates.xml"), QStringLiteral("policy.xml")};
 const QString kPolicyName = QStringLiteral("policy.xml");
-
-QString SystemMessage(int errorNumber)
-{
-    return QString::fromLocal8Bit(std::strerror(errorNumber));
-}
 
 QString ConfigResource(const QString& name)
 {

@@ -20,13 +20,9 @@
 // Local
 #include "common/guardedsteps.h"
 #include "common/paths.h"
+#include "common/systemmessage.h"
 
 namespace {
-QString SystemMessage(int errorNumber)
-{
-    return QString::fromLocal8Bit(std::strerror(errorNumber));
-}
-
 // When an append fails the tool writes each input as a numbered piece: name-0.jpg, name-1.jpg.
 QSet<QString> NumberedPiecesOf(const QString& outputPath)
 {

@@ -18,6 +18,7 @@
 // Local
 #include "common/paths.h"
 #include "common/rounding.h"
+#include "common/systemmessage.h"
 #include "imagetool.h"
 #include "progressdisplay.h"
 #include "toolcommand.h"
@@ -31,7 +32,7 @@ int ErrorNumberOf(const QString& startMessage)
 {
     const QString message = startMessage.section(QStringLiteral(": "), -1);
     for (int number = 1; number < 256; ++number) {
-        if (message == QString::fromLocal8Bit(std::strerror(number)))
+        if (message == SystemMessage(number))
             return number;
     }
     return EIO;

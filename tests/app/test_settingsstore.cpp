@@ -12,7 +12,7 @@
 #include "app/settingsstore.h"
 #include "common/guardedsteps.h"
 #include "settingssandbox.h"
-#include "support/childprocess.h"
+#include "support/engineuser.h"
 #include "support/recordingdialogs.h"
 
 namespace {
@@ -47,11 +47,11 @@ public:
 private slots:
     void init() { m_sandbox.clear(); }
 
-    // Tests that hand the sandbox to "nobody" give it back to root and to its usual modes.
+    // Tests that hand the sandbox to the unprivileged user give it back to us and to its usual modes.
     void cleanup()
     {
         const QByteArray folder = QFile::encodeName(configFolder());
-        QVERIFY(chown(folder.constData(), 0, 0) == 0);
+        QVERIFY(chown(folder.constData(), getuid(), getgid()) == 0);
         QVERIFY(chmod(folder.constData(), 0700) == 0);
         QFile::remove(m_sandbox.configFile());
     }
@@ -239,7 +239,7 @@ private slots:
         QVERIFY(chmod(QFile::encodeName(configFolder()).constData(), 0777) == 0);
 
         const QString fileName = m_sandbox.configFile();
-        QCOMPARE(RunInChildProcess(ChildUser::Nobody, [&] {
+        QCOMPARE(RunAsEngineUser(UnprivilegedEngineUser(), [&] {
                      RecordingDialogs dialogs;
                      SettingsStore store(dialogs);
                      QString wrong = Expect(store.readNumber(SettingFor(u"Slider1")) == 85, "Slider1 not at its default");
@@ -270,17 +270,18 @@ private slots:
     void unwritableFolderIsToldAndChoicesAreSavedOnceItTakesFiles()
     {
         QFETCH(bool, fileExists);
+        const EngineTestUser user = UnprivilegedEngineUser();
         QFile::remove(m_sandbox.configFile());
         if (fileExists) {
             writeConfigFile("[Tessaline]\nOption1=False\n");
-            QVERIFY(chown(QFile::encodeName(m_sandbox.configFile()).constData(), kNobodyUser, kNobodyGroup) == 0);
+            QVERIFY(chown(QFile::encodeName(m_sandbox.configFile()).constData(), user.uid, user.gid) == 0);
         }
         const QByteArray folder = QFile::encodeName(configFolder());
-        QVERIFY(chown(folder.constData(), kNobodyUser, kNobodyGroup) == 0);
+        QVERIFY(chown(folder.constData(), user.uid, user.gid) == 0);
         QVERIFY(chmod(folder.constData(), 0555) == 0);
 
         const QString fileName = m_sandbox.configFile();
-        QCOMPARE(RunInChildProcess(ChildUser::Nobody, [&] {
+        QCOMPARE(RunAsEngineUser(user, [&] {
                      RecordingDialogs dialogs;
                      SettingsStore store(dialogs);
                      QString wrong = Expect(store.readFlag(SettingFor(u"Option1")) != fileExists, "Option1 not read");
@@ -313,7 +314,7 @@ private slots:
         QCOMPARE(store.readNumber(SettingFor(u"Slider1")), 85);
 
         // A second running copy of the program.
-        QCOMPARE(RunInChildProcess(ChildUser::Same, [] {
+        QCOMPARE(RunInChildProcess([] {
                      SettingsStore second;
                      second.writeNumber(SettingFor(u"Slider2"), 55);
                      return Expect(!second.readFlag(SettingFor(u"Option1")), "the first copy's write not seen");

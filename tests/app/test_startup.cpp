@@ -1,5 +1,4 @@
 // C++
-#include <csignal>
 #include <cstdlib>
 
 // Qt
@@ -12,6 +11,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -25,6 +25,8 @@
 #include "common/scramble.h"
 #include "filelist/filelist.h"
 #include "settingssandbox.h"
+#include "support/badinputfixtures.h"
+#include "support/folderprocesses.h"
 #include "support/programfolder.h"
 #include "support/recordingdialogs.h"
 #include "support/scriptedrandom.h"
@@ -35,15 +37,22 @@ const QString kCloseDuringJoin = QStringLiteral("--close-during-join");
 const QString kCloseWhileBusy = QStringLiteral("--close-while-busy");
 // A child that comes back from the operation instead of ending at once.
 constexpr int kDidNotEnd = 3;
+// A child whose join ended before its tool was seen running: the close came too late to prove anything.
+constexpr int kToolNotSeen = 4;
+// How often the child looks for the join's tool.
+constexpr int kToolLookMs = 5;
+// How long a tool that the program ended may still be seen after the program is gone.
+constexpr int kToolEndMs = 500;
 
 QString ErrorLocation(int step)
 {
     return QStringLiteral("in Plivane2021/08/31.Form1.Form_Load at line %1\r\r").arg(step);
 }
 
-// The child side of closingEndsAtOnce, as main() runs the window: closes the window as soon as
-// the join's tool runs, or in the middle of a scan, and reports kDidNotEnd unless the event loop
-// ends on its own after that.
+// The child side of closingEndsAtOnce, run as main() runs the window: closes the window as soon
+// as the join's tool runs from the temporary folder, or in the middle of a scan. Arguments: the
+// program folder, then for a join the temporary folder, the output folder and the files to join.
+// The event loop must then end on its own, with the join stopped.
 int CloseInTheMiddle(const QString& mode, const QStringList& arguments)
 {
     RecordingDialogs dialogs;
@@ -53,6 +62,8 @@ int CloseInTheMiddle(const QString& mode, const QStringList& arguments)
                arguments.value(0));
     form.Form_Load();
     form.show();
+    // A program that is still there long after the close did not end at once.
+    QTimer::singleShot(20000, [] { std::_Exit(kDidNotEnd); });
     if (mode == kCloseWhileBusy) {
         QTimer::singleShot(0, &form, [&form] {
             // A scan that ends early once the program asks it to, as the folder scan does.
@@ -63,21 +74,24 @@ int CloseInTheMiddle(const QString& mode, const QStringList& arguments)
             while (!form.busy().stopRequested() && scan.elapsed() < 10000)
                 PumpEvents();
         });
-    } else {
-        const QString toolStarted = arguments.value(1);
-        form.Text1->setText(arguments.value(2));
-        for (const QString& input : arguments.mid(3))
-            form.fileList().append(input);
-        auto* poll = new QTimer(&form);
-        QObject::connect(poll, &QTimer::timeout, &form, [&form, toolStarted] {
-            if (QFile::exists(toolStarted))
-                form.close();
-        });
-        poll->start(20);
-        QTimer::singleShot(0, form.PushButton2, &QPushButton::click);
+        return QApplication::exec();
     }
-    QTimer::singleShot(20000, [] { std::_Exit(kDidNotEnd); });
-    return QApplication::exec();
+    const QString temporaryFolder = arguments.value(1);
+    form.Text1->setText(arguments.value(2));
+    for (const QString& input : arguments.mid(3))
+        form.fileList().append(input);
+    bool closed = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &form, [&] {
+        if (!closed && !ProcessesRunningFrom(temporaryFolder).isEmpty()) {
+            closed = true;
+            form.close();
+        }
+    });
+    look.start(kToolLookMs);
+    QTimer::singleShot(0, form.PushButton2, &QPushButton::click);
+    const int exitCode = QApplication::exec();
+    return closed ? exitCode : kToolNotSeen;
 }
 }
 
@@ -194,7 +208,6 @@ private slots:
         QVERIFY(dialogs.errors.isEmpty());
         QCOMPARE(form.SkinFramework1.loaded(), skinned);
         QCOMPARE(form.styleSheet(), skinned ? QString::fromUtf8(styleSheet) : QString());
-        QCOMPARE(form.SkinFramework1.optionFlags & 1, skinned ? 1 : 0);
         const QColor background = skinned ? form.palette().color(QPalette::Button) : QColor(Qt::white);
         QCOMPARE(form.palette().color(QPalette::Window), background);
         QCOMPARE(form.Frame5->palette().color(QPalette::Window), background);
@@ -240,42 +253,35 @@ private slots:
         QTest::newRow("during a join") << kCloseDuringJoin;
         QTest::newRow("while busy, as in a folder scan") << kCloseWhileBusy;
     }
+    // The program must end the real tool itself: nothing here stops it before the check.
     void closingEndsAtOnce()
     {
         QFETCH(QString, mode);
         ProgramFolder program;
-        QTemporaryDir temp, work, config;
-        const QString toolStarted = work.filePath(QStringLiteral("tool started"));
-        // A tool that says it runs, then takes far longer than the test waits.
-        const QString slowTool = work.filePath(QStringLiteral("slow-convert"));
-        QFile script(slowTool);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho $$ > '" + QFile::encodeName(toolStarted) + "'\nexec sleep 60\n");
-        script.close();
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QStringList inputs{MakeJpeg(work.filePath(QStringLiteral("a.jpg")), QSize(40, 30)),
-                                 MakeJpeg(work.filePath(QStringLiteral("b.jpg")), QSize(40, 30))};
+        QTemporaryDir temp, output, config;
+        // One picture read four times keeps the tool busy for seconds, far longer than the check waits.
+        const QString picture = MakeJpeg(output.filePath(QStringLiteral("a.jpg")), QSize(3000, 2000));
+        const FolderSnapshot outputBefore = SnapshotOf(output.path());
+        const auto endLeftoverTools = qScopeGuard([&] { KillProcessesRunningFrom(temp.path()); });
 
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TEMP"), temp.path());
-        environment.insert(QStringLiteral("TESSALINE_IMAGE_TOOL"), slowTool);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        environment.remove(QStringLiteral("TESSALINE_IMAGE_TOOL"));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(),
-                    QStringList{mode, program.path(), toolStarted, work.path()} + inputs);
+                    QStringList{mode, program.path(), temp.path(), output.path()} + QStringList(4, picture));
         const bool ended = child.waitForFinished(30000);
-        QFile started(toolStarted);
-        if (started.open(QIODevice::ReadOnly))
-            ::kill(started.readAll().trimmed().toInt(), SIGKILL); // the orphaned tool: not ours to wait for
         if (!ended)
             child.kill();
         QVERIFY(ended);
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() != kToolNotSeen, "the join ended before its tool was seen running");
         QCOMPARE(child.exitCode(), 0);
-        if (mode == kCloseDuringJoin)
-            QVERIFY(started.exists());
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessesRunningFrom(temp.path()).isEmpty(), kToolEndMs);
+        QVERIFY(SnapshotOf(output.path()) == outputBefore);
         QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 

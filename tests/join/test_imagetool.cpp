@@ -14,6 +14,7 @@
 #include "common/guardedsteps.h"
 #include "join/imagetool.h"
 #include "support/enginefixtures.h"
+#include "support/engineuser.h"
 #include "support/recordingdialogs.h"
 
 class TestImageTool : public QObject
@@ -176,10 +177,12 @@ void TestImageTool::refusedTemporaryFolders()
         QFile::link(system.filePath("elsewhere"), folder);
     } else {
         QDir().mkpath(folder);
-        if (setup == "mode 777")
+        if (setup == "mode 777") {
             QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
-        else
-            QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+        } else {
+            const EngineTestUser other = UnprivilegedEngineUser();
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), other.uid, other.gid) == 0);
+        }
     }
     ImageToolFiles files(environment);
     RecordingDialogs dialogs;

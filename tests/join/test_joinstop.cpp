@@ -17,7 +17,7 @@
 #include "support/enginefixtures.h"
 #include "support/joinrig.h"
 #include "support/photopictures.h"
-#include "support/processes.h"
+#include "support/folderprocesses.h"
 #include "support/testpictures.h"
 
 namespace {
@@ -86,7 +86,7 @@ void TestJoinStop::stopWhileTheToolRuns()
     QTemporaryDir out;
     JoinRig rig(out.path(), 10);
     rig.files = m_photoFiles;
-    QList<int> tools;
+    QList<pid_t> tools;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
         tools = ProcessesRunningFrom(rig.temp.path());
@@ -103,7 +103,7 @@ void TestJoinStop::stopWhileTheToolRuns()
     QVERIFY(rig.dialogs.errors.isEmpty());
     QCOMPARE(EntriesOf(out.path()), QStringList());
     QCOMPARE(rig.tempFiles(), QStringList());
-    QCOMPARE(ProcessesRunningFrom(rig.temp.path()), QList<int>());
+    QCOMPARE(ProcessesRunningFrom(rig.temp.path()), QList<pid_t>());
     QVERIFY(!rig.busy.isBusy());
     QCOMPARE(rig.progress.value(), 0);
     QCOMPARE(rig.progress.text(), QStringLiteral("Progress Bar"));

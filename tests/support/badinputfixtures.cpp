@@ -2,7 +2,6 @@
 
 // C++
 #include <cerrno>
-#include <cstring>
 
 // POSIX
 #include <sys/mount.h>
@@ -13,6 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+
+// Local
+#include "common/systemmessage.h"
 
 FolderSnapshot SnapshotOf(const QString& folder)
 {
@@ -41,14 +43,13 @@ ReadOnlyFolder::ReadOnlyFolder(QString folder)
     const QByteArray path = QFile::encodeName(m_folder);
     // A bind mount takes the read-only flag only when it is mounted again.
     if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0) {
-        QTest::qFail(qPrintable(QStringLiteral("cannot bind-mount: ") + QString::fromLocal8Bit(std::strerror(errno))),
+        QTest::qFail(qPrintable(QStringLiteral("cannot bind-mount: ") + SystemMessage(errno)),
                      __FILE__, __LINE__);
         return;
     }
     m_mounted = true;
     if (::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-        QTest::qFail(qPrintable(QStringLiteral("cannot make the mount read-only: ")
-                                + QString::fromLocal8Bit(std::strerror(errno))),
+        QTest::qFail(qPrintable(QStringLiteral("cannot make the mount read-only: ") + SystemMessage(errno)),
                      __FILE__, __LINE__);
 }
 

@@ -1,8 +1,9 @@
 #include "enginefixtures.h"
 
-// POSIX
+// C++
 #include <cerrno>
-#include <cstring>
+
+// POSIX
 #include <sys/mount.h>
 
 // Qt
@@ -13,6 +14,9 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTest>
+
+// Local
+#include "common/systemmessage.h"
 
 JoinEnvironment JoinEnvironmentIn(const QString& temporaryFolder, int toolCycleMs)
 {
@@ -43,7 +47,7 @@ SmallFileSystem::SmallFileSystem(int sizeKiB, int fillerKiB)
 {
     const QByteArray options = "size=" + QByteArray::number(sizeKiB) + "k,mode=0700";
     if (::mount("tmpfs", QFile::encodeName(path()).constData(), "tmpfs", 0, options.constData()) != 0)
-        QTest::qFail(qPrintable(QStringLiteral("cannot mount a small tmpfs: ") + QString::fromLocal8Bit(std::strerror(errno))),
+        QTest::qFail(qPrintable(QStringLiteral("cannot mount a small tmpfs: ") + SystemMessage(errno)),
                      __FILE__, __LINE__);
     WriteTestFile(filePath(QStringLiteral("filler")), QByteArray(fillerKiB * 1024, 'x'));
 }

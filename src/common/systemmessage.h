@@ -1,0 +1,7 @@
+#pragma once
+
+// Qt
+#include <QString>
+
+// The system's description of an error number (errno), in the user's language.
+QString SystemMessage(int errorNumber);
