@@ -8,10 +8,10 @@
 #include <QWidget>
 
 // Local
+#include "common/busystate.h"
 #include "common/windowpointer.h"
 #include "filelist/addallinfolder.h"
 #include "filelist/editablelist.h"
-#include "filelist/scaninterlock.h"
 #include "join/joinenvironment.h"
 #include "join/joinoptions.h"
 #include "join/picturemeasure.h"
@@ -41,7 +41,8 @@ class GuardedSteps;
 // Joining" and the progress bar. The options live in the controls alone; the join job reads them
 // through JoinOptionSource at the step that uses them, and every change is stored at once.
 //
-// The window-wide pointer is the WindowPointer the long operations use as their busy state.
+// The window owns the busy state of its long operations; its pointer follows it, the hourglass
+// while busy, and no hover handler replaces the hourglass then.
 class Form1 : public QWidget, public JoinOptionSource, public WindowPointer
 {
     Q_OBJECT
@@ -88,6 +89,8 @@ public:
 
     EditableList& fileList();
     ProgressDisplay& progress();
+    // What long work runs; whoever starts some holds it here.
+    BusyState& busyState();
     const JoinJob& joinJob() const;
 
     // Start-up, run once before the window is shown: skin, hand pointer, the home-page chance, the
@@ -164,12 +167,12 @@ private:
     Desktop& m_desktop;
     RandomSource& m_random;
     QString m_programFolder;
+    BusyState m_busy;
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<SampleFiles> m_samples;
     std::unique_ptr<ListViewFileList> m_files;
     std::unique_ptr<ProgressBarDisplay> m_progress;
     std::unique_ptr<JoinJob> m_joinJob;
-    ScanInterlock m_scans;
     std::unique_ptr<ListViewEvents> m_listEvents;
     PointerShape m_pointer = PointerShape::Default;
     QCursor m_hand{Qt::ArrowCursor};

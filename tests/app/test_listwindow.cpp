@@ -1,6 +1,9 @@
 // The file list in the window: the list control's keys, mouse drags and drops, the add buttons
 // and the output-folder button, driven through real Qt events with scripted dialogs.
 
+// C++
+#include <optional>
+
 // Qt
 #include <QApplication>
 #include <QDir>
@@ -16,6 +19,7 @@
 
 // Local
 #include "app/form1.h"
+#include "common/busystate.h"
 #include "filelist/editablelist.h"
 #include "settingssandbox.h"
 #include "support/enginefixtures.h"
@@ -108,8 +112,9 @@ private slots:
         Form1 form(dialogs, m_desktop, m_random);
         Fill(form.fileList(), {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"});
         form.fileList().select(selected);
+        std::optional<BusyState::Hold> join;
         if (busy)
-            form.setShape(PointerShape::Busy);
+            join.emplace(form.busyState(), BusyState::Work::Join);
 
         if (key != 0) {
             QTest::keyClick(form.ListView1, Qt::Key(key), modifiers);
@@ -341,11 +346,12 @@ private slots:
         QCOMPARE(ListTexts(form.fileList()), (QStringList{"1", "3", "2"}));
         QCOMPARE(form.fileList().selected(), 3);
 
-        form.setShape(PointerShape::Busy);
-        form.PushButton3->click();
-        form.PushButton6->click();
-        QCOMPARE(ListTexts(form.fileList()), (QStringList{"1", "3", "2"}));
-        form.setShape(PointerShape::Default);
+        {
+            const BusyState::Hold scan(form.busyState(), BusyState::Work::Scan);
+            form.PushButton3->click();
+            form.PushButton6->click();
+            QCOMPARE(ListTexts(form.fileList()), (QStringList{"1", "3", "2"}));
+        }
         form.PushButton6->click();
         QCOMPARE(form.fileList().count(), 0);
         QVERIFY(dialogs.errors.isEmpty());

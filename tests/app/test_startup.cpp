@@ -20,6 +20,7 @@
 #include "app/homepage.h"
 #include "app/samplefiles.h"
 #include "app/settingsstore.h"
+#include "common/busystate.h"
 #include "common/eventpump.h"
 #include "common/scramble.h"
 #include "filelist/filelist.h"
@@ -51,7 +52,7 @@ int CloseInTheMiddle(const QString& mode, const QStringList& arguments)
                arguments.value(0));
     form.Form_Load();
     if (mode == kCloseWhileBusy) {
-        form.setShape(PointerShape::Busy);
+        const BusyState::Hold scanning(form.busyState(), BusyState::Work::Scan);
         QTimer::singleShot(0, &form, &QWidget::close);
         QElapsedTimer scan;
         scan.start();
@@ -202,7 +203,7 @@ private slots:
         ScriptedRandom random;
         Form1 form(dialogs, desktop, random, {}, program.path());
         form.Form_Load();
-        form.setShape(PointerShape::Busy);
+        const BusyState::Hold join(form.busyState(), BusyState::Work::Join);
         dialogs.yesNoAnswers = {true};
         form.PushButton7->click();
         QCOMPARE(form.fileList().count(), 1);

@@ -1,11 +1,14 @@
+// C++
+#include <optional>
+
 // Qt
 #include <QRegularExpression>
 #include <QTest>
 
 // Local
+#include "common/busystate.h"
 #include "filelist/dragreorder.h"
 #include "filelist/listediting.h"
-#include "support/joinfakes.h"
 #include "support/plaineditablelist.h"
 #include "support/recordingdialogs.h"
 
@@ -124,21 +127,23 @@ void TestListEditing::operations()
         list.select(selected);
     else
         list.deselect();
-    PlainPointer pointer;
-    pointer.setShape(busy ? PointerShape::Busy : PointerShape::Default);
+    BusyState state;
+    std::optional<BusyState::Hold> scan;
+    if (busy)
+        scan.emplace(state, BusyState::Work::Scan);
     RecordingDialogs dialogs;
 
     if (operation == QLatin1String("up")) {
-        MoveUp(list, pointer, dialogs);
+        MoveUp(list, state, dialogs);
     } else if (operation == QLatin1String("down")) {
-        MoveDown(list, pointer, dialogs);
+        MoveDown(list, state, dialogs);
     } else if (operation == QLatin1String("remove")) {
-        RemoveSelected(list, pointer);
+        RemoveSelected(list, state);
     } else if (operation == QLatin1String("append")) {
         list.append(QStringLiteral("x"));
         list.append(QStringLiteral("y"));
     } else {
-        ClearList(list, pointer, dialogs);
+        ClearList(list, state, dialogs);
     }
 
     QTEST(list.texts(), "expected");
@@ -163,9 +168,9 @@ void TestListEditing::errorBoxNamesTheHandler()
     QFETCH(QString, location);
     PlainEditableList list({"a", "b"});
     list.deselect();
-    PlainPointer pointer;
+    const BusyState idle;
     RecordingDialogs dialogs;
-    down ? MoveDown(list, pointer, dialogs) : MoveUp(list, pointer, dialogs);
+    down ? MoveDown(list, idle, dialogs) : MoveUp(list, idle, dialogs);
     QVERIFY(!dialogs.errors.isEmpty());
     QVERIFY2(dialogs.errors.first().contains(location), qPrintable(dialogs.errors.first()));
 }
