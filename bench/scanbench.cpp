@@ -26,6 +26,7 @@
 
 // Local
 #include "benchtiming.h"
+#include "common/busystate.h"
 #include "filelist/addfoldertree.h"
 #include "filelist/filelisting.h"
 #include "support/joinfakes.h"
@@ -75,7 +76,7 @@ int AddAll(const QString& root)
 {
     ListOfPaths files;
     RecordingDialogs dialogs;
-    AddFolderTree(root, QStringLiteral("*.*"), files, dialogs);
+    AddFolderTree(root, QStringLiteral("*.*"), files, dialogs, BusyState());
     return files.count();
 }
 

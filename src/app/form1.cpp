@@ -142,7 +142,7 @@ Form1::Form1(Dialogs& dialogs, Desktop& desktop, RandomSource& random, JoinEnvir
     m_joinJob = std::make_unique<JoinJob>(JoinJobPorts{*m_progress, m_dialogs, m_busy},
                                           std::move(joinEnvironment),
                                           OperationLocation(QStringLiteral("Form1"), QStringLiteral("PushButton2_Click")));
-    m_listEvents = std::make_unique<ListViewEvents>(*ListView1, *m_files, *this, m_dialogs, m_scans,
+    m_listEvents = std::make_unique<ListViewEvents>(*ListView1, *m_files, *this, m_dialogs, m_busy,
                                                     m_programFolder + NativeSeparator() + QStringLiteral("drag.ico"));
     connectHandlers();
     centreOnScreen();
@@ -297,6 +297,11 @@ ProgressDisplay& Form1::progress()
 const JoinJob& Form1::joinJob() const
 {
     return *m_joinJob;
+}
+
+BusyState& Form1::busyState()
+{
+    return m_busy;
 }
 
 void Form1::Form_Load()
@@ -525,12 +530,12 @@ void Form1::PushButton2_Click()
 
 void Form1::PushButton3_Click()
 {
-    MoveUp(*m_files, *this, m_dialogs);
+    MoveUp(*m_files, m_busy, m_dialogs);
 }
 
 void Form1::PushButton4_Click()
 {
-    AddAllInFolder({m_dialogs, *this, *m_files, m_scans}, m_settings->readText(SettingFor(u"Extension")),
+    AddAllInFolder({m_dialogs, *m_files, m_busy}, m_settings->readText(SettingFor(u"Extension")),
                    m_settings->readText(SettingFor(u"LastFolder")), rememberText());
 }
 
@@ -541,12 +546,12 @@ RememberText Form1::rememberText()
 
 void Form1::PushButton5_Click()
 {
-    MoveDown(*m_files, *this, m_dialogs);
+    MoveDown(*m_files, m_busy, m_dialogs);
 }
 
 void Form1::PushButton6_Click()
 {
-    ClearList(*m_files, *this, m_dialogs);
+    ClearList(*m_files, m_busy, m_dialogs);
 }
 
 // Works while busy too: it only appends, and the join reads the list before it runs the tool.
@@ -570,17 +575,17 @@ void Form1::PushButton9_Click()
 
 void Form1::Form_MouseMove()
 {
-    hoverWith(PointerShape::Default);
+    hoverWith(PointerShape::Default, m_busy);
 }
 
 void Form1::Frame_MouseMove()
 {
-    hoverWith(PointerShape::Default);
+    hoverWith(PointerShape::Default, m_busy);
 }
 
 void Form1::PushButton_MouseMove()
 {
-    hoverWith(PointerShape::Hand);
+    hoverWith(PointerShape::Hand, m_busy);
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)

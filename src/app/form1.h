@@ -12,7 +12,6 @@
 #include "common/windowpointer.h"
 #include "filelist/addallinfolder.h"
 #include "filelist/editablelist.h"
-#include "filelist/scaninterlock.h"
 #include "join/joinenvironment.h"
 #include "join/joinoptions.h"
 #include "skinframework.h"
@@ -86,6 +85,8 @@ public:
 
     EditableList& fileList();
     ProgressDisplay& progress();
+    // What long work runs; whoever starts some holds it here.
+    BusyState& busyState();
     const JoinJob& joinJob() const;
 
     // Start-up, run once before the window is shown: skin, hand pointer, the home-page chance, the
@@ -104,7 +105,6 @@ public:
 
     // The join options as the controls show them now.
     JoinOptions joinOptions() const;
-    BusyState& busy() { return m_busy; }
 
     // WindowPointer: the window's cursor.
     PointerShape shape() const override;
@@ -159,15 +159,14 @@ private:
     Desktop& m_desktop;
     RandomSource& m_random;
     QString m_programFolder;
+    BusyState m_busy;
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<SampleFiles> m_samples;
     std::unique_ptr<ListViewFileList> m_files;
     std::unique_ptr<ProgressBarDisplay> m_progress;
-    BusyState m_busy;
     std::unique_ptr<JoinJob> m_joinJob;
     // The window is closing: a join stopped by it is not reported.
     bool m_closing = false;
-    ScanInterlock m_scans;
     std::unique_ptr<ListViewEvents> m_listEvents;
     PointerShape m_pointer = PointerShape::Default;
     QCursor m_hand{Qt::ArrowCursor};

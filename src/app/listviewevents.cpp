@@ -11,10 +11,10 @@
 #include <QTreeWidget>
 
 // Local
+#include "common/busystate.h"
 #include "common/windowpointer.h"
 #include "filelist/filedrop.h"
 #include "filelist/listediting.h"
-#include "filelist/scaninterlock.h"
 #include "listviewfilelist.h"
 
 namespace {
@@ -29,12 +29,12 @@ QCursor DragCursorFrom(const QString& path)
 }
 
 ListViewEvents::ListViewEvents(QTreeWidget& list, ListViewFileList& files, WindowPointer& pointer, Dialogs& dialogs,
-                               ScanInterlock& scans, const QString& dragCursorFile)
+                               BusyState& busy, const QString& dragCursorFile)
     : m_list(list)
     , m_files(files)
     , m_pointer(pointer)
     , m_dialogs(dialogs)
-    , m_scans(scans)
+    , m_busy(busy)
     , m_dragCursor(DragCursorFrom(dragCursorFile))
     , m_drag(files)
 {
@@ -50,12 +50,12 @@ ListViewEvents::ListViewEvents(QTreeWidget& list, ListViewFileList& files, Windo
 void ListViewEvents::ListView1_KeyDown(int key)
 {
     if (key == Qt::Key_Delete)
-        RemoveSelected(m_files, m_pointer);
+        RemoveSelected(m_files, m_busy);
 }
 
 void ListViewEvents::ListView1_DblClick()
 {
-    RemoveSelected(m_files, m_pointer);
+    RemoveSelected(m_files, m_busy);
 }
 
 void ListViewEvents::ListView1_MouseDown()
@@ -71,7 +71,7 @@ void ListViewEvents::ListView1_ItemClick()
 
 void ListViewEvents::ListView1_MouseMove(int hoverPosition, int screenY)
 {
-    m_pointer.hoverWith(PointerShape::Default);
+    m_pointer.hoverWith(PointerShape::Default, m_busy);
     m_drag.move(hoverPosition, screenY);
 }
 
@@ -92,7 +92,7 @@ void ListViewEvents::ListView1_OLEDragDrop(const QMimeData& data)
     const QStringList paths = DroppedPaths(data);
     // The file manager waits until the drop event returns: scan afterwards, not inside it.
     QTimer::singleShot(0, this, [this, paths] {
-        AddDroppedPaths(paths, m_files, m_dialogs, m_scans);
+        AddDroppedPaths(paths, m_files, m_dialogs, m_busy);
     });
 }
 

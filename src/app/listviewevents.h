@@ -8,9 +8,9 @@
 // Local
 #include "filelist/dragreorder.h"
 
+class BusyState;
 class Dialogs;
 class ListViewFileList;
-class ScanInterlock;
 class QDropEvent;
 class QKeyEvent;
 class QMimeData;
@@ -25,7 +25,7 @@ class ListViewEvents : public QObject
 {
 public:
     ListViewEvents(QTreeWidget& list, ListViewFileList& files, WindowPointer& pointer, Dialogs& dialogs,
-                   ScanInterlock& scans, const QString& dragCursorFile);
+                   BusyState& busy, const QString& dragCursorFile);
 
     void ListView1_KeyDown(int key);
     void ListView1_DblClick();
@@ -48,7 +48,7 @@ private:
     ListViewFileList& m_files;
     WindowPointer& m_pointer;
     Dialogs& m_dialogs;
-    ScanInterlock& m_scans;
+    BusyState& m_busy;
     QCursor m_dragCursor;
     DragReorder m_drag;
 };

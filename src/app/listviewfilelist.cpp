@@ -34,7 +34,7 @@ QTreeWidgetItem* ListViewFileList::newItem(const QString& text)
     return item;
 }
 
-void ListViewFileList::append(const QString& path)
+void ListViewFileList::appendEntry(const QString& path)
 {
     m_pending.push_back(newItem(path));
     if (!m_flushTimer.isActive())
@@ -67,13 +67,13 @@ QString ListViewFileList::text(int position) const
     return item ? item->text(0) : QString();
 }
 
-void ListViewFileList::insert(int position, const QString& text)
+void ListViewFileList::insertEntry(int position, const QString& text)
 {
     flush();
     m_list.insertTopLevelItem(position - 1, newItem(text));
 }
 
-void ListViewFileList::remove(int position)
+void ListViewFileList::removeEntry(int position)
 {
     const QTreeWidgetItem* item = itemAt(position);
     if (!item)

@@ -25,12 +25,9 @@ public:
     explicit ListViewFileList(QTreeWidget& list);
     ~ListViewFileList() override;
 
-    void append(const QString& path) override;
     int count() const override;
     QString text(int position) const override;
 
-    void insert(int position, const QString& text) override;
-    void remove(int position) override;
     void clear() override;
     void setText(int position, const QString& text) override;
     int selected() const override;
@@ -44,6 +41,11 @@ public:
     int positionOfItem(const QTreeWidgetItem* item) const;
     // Hands the gathered appends to the control.
     void flush() const;
+
+protected:
+    void appendEntry(const QString& path) override;
+    void insertEntry(int position, const QString& text) override;
+    void removeEntry(int position) override;
 
 private:
     QTreeWidgetItem* newItem(const QString& text);

@@ -20,10 +20,8 @@ void BusyState::requestStop()
 
 void BusyState::add(Work work, int delta)
 {
-    const bool wasBusy = isBusy();
     (work == Work::Join ? m_joins : m_scans) += delta;
     if (!isBusy())
         m_stopRequested = false;
-    if (isBusy() != wasBusy)
-        emit changed(isBusy());
+    emit changed(isBusy());
 }

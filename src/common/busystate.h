@@ -37,6 +37,7 @@ public:
     bool stopRequested() const { return m_stopRequested; }
 
 signals:
+    // Work began or ended; busy tells whether any is left.
     void changed(bool busy);
 
 private:

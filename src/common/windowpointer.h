@@ -1,7 +1,9 @@
 #pragma once
 
-// The window-wide mouse pointer. The hourglass doubles as the window's busy state: long
-// operations set it at their start and the default arrow at their end.
+class BusyState;
+
+// The window-wide mouse pointer. It shows the busy state (the hourglass while busy) but never
+// holds it: see BusyState.
 enum class PointerShape { Default, Hand, Busy };
 
 class WindowPointer
@@ -11,11 +13,6 @@ public:
     virtual PointerShape shape() const = 0;
     virtual void setShape(PointerShape shape) = 0;
 
-    bool isBusy() const { return shape() == PointerShape::Busy; }
-    // What hovering does: change the pointer unless the window is busy.
-    void hoverWith(PointerShape shape)
-    {
-        if (!isBusy())
-            setShape(shape);
-    }
+    // What hovering does: change the pointer unless busy, so the hourglass stays.
+    void hoverWith(PointerShape shape, const BusyState& busy);
 };

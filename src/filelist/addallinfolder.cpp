@@ -1,17 +1,16 @@
 #include "addallinfolder.h"
 
 // Local
+#include "common/busystate.h"
 #include "common/dialogs.h"
 #include "common/guardedsteps.h"
-#include "common/windowpointer.h"
 #include "addfoldertree.h"
-#include "scaninterlock.h"
 
 void AddAllInFolder(AddAllPorts ports, const QString& lastExtension, const QString& lastFolder,
                     const RememberText& remember)
 {
     // A second "Add All" while a scan pumps events would interleave two trees in the list.
-    if (ports.scans.isScanning())
+    if (ports.busy.isScanning())
         return;
     GuardedSteps steps(ports.dialogs, OperationLocation(QStringLiteral("Form1"), QStringLiteral("PushButton4_Click")));
     QString extension;
@@ -28,9 +27,10 @@ void AddAllInFolder(AddAllPorts ports, const QString& lastExtension, const QStri
     if (steps.test(108, [&] { return folder.isEmpty(); }))
         return;
     steps.run(110, [&] { remember(QStringLiteral("LastFolder"), folder); });
-    steps.run(112, [&] { ports.pointer.setShape(PointerShape::Busy); });
+    // No steps 112 and 116: the hourglass around the scan follows the busy state's hold.
     steps.run(114, [&] {
-        ports.scans.runAlone([&] { AddFolderTree(folder, QStringLiteral("*.") + extension, ports.files, ports.dialogs); });
+        RunScanAlone(ports.busy, [&] {
+            AddFolderTree(folder, QStringLiteral("*.") + extension, ports.files, ports.dialogs, ports.busy);
+        });
     });
-    steps.run(116, [&] { ports.pointer.setShape(PointerShape::Default); });
 }

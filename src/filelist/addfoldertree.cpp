@@ -4,6 +4,7 @@
 #include <QStringList>
 
 // Local
+#include "common/busystate.h"
 #include "common/paths.h"
 #include "filelist.h"
 #include "filelisting.h"
@@ -17,13 +18,16 @@ bool IsLeftOut(const QString& name)
 }
 }
 
-void AddFolderTree(const QString& folder, const QString& pattern, FileList& files, Dialogs& dialogs)
+void AddFolderTree(const QString& folder, const QString& pattern, FileList& files, Dialogs& dialogs,
+                   const BusyState& busy)
 {
     const QChar separator = NativeSeparator();
     // A root folder gives a doubled separator here, which NormalizePath takes out of every path.
     QStringList folders{folder + separator};
-    GetSubDirectories2016(folders, true, dialogs);
+    GetSubDirectories2016(folders, true, dialogs, busy);
     for (const QString& entry : std::as_const(folders)) {
+        if (busy.stopRequested())
+            return;
         const QString listed = entry.chopped(1);
         // A name holds no separator, so normalising the folder part once gives the same paths.
         const QString folderPart = NormalizePath(listed + separator, separator);
@@ -31,8 +35,20 @@ void AddFolderTree(const QString& folder, const QString& pattern, FileList& file
         const QStringList names = ListFilesInFolder(listed, pattern);
         for (const QString& name : names) {
             PumpEventsThrottled();
+            // The events may have closed the window: its list takes nothing more.
+            if (busy.stopRequested())
+                return;
             if (!IsLeftOut(name))
                 files.append(folderPart + name);
         }
     }
+}
+
+bool RunScanAlone(BusyState& busy, const std::function<void()>& scan)
+{
+    if (busy.isScanning())
+        return false;
+    const BusyState::Hold scanning(busy, BusyState::Work::Scan);
+    scan();
+    return true;
 }

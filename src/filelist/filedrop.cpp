@@ -9,9 +9,9 @@
 
 // Local
 #include "addfoldertree.h"
+#include "common/busystate.h"
 #include "common/paths.h"
 #include "filelist.h"
-#include "scaninterlock.h"
 
 QStringList DroppedPaths(const QMimeData& data)
 {
@@ -31,12 +31,14 @@ bool AcceptsDrop(const QMimeData& data)
     return !DroppedPaths(data).isEmpty();
 }
 
-bool AddDroppedPaths(const QStringList& paths, FileList& files, Dialogs& dialogs, ScanInterlock& scans)
+bool AddDroppedPaths(const QStringList& paths, FileList& files, Dialogs& dialogs, BusyState& busy)
 {
     const auto addAll = [&] {
         for (const QString& path : paths) {
+            if (busy.stopRequested())
+                return;
             if (FolderExists(path))
-                AddFolderTree(path, QStringLiteral("*.*"), files, dialogs);
+                AddFolderTree(path, QStringLiteral("*.*"), files, dialogs, busy);
             else if (FileExists(path))
                 files.append(path);
         }
@@ -45,6 +47,6 @@ bool AddDroppedPaths(const QStringList& paths, FileList& files, Dialogs& dialogs
         addAll();
         return true;
     }
-    return scans.runAlone(addAll);
+    return RunScanAlone(busy, addAll);
 }
 

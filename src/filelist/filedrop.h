@@ -3,10 +3,10 @@
 // Qt
 #include <QStringList>
 
+class BusyState;
 class Dialogs;
 class FileList;
 class QMimeData;
-class ScanInterlock;
 
 // The local files and folders a drop carries, in the drop's order; empty when it carries no URL
 // list or no local file (plain text, web addresses).
@@ -16,6 +16,6 @@ bool AcceptsDrop(const QMimeData& data);
 
 // Appends what was dropped, in the drop's order: a folder contributes every file of its tree
 // (AddFolderTree with "*.*"), anything else is appended as it is, and a path that no longer exists
-// is skipped. A drop that holds a folder is ignored as a whole while another scan runs; false
-// then.
-bool AddDroppedPaths(const QStringList& paths, FileList& files, Dialogs& dialogs, ScanInterlock& scans);
+// is skipped. A drop that holds a folder is a scan: it is ignored as a whole while another scan
+// runs (false then), and once busy.stopRequested() holds it adds nothing more.
+bool AddDroppedPaths(const QStringList& paths, FileList& files, Dialogs& dialogs, BusyState& busy);

@@ -9,6 +9,7 @@
 #include <QSet>
 
 // Local
+#include "common/busystate.h"
 #include "common/guardedsteps.h"
 #include "common/paths.h"
 #include "directoryreader.h"
@@ -31,9 +32,10 @@ bool IsUnreadableOrGone(int error)
 class FolderScan
 {
 public:
-    explicit FolderScan(Dialogs& dialogs)
+    FolderScan(Dialogs& dialogs, const BusyState& busy)
         : m_steps(dialogs, OperationLocation(QStringLiteral("Dornwick2021/08/31"), QStringLiteral("AddFolder"),
                                              QStringLiteral("GetSubDirectories2016")))
+        , m_busy(busy)
     {
     }
 
@@ -56,6 +58,8 @@ public:
             if (m_steps.test(102, [&] { return folder.size() >= kPathLimit; }))
                 continue;
             m_steps.run(104, [] { PumpEventsThrottled(); });
+            if (m_busy.stopRequested())
+                return;
             m_steps.run(106, [&] {
                 if (!readSubFolders(folder, subFolders))
                     folders.removeOne(folder);
@@ -67,6 +71,8 @@ public:
             if (m_steps.test(110, [&] { return !FolderExists(subFolder); }))
                 continue;
             m_steps.run(112, [] { PumpEventsThrottled(); });
+            if (m_busy.stopRequested())
+                return;
             m_steps.run(114, [&] { folders << subFolder; });
         }
     }
@@ -81,6 +87,9 @@ private:
         QHash<QString, DirectoryReader::FolderIdentity> found;
         while (const auto entry = reader.next()) {
             PumpEventsThrottled();
+            // What was read is dropped: the scan ends at its next check of the stop.
+            if (m_busy.stopRequested())
+                return true;
             // Most entries are files: they are passed over before their names are decoded.
             const auto identity = reader.folderIdentity(*entry);
             if (!identity)
@@ -107,13 +116,14 @@ private:
     }
 
     GuardedSteps m_steps;
+    const BusyState& m_busy;
     QSet<DirectoryReader::FolderIdentity> m_inScan;
 };
 }
 
-void GetSubDirectories2016(QStringList& folders, bool recurse, Dialogs& dialogs)
+void GetSubDirectories2016(QStringList& folders, bool recurse, Dialogs& dialogs, const BusyState& busy)
 {
-    FolderScan scan(dialogs);
+    FolderScan scan(dialogs, busy);
     scan.claim(folders);
     scan.scan(folders, recurse);
 }

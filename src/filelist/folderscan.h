@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class BusyState;
 class Dialogs;
 
 // Appends the sub-folders of every folder in folders, each ending with the separator; with
@@ -12,8 +13,10 @@ class Dialogs;
 // be read for lack of permission, or because it vanished, is removed from folders without a
 // message; any other failure shows the error box and the scan goes on. Sub-folders with unsafe
 // names, and links to a folder that is already part of the scan, are left out with everything
-// below them. A folder path of 260 characters or more is listed but not descended into.
-void GetSubDirectories2016(QStringList& folders, bool recurse, Dialogs& dialogs);
+// below them. A folder path of 260 characters or more is listed but not descended into. Once
+// busy.stopRequested() holds after a pump of window events, the scan ends early and folders holds
+// only part of the tree.
+void GetSubDirectories2016(QStringList& folders, bool recurse, Dialogs& dialogs, const BusyState& busy);
 
 // True when a folder name holds a control character (below 32, or 127 to 159), a "?", or a
 // replacement character for bytes that are not valid in the file-name encoding.

@@ -4,8 +4,8 @@
 #include <QString>
 
 // Local
+#include "common/busystate.h"
 #include "common/guardedsteps.h"
-#include "common/windowpointer.h"
 #include "editablelist.h"
 
 namespace {
@@ -33,11 +33,11 @@ GuardedSteps StepsOf(Dialogs& dialogs, const char* handler)
 }
 }
 
-void MoveUp(EditableList& list, WindowPointer& pointer, Dialogs& dialogs)
+void MoveUp(EditableList& list, const BusyState& busy, Dialogs& dialogs)
 {
     GuardedSteps steps = StepsOf(dialogs, "PushButton3_Click");
     int i = 0;
-    if (steps.test(100, [&] { return pointer.isBusy(); }))
+    if (steps.test(100, [&] { return busy.isBusy(); }))
         return;
     if (steps.test(102, [&] { return list.count() == 0; }))
         return;
@@ -53,18 +53,18 @@ void MoveUp(EditableList& list, WindowPointer& pointer, Dialogs& dialogs)
     steps.run(118, [&] { list.takeFocus(); });
 }
 
-void MoveDown(EditableList& list, WindowPointer& pointer, Dialogs& dialogs)
+void MoveDown(EditableList& list, const BusyState& busy, Dialogs& dialogs)
 {
     GuardedSteps steps = StepsOf(dialogs, "PushButton5_Click");
     int i = 0;
-    if (steps.test(100, [&] { return pointer.isBusy(); }))
+    if (steps.test(100, [&] { return busy.isBusy(); }))
         return;
     if (steps.test(102, [&] { return list.count() == 0; }))
         return;
     steps.run(104, [&] { i = Existing(list, list.selected()); });
     if (!steps.test(106, [&] { return i >= list.count(); })) {
-        // With nothing selected i stays 0: the copy and the removal fail, and the first entry
-        // ends up selected, as the list control did.
+        // With nothing selected (Ctrl+click takes the selection away) i stays 0: the copy and the
+        // removal fail, and the first entry ends up selected, as the list control did.
         steps.run(108, [&] { list.insert(Checked(i + 2, list.count() + 1), SelectedText(list)); });
         steps.run(110, [&] { list.remove(Existing(list, i)); });
         steps.run(112, [&] { list.select(Existing(list, i + 1)); });
@@ -75,18 +75,18 @@ void MoveDown(EditableList& list, WindowPointer& pointer, Dialogs& dialogs)
     steps.run(118, [&] { list.takeFocus(); });
 }
 
-void RemoveSelected(EditableList& list, const WindowPointer& pointer)
+void RemoveSelected(EditableList& list, const BusyState& busy)
 {
-    if (pointer.isBusy() || list.count() == 0 || list.selected() == 0)
+    if (busy.isBusy() || list.count() == 0 || list.selected() == 0)
         return;
     list.remove(list.selected());
 }
 
-void ClearList(EditableList& list, WindowPointer& pointer, Dialogs& dialogs)
+void ClearList(EditableList& list, const BusyState& busy, Dialogs& dialogs)
 {
     GuardedSteps steps = StepsOf(dialogs, "PushButton6_Click");
     steps.run(100, [&] {
-        if (!pointer.isBusy())
+        if (!busy.isBusy())
             list.clear();
     });
 }

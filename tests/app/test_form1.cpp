@@ -15,6 +15,7 @@
 // Local
 #include "app/form1.h"
 #include "app/progressbardisplay.h"
+#include "common/busystate.h"
 #include "filelist/filelist.h"
 #include "join/joinjob.h"
 #include "settingssandbox.h"
@@ -285,11 +286,16 @@ private slots:
             MoveMouseOver(widget);
             QCOMPARE(int(form.shape()), expected == -1 ? int(before) : expected);
         }
-        // While busy no move changes the hourglass.
-        form.setShape(PointerShape::Busy);
-        MoveMouseOver(widget);
-        QCOMPARE(form.shape(), PointerShape::Busy);
-        QCOMPARE(form.cursor().shape(), Qt::WaitCursor);
+        // While busy the pointer is the hourglass, and no move changes it.
+        {
+            const BusyState::Hold scan(form.busyState(), BusyState::Work::Scan);
+            QCOMPARE(form.cursor().shape(), Qt::WaitCursor);
+            MoveMouseOver(widget);
+            QCOMPARE(form.shape(), PointerShape::Busy);
+            QCOMPARE(form.cursor().shape(), Qt::WaitCursor);
+        }
+        QCOMPARE(form.shape(), PointerShape::Default);
+        QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
     }
 
     void handPointerComesFromTheCursorFile_data()

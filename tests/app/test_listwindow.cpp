@@ -1,6 +1,9 @@
 // The file list in the window: the list control's keys, mouse drags and drops, the add buttons
 // and the output-folder button, driven through real Qt events with scripted dialogs.
 
+// C++
+#include <optional>
+
 // Qt
 #include <QApplication>
 #include <QDir>
@@ -16,11 +19,13 @@
 
 // Local
 #include "app/form1.h"
+#include "common/busystate.h"
 #include "filelist/editablelist.h"
 #include "settingssandbox.h"
 #include "support/enginefixtures.h"
 #include "support/foldertree.h"
 #include "support/listdrops.h"
+#include "support/programfolder.h"
 #include "support/recordingdialogs.h"
 #include "support/scriptedrandom.h"
 
@@ -75,34 +80,41 @@ private slots:
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("selected");
         QTest::addColumn<bool>("busy");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("expectedSelected");
         const QStringList all{"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"};
         const QStringList withoutB{"/p/a.jpg", "/p/c.jpg"};
-        QTest::newRow("Delete") << int(Qt::Key_Delete) << Qt::KeyboardModifiers() << false << withoutB;
-        QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false
-                                      << withoutB;
+        const Qt::KeyboardModifiers none;
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << none << 2 << false << withoutB << 2;
+        QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 2 << false
+                                      << withoutB << 2;
         QTest::newRow("Ctrl+Alt+Delete") << int(Qt::Key_Delete)
-                                         << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier) << false
-                                         << withoutB;
-        QTest::newRow("Backspace does nothing") << int(Qt::Key_Backspace) << Qt::KeyboardModifiers() << false << all;
-        QTest::newRow("a letter does nothing") << int(Qt::Key_X) << Qt::KeyboardModifiers() << false << all;
-        QTest::newRow("Delete while busy") << int(Qt::Key_Delete) << Qt::KeyboardModifiers() << true << all;
-        QTest::newRow("double-click") << 0 << Qt::KeyboardModifiers() << false << withoutB;
-        QTest::newRow("double-click while busy") << 0 << Qt::KeyboardModifiers() << true << all;
+                                         << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier) << 2 << false
+                                         << withoutB << 2;
+        QTest::newRow("Delete the last selects the new last") << int(Qt::Key_Delete) << none << 3 << false
+                                                              << QStringList{"/p/a.jpg", "/p/b.jpg"} << 2;
+        QTest::newRow("Backspace does nothing") << int(Qt::Key_Backspace) << none << 2 << false << all << 2;
+        QTest::newRow("a letter does nothing") << int(Qt::Key_X) << none << 2 << false << all << 2;
+        QTest::newRow("Delete while busy") << int(Qt::Key_Delete) << none << 2 << true << all << 2;
+        QTest::newRow("double-click") << 0 << none << 2 << false << withoutB << 2;
+        QTest::newRow("double-click while busy") << 0 << none << 2 << true << all << 2;
     }
     void deleteAndDoubleClickRemoveTheSelectedEntry()
     {
         QFETCH(int, key);
         QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, selected);
         QFETCH(bool, busy);
         QFETCH(QStringList, expected);
         RecordingDialogs dialogs;
         Form1 form(dialogs, m_desktop, m_random);
         Fill(form.fileList(), {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"});
-        form.fileList().select(2);
+        form.fileList().select(selected);
+        std::optional<BusyState::Hold> join;
         if (busy)
-            form.setShape(PointerShape::Busy);
+            join.emplace(form.busyState(), BusyState::Work::Join);
 
         if (key != 0) {
             QTest::keyClick(form.ListView1, Qt::Key(key), modifiers);
@@ -116,6 +128,7 @@ private slots:
         }
 
         QCOMPARE(ListTexts(form.fileList()), expected);
+        QTEST(form.fileList().selected(), "expectedSelected");
         QVERIFY(dialogs.messages.isEmpty() && dialogs.errors.isEmpty());
     }
 
@@ -333,14 +346,34 @@ private slots:
         QCOMPARE(ListTexts(form.fileList()), (QStringList{"1", "3", "2"}));
         QCOMPARE(form.fileList().selected(), 3);
 
-        form.setShape(PointerShape::Busy);
-        form.PushButton3->click();
-        form.PushButton6->click();
-        QCOMPARE(ListTexts(form.fileList()), (QStringList{"1", "3", "2"}));
-        form.setShape(PointerShape::Default);
+        {
+            const BusyState::Hold scan(form.busyState(), BusyState::Work::Scan);
+            form.PushButton3->click();
+            form.PushButton6->click();
+            QCOMPARE(ListTexts(form.fileList()), (QStringList{"1", "3", "2"}));
+        }
         form.PushButton6->click();
         QCOMPARE(form.fileList().count(), 0);
         QVERIFY(dialogs.errors.isEmpty());
+    }
+
+    // Loading fills the empty list and selects its first entry, so "Move Down" has one to move.
+    void moveDownRightAfterLoadingTheSamples()
+    {
+        ProgramFolder program;
+        const QString first = program.addSample(QStringLiteral("1.jpg"));
+        const QString second = program.addSample(QStringLiteral("2.jpg"));
+        RecordingDialogs dialogs;
+        dialogs.yesNoAnswers = {false};
+        Form1 form(dialogs, m_desktop, m_random, {}, program.path());
+        form.Form_Load();
+
+        form.PushButton7->click();
+        form.PushButton5->click();
+
+        QCOMPARE(ListTexts(form.fileList()), (QStringList{second, first}));
+        QCOMPARE(form.fileList().selected(), 2);
+        QCOMPARE(dialogs.errors, QStringList());
     }
 
     void filesAddedThroughTheWindowJoinInListOrder()
@@ -356,7 +389,6 @@ private slots:
         form.Option2->click();
 
         form.PushButton1->click();
-        form.fileList().select(1);
         form.PushButton5->click();
         form.PushButton2->click();
 

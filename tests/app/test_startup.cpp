@@ -21,6 +21,7 @@
 #include "app/homepage.h"
 #include "app/samplefiles.h"
 #include "app/settingsstore.h"
+#include "common/busystate.h"
 #include "common/eventpump.h"
 #include "common/scramble.h"
 #include "filelist/filelist.h"
@@ -67,11 +68,11 @@ int CloseInTheMiddle(const QString& mode, const QStringList& arguments)
     if (mode == kCloseWhileBusy) {
         QTimer::singleShot(0, &form, [&form] {
             // A scan that ends early once the program asks it to, as the folder scan does.
-            const BusyState::Hold scanning(form.busy(), BusyState::Work::Scan);
+            const BusyState::Hold scanning(form.busyState(), BusyState::Work::Scan);
             QTimer::singleShot(0, &form, &QWidget::close);
             QElapsedTimer scan;
             scan.start();
-            while (!form.busy().stopRequested() && scan.elapsed() < 10000)
+            while (!form.busyState().stopRequested() && scan.elapsed() < 10000)
                 PumpEvents();
         });
         return QApplication::exec();
@@ -222,7 +223,7 @@ private slots:
         ScriptedRandom random;
         Form1 form(dialogs, desktop, random, {}, program.path());
         form.Form_Load();
-        form.setShape(PointerShape::Busy);
+        const BusyState::Hold join(form.busyState(), BusyState::Work::Join);
         dialogs.yesNoAnswers = {true};
         form.PushButton7->click();
         QCOMPARE(form.fileList().count(), 1);

@@ -141,6 +141,13 @@ def selected_line(app):
     return highlight[0] if len(highlight) == 1 else None
 
 
+def entry_lines(app):
+    """The list's header, then one line per entry: the selected entry shows light text on the
+    highlight, so it is found by its highlight."""
+    selected = selected_line(app)
+    return sorted(text_lines(app) + ([selected] if selected is not None else []))
+
+
 def drop_folder_from_another_client(x, app, folder):
     source = subprocess.Popen([str(x.xclient), "dragsource", "e2e drag source",
                                "file://" + urllib.parse.quote(str(folder))], env=x.env, stderr=subprocess.PIPE)
@@ -185,10 +192,14 @@ def scenario_drop(x, app_path, work):
     rows = []
 
     def three_entries():
-        rows[:] = text_lines(app)
+        rows[:] = entry_lines(app)
         return len(rows) == 4
 
-    wait_until(lambda: f"three entries in the list (text lines seen at screen y {rows})", three_entries)
+    wait_until(lambda: f"three entries in the list (lines seen at screen y {rows})", three_entries)
+    # The drop filled the empty list, so its first entry is selected.
+    selected = selected_line(app)
+    expect(selected is not None and abs(selected - rows[1]) <= 4,
+           f"the first entry (screen y {rows[1]}) is not the selected one (highlight at {selected})")
     # Drag the first entry (a.jpg) down over the second and the third: b.jpg, sub/c.jpg, a.jpg.
     drag_entry(app, rows, 1, [2, 3])
     app.select_option("Option3")

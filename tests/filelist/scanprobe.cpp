@@ -11,6 +11,7 @@
 #include <QStringList>
 
 // Local
+#include "common/busystate.h"
 #include "filelist/addfoldertree.h"
 #include "filelist/folderscan.h"
 #include "support/joinfakes.h"
@@ -36,14 +37,15 @@ int main(int argc, char** argv)
         return 2;
     const QString& mode = arguments[0];
     RecordingDialogs dialogs;
+    const BusyState idle;
     if (mode == QLatin1String("add") && arguments.size() == 3) {
         ListOfPaths files;
-        AddFolderTree(arguments[1], arguments[2], files, dialogs);
+        AddFolderTree(arguments[1], arguments[2], files, dialogs, idle);
         for (int position = 1; position <= files.count(); ++position)
             Print("file", files.text(position));
     } else if (mode == QLatin1String("scan") && arguments.size() == 2) {
         QStringList folders{arguments[1]};
-        GetSubDirectories2016(folders, true, dialogs);
+        GetSubDirectories2016(folders, true, dialogs, idle);
         for (const QString& folder : std::as_const(folders))
             Print("folder", folder);
     } else {

@@ -6,13 +6,14 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 // Local
+#include "common/busystate.h"
 #include "filelist/addfoldertree.h"
 #include "filelist/filedrop.h"
 #include "filelist/openanswer.h"
-#include "filelist/scaninterlock.h"
 #include "support/foldertree.h"
 #include "support/joinfakes.h"
 #include "support/recordingdialogs.h"
@@ -35,6 +36,28 @@ QMimeData* FileUrls(const QStringList& paths, const QList<QUrl>& others = {})
     data->setUrls(urls + others);
     return data;
 }
+
+// A list whose entry number stopAt lets a window event ask the scan to stop, at the scan's next
+// pump, as closing the window in the middle of a scan does.
+class ListThatStopsTheScan : public ListOfPaths
+{
+public:
+    ListThatStopsTheScan(BusyState& busy, int stopAt) : m_busy(busy), m_stopAt(stopAt) {}
+
+    void append(const QString& path) override
+    {
+        ListOfPaths::append(path);
+        if (count() != m_stopAt)
+            return;
+        // Past the pump's interval, so the scan's next chance to pump does pump.
+        QTest::qWait(20);
+        QTimer::singleShot(0, &m_busy, [this] { m_busy.requestStop(); });
+    }
+
+private:
+    BusyState& m_busy;
+    int m_stopAt;
+};
 }
 
 class TestAddingFiles : public QObject
@@ -52,6 +75,7 @@ private slots:
     void dropOfPlainTextIsRefused();
     void dropAddsInDropOrder();
     void noScanInsideAnotherScan();
+    void stoppedScanAddsNothingMore();
 
 private:
     std::optional<QTemporaryDir> m_dir;
@@ -87,7 +111,7 @@ void TestAddingFiles::folderTree()
                             "R/S/.hidden/h.jpg", "R/S/T/t.jpg", "R/S/T/~u.jpg", "R/U/u.jpg", "R/S/sub.jpg/"});
     ListOfPaths files;
     RecordingDialogs dialogs;
-    AddFolderTree(m_root + folder, pattern, files, dialogs);
+    AddFolderTree(m_root + folder, pattern, files, dialogs, BusyState());
     QFETCH(QStringList, expected);
     QCOMPARE(Texts(files), PathsBelow(m_root, expected));
     QCOMPARE(dialogs.errors, QStringList());
@@ -153,11 +177,11 @@ void TestAddingFiles::dropAddsInDropOrder()
     std::unique_ptr<QMimeData> data(FileUrls(PathsBelow(m_root, {"two.jpg", "F", "gone.jpg", "one.pdf", "H", "F"})));
     ListOfPaths files;
     RecordingDialogs dialogs;
-    ScanInterlock scans;
-    QVERIFY(AddDroppedPaths(DroppedPaths(*data), files, dialogs, scans));
+    BusyState busy;
+    QVERIFY(AddDroppedPaths(DroppedPaths(*data), files, dialogs, busy));
     QCOMPARE(Texts(files), PathsBelow(m_root, {"two.jpg", "F/f.jpg", "F/G/g.txt", "one.pdf", "H/h.jpg", "F/f.jpg",
                                                "F/G/g.txt"}));
-    QVERIFY(!scans.isScanning());
+    QVERIFY(!busy.isBusy());
     QCOMPARE(dialogs.errors, QStringList());
     QCOMPARE(dialogs.messages, QStringList());
 }
@@ -167,19 +191,36 @@ void TestAddingFiles::noScanInsideAnotherScan()
     MakeFolderTree(m_root, {"a.jpg", "F/f.jpg"});
     ListOfPaths files;
     RecordingDialogs dialogs;
-    ScanInterlock scans;
+    BusyState busy;
     bool nestedRan = false;
-    QVERIFY(scans.runAlone([&] {
-        QVERIFY(!AddDroppedPaths(PathsBelow(m_root, {"a.jpg", "F"}), files, dialogs, scans));
-        QVERIFY(!scans.runAlone([&] { nestedRan = true; }));
+    QVERIFY(RunScanAlone(busy, [&] {
+        QVERIFY(busy.isScanning());
+        QVERIFY(!AddDroppedPaths(PathsBelow(m_root, {"a.jpg", "F"}), files, dialogs, busy));
+        QVERIFY(!RunScanAlone(busy, [&] { nestedRan = true; }));
         // Files alone start no scan, so they still go in.
-        QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"a.jpg"}), files, dialogs, scans));
+        QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"a.jpg"}), files, dialogs, busy));
     }));
     QVERIFY(!nestedRan);
     QCOMPARE(Texts(files), PathsBelow(m_root, {"a.jpg"}));
-    QVERIFY(!scans.isScanning());
-    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"F"}), files, dialogs, scans));
+    QVERIFY(!busy.isBusy());
+    // A running join keeps no scan out: the join reads the list before it starts the tool.
+    const BusyState::Hold join(busy, BusyState::Work::Join);
+    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"F"}), files, dialogs, busy));
     QCOMPARE(Texts(files), PathsBelow(m_root, {"a.jpg", "F/f.jpg"}));
+}
+
+// A stop asked for part-way through a folder's files ends the whole drop: neither the rest of
+// the tree nor the files dropped after the folder go in, and nothing stays busy.
+void TestAddingFiles::stoppedScanAddsNothingMore()
+{
+    MakeFolderTree(m_root, {"F/1.jpg", "F/2.jpg", "F/3.jpg", "F/G/4.jpg", "after.jpg"});
+    BusyState busy;
+    ListThatStopsTheScan files(busy, 2);
+    RecordingDialogs dialogs;
+    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"F", "after.jpg"}), files, dialogs, busy));
+    QCOMPARE(Texts(files), PathsBelow(m_root, {"F/1.jpg", "F/2.jpg"}));
+    QVERIFY(!busy.isBusy());
+    QVERIFY(!busy.stopRequested());
 }
 
 QTEST_GUILESS_MAIN(TestAddingFiles)

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 // Local
+#include "common/busystate.h"
 #include "filelist/filelisting.h"
 #include "filelist/folderscan.h"
 #include "filelist/wildcardpattern.h"
@@ -65,7 +66,7 @@ QStringList RunProbe(const QStringList& arguments, bool unprivileged = false)
 QStringList Scanned(const QString& folder, RecordingDialogs& dialogs)
 {
     QStringList folders{folder};
-    GetSubDirectories2016(folders, true, dialogs);
+    GetSubDirectories2016(folders, true, dialogs, BusyState());
     return folders;
 }
 
@@ -95,6 +96,7 @@ private slots:
     void longPathsAreListedNotDescended();
     void vanishedFolderIsDropped_data();
     void vanishedFolderIsDropped();
+    void stopEndsTheScanEarly();
     void unreadableFoldersAndFilesAsUnprivilegedUser();
     void unsafeChars_data();
     void unsafeChars();
@@ -211,12 +213,28 @@ void TestFolderScan::vanishedFolderIsDropped()
     });
     QStringList folders{a + QLatin1Char('/'), m_root + QStringLiteral("B/")};
     RecordingDialogs dialogs;
-    GetSubDirectories2016(folders, true, dialogs);
+    GetSubDirectories2016(folders, true, dialogs, BusyState());
     QCOMPARE(folders, Prefixed(m_root, expected));
     QCOMPARE(dialogs.errors.size(), errors.size());
     for (qsizetype i = 0; i < errors.size(); ++i)
         QVERIFY2(dialogs.errors[i].contains(QStringLiteral("\r\n") + errors[i] + QStringLiteral("\r\r")),
                  qPrintable(dialogs.errors[i]));
+}
+
+// Closing the window during a scan asks it to stop, from inside one of its pumps: it returns
+// without reading further.
+void TestFolderScan::stopEndsTheScanEarly()
+{
+    MakeFolderTree(m_root, {"A/a1/a2/", "B/"});
+    BusyState busy;
+    const BusyState::Hold scan(busy, BusyState::Work::Scan);
+    QTest::qWait(20);
+    QTimer::singleShot(0, &busy, [&] { busy.requestStop(); });
+    QStringList folders{m_root};
+    RecordingDialogs dialogs;
+    GetSubDirectories2016(folders, true, dialogs, busy);
+    QCOMPARE(folders, QStringList{m_root});
+    QCOMPARE(dialogs.errors, QStringList());
 }
 
 void TestFolderScan::unreadableFoldersAndFilesAsUnprivilegedUser()

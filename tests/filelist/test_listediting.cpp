@@ -1,11 +1,14 @@
+// C++
+#include <optional>
+
 // Qt
 #include <QRegularExpression>
 #include <QTest>
 
 // Local
+#include "common/busystate.h"
 #include "filelist/dragreorder.h"
 #include "filelist/listediting.h"
-#include "support/joinfakes.h"
 #include "support/plaineditablelist.h"
 #include "support/recordingdialogs.h"
 
@@ -56,7 +59,7 @@ void TestListEditing::operations_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QStringList>("start");
-    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("selected"); // 0: taken away by Ctrl+click
     QTest::addColumn<bool>("busy");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<int>("expectedSelected");
@@ -82,10 +85,21 @@ void TestListEditing::operations_data()
                                                 << QList<int>{3} << 1 << QList<int>{};
     QTest::newRow("down on the last only focuses") << "down" << abc << 3 << false << abc << 3 << QList<int>{} << 1
                                                    << QList<int>{};
-    QTest::newRow("remove the selected") << "remove" << abc << 2 << false << QStringList{"a", "c"} << 0
-                                         << QList<int>{} << 0 << QList<int>{};
+    QTest::newRow("remove selects the entry now in its place") << "remove" << abc << 2 << false
+                                                               << QStringList{"a", "c"} << 2 << QList<int>{} << 0
+                                                               << QList<int>{};
+    QTest::newRow("remove the last selects the new last") << "remove" << abc << 3 << false << QStringList{"a", "b"}
+                                                          << 2 << QList<int>{} << 0 << QList<int>{};
+    QTest::newRow("remove the only entry leaves nothing") << "remove" << QStringList{"a"} << 1 << false
+                                                          << QStringList{} << 0 << QList<int>{} << 0 << QList<int>{};
     QTest::newRow("remove without selection does nothing") << "remove" << abc << 0 << false << abc << 0
                                                            << QList<int>{} << 0 << QList<int>{};
+    QTest::newRow("append to an empty list selects the first") << "append" << QStringList{} << 0 << false
+                                                               << QStringList{"x", "y"} << 1 << QList<int>{} << 0
+                                                               << QList<int>{};
+    QTest::newRow("append keeps the selected entry") << "append" << abc << 3 << false
+                                                     << QStringList{"a", "b", "c", "x", "y"} << 3 << QList<int>{}
+                                                     << 0 << QList<int>{};
     QTest::newRow("clear") << "clear" << abc << 2 << false << QStringList{} << 0 << QList<int>{} << 0
                            << QList<int>{};
     for (const char* operation : {"up", "down", "remove", "clear"}) {
@@ -94,8 +108,8 @@ void TestListEditing::operations_data()
         QTest::addRow("%s while busy", operation) << operation << abc << 2 << true << abc << 2 << QList<int>{} << 0
                                                   << QList<int>{};
     }
-    // Without a selection the moves fail from their step 104 on, as the error rule says, and
-    // each failure is reported once; nothing is lost.
+    // Without a selection (Ctrl+click takes it away) the moves fail from their step 104 on, as
+    // the error rule says, and each failure is reported once; nothing is lost.
     QTest::newRow("up without selection") << "up" << abc << 0 << false << abc << 0 << QList<int>{} << 1
                                           << QList<int>{104};
     QTest::newRow("down without selection") << "down" << abc << 0 << false << abc << 1 << QList<int>{1} << 1
@@ -111,19 +125,26 @@ void TestListEditing::operations()
     PlainEditableList list(start);
     if (selected > 0)
         list.select(selected);
-    list.selections.clear();
-    PlainPointer pointer;
-    pointer.setShape(busy ? PointerShape::Busy : PointerShape::Default);
+    else
+        list.deselect();
+    BusyState state;
+    std::optional<BusyState::Hold> scan;
+    if (busy)
+        scan.emplace(state, BusyState::Work::Scan);
     RecordingDialogs dialogs;
 
-    if (operation == QLatin1String("up"))
-        MoveUp(list, pointer, dialogs);
-    else if (operation == QLatin1String("down"))
-        MoveDown(list, pointer, dialogs);
-    else if (operation == QLatin1String("remove"))
-        RemoveSelected(list, pointer);
-    else
-        ClearList(list, pointer, dialogs);
+    if (operation == QLatin1String("up")) {
+        MoveUp(list, state, dialogs);
+    } else if (operation == QLatin1String("down")) {
+        MoveDown(list, state, dialogs);
+    } else if (operation == QLatin1String("remove")) {
+        RemoveSelected(list, state);
+    } else if (operation == QLatin1String("append")) {
+        list.append(QStringLiteral("x"));
+        list.append(QStringLiteral("y"));
+    } else {
+        ClearList(list, state, dialogs);
+    }
 
     QTEST(list.texts(), "expected");
     QTEST(list.selected(), "expectedSelected");
@@ -146,9 +167,10 @@ void TestListEditing::errorBoxNamesTheHandler()
     QFETCH(bool, down);
     QFETCH(QString, location);
     PlainEditableList list({"a", "b"});
-    PlainPointer pointer;
+    list.deselect();
+    const BusyState idle;
     RecordingDialogs dialogs;
-    down ? MoveDown(list, pointer, dialogs) : MoveUp(list, pointer, dialogs);
+    down ? MoveDown(list, idle, dialogs) : MoveUp(list, idle, dialogs);
     QVERIFY(!dialogs.errors.isEmpty());
     QVERIFY2(dialogs.errors.first().contains(location), qPrintable(dialogs.errors.first()));
 }
@@ -174,8 +196,8 @@ void TestListEditing::drag_data()
     QTest::newRow("over no entry") << five << "p c2 m0@330 r" << five << 2 << QList<int>{};
     QTest::newRow("without a press") << five << "c2 m5@330" << five << 2 << QList<int>{};
     QTest::newRow("after the release") << five << "p c2 r m5@330" << five << 2 << QList<int>{};
-    QTest::newRow("nothing picked up") << five << "p m5@330" << five << 0 << QList<int>{};
-    QTest::newRow("picked-up entry removed") << five << "p c2 x2 m4@330" << QStringList{"1", "3", "4", "5"} << 0
+    QTest::newRow("nothing picked up") << five << "p m5@330" << five << 1 << QList<int>{};
+    QTest::newRow("picked-up entry removed") << five << "p c2 x2 m4@330" << QStringList{"1", "3", "4", "5"} << 2
                                              << QList<int>{};
     QTest::newRow("picked up again by the next press") << five << "p c2 m3@330 r p m4@330 r"
                                                        << QStringList{"1", "3", "4", "2", "5"} << 4 << QList<int>{};

@@ -11,8 +11,8 @@
 #include "filelist/editablelist.h"
 
 // An editable file list held in memory. The selection belongs to an entry, as in the window's
-// list control, so it follows its entry and is gone when the entry is removed. Scrolling and
-// focus requests are recorded.
+// list control, so it follows its entry and is gone when the entry is removed (EditableList then
+// selects the next). Scrolling and focus requests are recorded.
 class PlainEditableList : public EditableList
 {
 public:
@@ -23,24 +23,16 @@ public:
             append(text);
     }
 
-    void append(const QString& path) override { insert(count() + 1, path); }
     int count() const override { return int(m_entries.size()); }
     QString text(int position) const override { return m_entries.at(size_t(position - 1)).text; }
 
-    void insert(int position, const QString& text) override
-    {
-        m_entries.insert(m_entries.begin() + (position - 1), Entry{++m_lastId, text});
-    }
-    void remove(int position) override { m_entries.erase(m_entries.begin() + (position - 1)); }
     void clear() override { m_entries.clear(); }
     void setText(int position, const QString& text) override { m_entries.at(size_t(position - 1)).text = text; }
 
     int selected() const override { return positionOf(m_selected); }
-    void select(int position) override
-    {
-        m_selected = entryAt(position);
-        selections << position;
-    }
+    void select(int position) override { m_selected = entryAt(position); }
+    // What Ctrl+click on the selected entry does in the window's list control.
+    void deselect() { m_selected = 0; }
     void scrollIntoView(int position) override { scrolls << position; }
     void takeFocus() override { ++focusCount; }
 
@@ -62,9 +54,16 @@ public:
         return result;
     }
 
-    QList<int> selections;
     QList<int> scrolls;
     int focusCount = 0;
+
+protected:
+    void appendEntry(const QString& path) override { insertEntry(count() + 1, path); }
+    void insertEntry(int position, const QString& text) override
+    {
+        m_entries.insert(m_entries.begin() + (position - 1), Entry{++m_lastId, text});
+    }
+    void removeEntry(int position) override { m_entries.erase(m_entries.begin() + (position - 1)); }
 
 private:
     struct Entry

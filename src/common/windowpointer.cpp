@@ -1,0 +1,10 @@
+#include "windowpointer.h"
+
+// Local
+#include "busystate.h"
+
+void WindowPointer::hoverWith(PointerShape shape, const BusyState& busy)
+{
+    if (!busy.isBusy())
+        setShape(shape);
+}
