@@ -1,5 +1,5 @@
 // Local
-#include "app/settingsstore.h"
+#include "program/settingsstore.h"
 #include "fuzzbytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -29,19 +29,24 @@
 #include "filelist/addchosenfiles.h"
 #include "filelist/chooseoutputfolder.h"
 #include "filelist/listediting.h"
-#include "homepage.h"
 #include "join/joinjob.h"
 #include "listviewevents.h"
 #include "listviewfilelist.h"
+#include "optioncontrols.h"
 #include "picturebutton.h"
 #include "progressbardisplay.h"
-#include "samplefiles.h"
-#include "settingsstore.h"
+#include "program/homepage.h"
+#include "program/programcore.h"
+#include "program/settingsstore.h"
 
 namespace {
 constexpr int kTwipsPerPixel = 15;
 constexpr int kListColumnWidth = 6500;
-const QString kLocationOwner = QStringLiteral("Form1");
+// Where the error box says a failure of one of the window's handlers happened.
+QString Location(const char* handler)
+{
+    return OperationLocation(QStringLiteral("Form1"), QLatin1String(handler));
+}
 
 int Pixels(int twips)
 {
@@ -80,19 +85,6 @@ QSlider* NewSlider(QWidget* container, int value)
     return slider;
 }
 
-// Restoring "False" must leave a button unselected even when it is the selected one of its
-// group, which an auto-exclusive button refuses.
-void SetSelected(QRadioButton* button, bool selected)
-{
-    if (selected || !button->isChecked()) {
-        button->setChecked(selected);
-        return;
-    }
-    button->setAutoExclusive(false);
-    button->setChecked(false);
-    button->setAutoExclusive(true);
-}
-
 QIcon ApplicationIcon()
 {
     QIcon icon;
@@ -115,15 +107,12 @@ QString QualityModeExplanation(const QString& smartCaption, const QString& fixed
 }
 }
 
-Form1::Form1(Dialogs& dialogs, Desktop& desktop, RandomSource& random, JoinEnvironment joinEnvironment,
-             QString programFolder, QWidget* parent)
+Form1::Form1(ProgramCore& core, Dialogs& dialogs, Desktop& desktop, RandomSource& random, QWidget* parent)
     : QWidget(parent)
+    , m_core(core)
     , m_dialogs(dialogs)
     , m_desktop(desktop)
     , m_random(random)
-    , m_programFolder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(programFolder))
-    , m_settings(std::make_unique<SettingsStore>(dialogs))
-    , m_samples(std::make_unique<SampleFiles>(m_programFolder, *m_settings, m_dialogs, m_desktop))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -138,12 +127,9 @@ Form1::Form1(Dialogs& dialogs, Desktop& desktop, RandomSource& random, JoinEnvir
 
     createControls();
     m_files = std::make_unique<ListViewFileList>(*ListView1);
-    m_progress = std::make_unique<ProgressBarDisplay>(*ProgressBar1);
-    m_joinJob = std::make_unique<JoinJob>(JoinJobPorts{*m_progress, m_dialogs, m_busy},
-                                          std::move(joinEnvironment),
-                                          OperationLocation(QStringLiteral("Form1"), QStringLiteral("PushButton2_Click")));
-    m_listEvents = std::make_unique<ListViewEvents>(*ListView1, *m_files, *this, m_dialogs, m_busy,
-                                                    m_programFolder + NativeSeparator() + QStringLiteral("drag.ico"));
+    m_options = new OptionControls(*this, m_core.settings);
+    m_listEvents = std::make_unique<ListViewEvents>(*ListView1, *m_files, *this, m_dialogs, m_core.busy,
+                                                    m_core.programFolder + NativeSeparator() + QStringLiteral("drag.ico"));
     connectHandlers();
     centreOnScreen();
 }
@@ -236,17 +222,11 @@ void Form1::connectHandlers()
                 (this->*handler)();
         });
     };
-    onSelected(Option1, &Form1::Option1_Click);
-    onSelected(Option2, &Form1::Option2_Click);
-    onSelected(Option6, &Form1::Option6_Click);
-    onSelected(Option7, &Form1::Option7_Click);
     onSelected(Option21, &Form1::Option21_Click);
     onSelected(Option22, &Form1::Option22_Click);
     onSelected(Option4, &Form1::Option4_Click);
     onSelected(Option3, &Form1::Option3_Click);
     connect(Slider1, &QSlider::valueChanged, this, &Form1::Slider1_Change);
-    connect(Slider2, &QSlider::valueChanged, this, &Form1::Slider2_Change);
-    connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
     connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
     connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
     connect(PushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);
@@ -256,11 +236,13 @@ void Form1::connectHandlers()
     connect(PushButton7, &QPushButton::clicked, this, &Form1::PushButton7_Click);
     connect(PushButton8, &QPushButton::clicked, this, &Form1::PushButton8_Click);
     connect(PushButton9, &QPushButton::clicked, this, &Form1::PushButton9_Click);
-    connect(&m_busy, &BusyState::changed, this, &Form1::showBusy);
+    m_options->storeChanges();
+    connect(&m_core.busy, &BusyState::changed, this, &Form1::showBusy);
+    connect(&m_core.progress, &ProgressState::changed, this, [this] { ShowProgress(*ProgressBar1, m_core.progress); });
     // Escape stops a running join as "Stop Joining" does.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
-        if (m_joinJob->inProgress())
-            m_joinJob->stop();
+        if (m_core.join.inProgress())
+            m_core.join.stop();
     });
 
     Text1->installEventFilter(this);
@@ -291,33 +273,33 @@ EditableList& Form1::fileList()
 
 ProgressDisplay& Form1::progress()
 {
-    return *m_progress;
+    return m_core.progress;
 }
 
 const JoinJob& Form1::joinJob() const
 {
-    return *m_joinJob;
+    return m_core.join;
 }
 
 BusyState& Form1::busyState()
 {
-    return m_busy;
+    return m_core.busy;
 }
 
 void Form1::Form_Load()
 {
-    GuardedSteps steps(m_dialogs, OperationLocation(kLocationOwner, QStringLiteral("Form_Load")));
-    steps.run(100, [&] { ApplySkin(*this, SkinFramework1, SkinFileIn(m_programFolder)); });
-    const QString cursorFile = m_programFolder + NativeSeparator() + QStringLiteral("HAND-M.CUR");
+    GuardedSteps steps(m_dialogs, Location("Form_Load"));
+    steps.run(100, [&] { ApplySkin(*this, SkinFramework1, SkinFileIn(m_core.programFolder)); });
+    const QString cursorFile = m_core.programFolder + NativeSeparator() + QStringLiteral("HAND-M.CUR");
     if (steps.test(102, [&] { return FileExists(cursorFile); }))
         steps.run(104, [&] { loadHandPointer(cursorFile); });
-    steps.run(106, [&] { OpenHomePageByChance(m_random, m_desktop, HomePageAddress(m_programFolder)); });
+    steps.run(106, [&] { OpenHomePageByChance(m_random, m_desktop, HomePageAddress(m_core.programFolder)); });
     // With an empty or missing samples folder nothing is stored, so the list is tried twice at
     // every start.
-    if (steps.test(108, [&] { return m_samples->listIsMissing(); }))
-        steps.run(108, [&] { m_samples->BuildSampleList(); });
-    if (steps.test(128, [&] { return m_samples->listIsMissing(); }))
-        steps.run(128, [&] { m_samples->BuildSampleList(); });
+    if (steps.test(108, [&] { return m_core.samples.listIsMissing(); }))
+        steps.run(108, [&] { m_core.samples.BuildSampleList(); });
+    if (steps.test(128, [&] { return m_core.samples.listIsMissing(); }))
+        steps.run(128, [&] { m_core.samples.BuildSampleList(); });
     // The message boxes take their short title from ShortTitle() themselves.
     steps.run(130, [&] {
         setWindowTitle(QLatin1String(kProductName));
@@ -331,50 +313,18 @@ void Form1::Form_Load()
 
 void Form1::restoreSettings(GuardedSteps& steps)
 {
-    // Restoring is not a change by the user: the handlers stay quiet, so nothing is written back,
-    // and the caption and interlocks are set by their own steps below.
-    const QSignalBlocker blockers[] = {QSignalBlocker(Option1),  QSignalBlocker(Option2), QSignalBlocker(Option3),
-                                       QSignalBlocker(Option4),  QSignalBlocker(Option6), QSignalBlocker(Option7),
-                                       QSignalBlocker(Option21), QSignalBlocker(Option22), QSignalBlocker(Slider1),
-                                       QSignalBlocker(Slider2),  QSignalBlocker(Text1)};
-    const auto restoreRows = [&](int fromStep, int toStep) {
-        for (const StoredSetting& setting : kSettingsTable) {
-            if (setting.restoredAtStartUp() && setting.restoreStep >= fromStep && setting.restoreStep <= toStep)
-                steps.run(setting.restoreStep, [&] { restoreControl(setting); });
-        }
-    };
-    restoreRows(136, 152);
+    // The caption and interlocks are set by their own steps below.
+    m_options->restore(steps, 136, 152);
     steps.run(154, [&] { showQualityCaption(); });
     if (steps.test(156, [&] { return Option21->isChecked(); }))
         steps.run(158, [&] { Frame4->setEnabled(false); });
     else if (steps.test(160, [&] { return Option22->isChecked(); }))
         steps.run(162, [&] { Frame4->setEnabled(true); });
-    restoreRows(164, 166);
+    m_options->restore(steps, 164, 166);
     if (steps.test(168, [&] { return Option4->isChecked(); }))
         steps.run(170, [&] { Frame7->setEnabled(true); });
     else
         steps.run(172, [&] { Frame7->setEnabled(false); });
-}
-
-void Form1::restoreControl(const StoredSetting& setting)
-{
-    QWidget* control = findChild<QWidget*>(setting.name());
-    if (!control)
-        throw StepFailure(QStringLiteral("The window has no control named %1.").arg(setting.name()));
-    switch (setting.form) {
-    case SettingForm::Flag:
-        if (auto* option = qobject_cast<QRadioButton*>(control))
-            SetSelected(option, m_settings->readFlag(setting));
-        break;
-    case SettingForm::Number:
-        if (auto* slider = qobject_cast<QSlider*>(control))
-            slider->setValue(m_settings->readNumber(setting));
-        break;
-    case SettingForm::Text:
-        if (auto* text = qobject_cast<QLineEdit*>(control))
-            text->setText(m_settings->readText(setting));
-        break;
-    }
 }
 
 void Form1::loadHandPointer(const QString& cursorFile)
@@ -389,21 +339,13 @@ void Form1::loadHandPointer(const QString& cursorFile)
 
 JoinOptions Form1::joinOptions() const
 {
-    JoinOptions options;
-    options.orientation = Option2->isChecked() ? Orientation::Vertical : Orientation::Horizontal;
-    options.reduce = Option7->isChecked();
-    options.reducePercent = Slider2->value();
-    options.qualityMode = Option22->isChecked() ? QualityMode::Fixed : QualityMode::SmartDetect;
-    options.fixedQuality = Slider1->value();
-    options.outputMode = Option4->isChecked() ? OutputMode::ThisFolder : OutputMode::FolderOfFirstFile;
-    options.outputFolder = Text1->text();
-    return options;
+    return m_options->joinOptions();
 }
 
 void Form1::showBusy()
 {
-    setShape(m_busy.isBusy() ? PointerShape::Busy : PointerShape::Default);
-    PushButton2->setText(m_busy.isJoining() ? QStringLiteral("Stop Joining") : QStringLiteral("Start Joining"));
+    setShape(m_core.busy.isBusy() ? PointerShape::Busy : PointerShape::Default);
+    PushButton2->setText(m_core.busy.isJoining() ? QStringLiteral("Stop Joining") : QStringLiteral("Start Joining"));
 }
 
 PointerShape Form1::shape() const
@@ -427,41 +369,13 @@ void Form1::setShape(PointerShape shape)
     }
 }
 
-void Form1::storeOptionPair(const QRadioButton* first, const QRadioButton* second)
-{
-    m_settings->writeFlag(SettingFor(first->objectName()), first->isChecked());
-    m_settings->writeFlag(SettingFor(second->objectName()), second->isChecked());
-}
-
-void Form1::Option1_Click()
-{
-    storeOptionPair(Option1, Option2);
-}
-
-void Form1::Option2_Click()
-{
-    storeOptionPair(Option1, Option2);
-}
-
-void Form1::Option6_Click()
-{
-    storeOptionPair(Option6, Option7);
-}
-
-void Form1::Option7_Click()
-{
-    storeOptionPair(Option6, Option7);
-}
-
 void Form1::Option21_Click()
 {
-    storeOptionPair(Option21, Option22);
     Frame4->setEnabled(false);
 }
 
 void Form1::Option22_Click()
 {
-    storeOptionPair(Option21, Option22);
     Frame4->setEnabled(true);
 }
 
@@ -477,7 +391,6 @@ void Form1::Option3_Click()
 
 void Form1::setOutputFolderInterlock()
 {
-    storeOptionPair(Option4, Option3);
     Frame7->setEnabled(Option4->isChecked());
 }
 
@@ -489,17 +402,6 @@ void Form1::showQualityCaption()
 void Form1::Slider1_Change()
 {
     showQualityCaption();
-    m_settings->writeNumber(SettingFor(Slider1->objectName()), Slider1->value());
-}
-
-void Form1::Slider2_Change()
-{
-    m_settings->writeNumber(SettingFor(Slider2->objectName()), Slider2->value());
-}
-
-void Form1::Text1_Change()
-{
-    m_settings->writeText(Text1->objectName(), Text1->text());
 }
 
 void Form1::Text1_GotFocus()
@@ -509,83 +411,83 @@ void Form1::Text1_GotFocus()
 
 void Form1::PushButton1_Click()
 {
-    AddChosenFiles(m_dialogs, *m_files);
+    AddChosenFiles(m_dialogs, *m_files, Location("PushButton1_Click"));
 }
 
 void Form1::PushButton2_Click()
 {
-    if (m_joinJob->inProgress()) {
-        m_joinJob->stop();
+    if (m_core.join.inProgress()) {
+        m_core.join.stop();
         return;
     }
     QStringList files;
     for (int position = 1; position <= m_files->count(); ++position)
         files << m_files->text(position);
-    const std::optional<JoinOutcome> outcome = m_joinJob->run({files, joinOptions()});
+    const std::optional<JoinOutcome> outcome = m_core.join.run({files, joinOptions()});
     if (!outcome || m_closing)
         return;
-    GuardedSteps steps(m_dialogs, OperationLocation(kLocationOwner, QStringLiteral("PushButton2_Click")));
+    GuardedSteps steps(m_dialogs, Location("PushButton2_Click"));
     ShowJoinOutcome(steps, m_dialogs, *outcome);
 }
 
 void Form1::PushButton3_Click()
 {
-    MoveUp(*m_files, m_busy, m_dialogs);
+    MoveUp(*m_files, m_core.busy, m_dialogs, Location("PushButton3_Click"));
 }
 
 void Form1::PushButton4_Click()
 {
-    AddAllInFolder({m_dialogs, *m_files, m_busy}, m_settings->readText(SettingFor(u"Extension")),
-                   m_settings->readText(SettingFor(u"LastFolder")), rememberText());
+    AddAllInFolder({m_dialogs, *m_files, m_core.busy, Location("PushButton4_Click")}, m_core.settings.readText(SettingFor(u"Extension")),
+                   m_core.settings.readText(SettingFor(u"LastFolder")), rememberText());
 }
 
 RememberText Form1::rememberText()
 {
-    return [this](const QString& key, const QString& text) { m_settings->writeText(key, text); };
+    return [this](const QString& key, const QString& text) { m_core.settings.writeText(key, text); };
 }
 
 void Form1::PushButton5_Click()
 {
-    MoveDown(*m_files, m_busy, m_dialogs);
+    MoveDown(*m_files, m_core.busy, m_dialogs, Location("PushButton5_Click"));
 }
 
 void Form1::PushButton6_Click()
 {
-    ClearList(*m_files, m_busy, m_dialogs);
+    ClearList(*m_files, m_core.busy, m_dialogs, Location("PushButton6_Click"));
 }
 
 // Works while busy too: it only appends, and the join reads the list before it runs the tool.
 void Form1::PushButton7_Click()
 {
-    GuardedSteps steps(m_dialogs, OperationLocation(kLocationOwner, QStringLiteral("PushButton7_Click")));
-    steps.run(100, [&] { m_samples->LoadSampleFiles(*m_files); });
+    GuardedSteps steps(m_dialogs, Location("PushButton7_Click"));
+    steps.run(100, [&] { m_core.samples.LoadSampleFiles(*m_files); });
 }
 
 void Form1::PushButton8_Click()
 {
-    GuardedSteps steps(m_dialogs, OperationLocation(kLocationOwner, QStringLiteral("PushButton8_Click")));
+    GuardedSteps steps(m_dialogs, Location("PushButton8_Click"));
     steps.run(100, [&] { m_dialogs.showMessage(QualityModeExplanation(Option21->text(), Option22->text())); });
 }
 
 void Form1::PushButton9_Click()
 {
-    ChooseOutputFolder(m_dialogs, m_settings->readText(SettingFor(u"LastFolderDot")), rememberText(),
+    ChooseOutputFolder(m_dialogs, Location("PushButton9_Click"), m_core.settings.readText(SettingFor(u"LastFolderDot")), rememberText(),
                        [this](const QString& folder) { Text1->setText(folder); });
 }
 
 void Form1::Form_MouseMove()
 {
-    hoverWith(PointerShape::Default, m_busy);
+    hoverWith(PointerShape::Default, m_core.busy);
 }
 
 void Form1::Frame_MouseMove()
 {
-    hoverWith(PointerShape::Default, m_busy);
+    hoverWith(PointerShape::Default, m_core.busy);
 }
 
 void Form1::PushButton_MouseMove()
 {
-    hoverWith(PointerShape::Hand, m_busy);
+    hoverWith(PointerShape::Hand, m_core.busy);
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
@@ -619,6 +521,6 @@ void Form1::Form_Unload()
     // A join or a folder scan waits further down the stack; both end early once told, and the
     // event loop then ends as usual with the last window.
     m_closing = true;
-    m_busy.requestStop();
-    m_joinJob->stop();
+    m_core.busy.requestStop();
+    m_core.join.stop();
 }

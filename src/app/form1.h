@@ -12,7 +12,6 @@
 #include "common/windowpointer.h"
 #include "filelist/addallinfolder.h"
 #include "filelist/editablelist.h"
-#include "join/joinenvironment.h"
 #include "join/joinoptions.h"
 #include "skinframework.h"
 
@@ -21,7 +20,8 @@ class Dialogs;
 class JoinJob;
 class ListViewEvents;
 class ListViewFileList;
-class ProgressBarDisplay;
+class OptionControls;
+struct ProgramCore;
 class ProgressDisplay;
 class QGroupBox;
 class QLineEdit;
@@ -31,9 +31,6 @@ class QRadioButton;
 class QSlider;
 class QTreeWidget;
 class RandomSource;
-class SampleFiles;
-class SettingsStore;
-struct StoredSetting;
 class GuardedSteps;
 
 // The program's only working window: the file list and its buttons, the four option groups, "Start
@@ -46,10 +43,9 @@ class Form1 : public QWidget, public WindowPointer
     Q_OBJECT
 
 public:
-    // programFolder holds the samples and the optional skin and hand pointer files; empty means
-    // the executable's folder. random draws start-up's home-page chance.
-    Form1(Dialogs& dialogs, Desktop& desktop, RandomSource& random, JoinEnvironment joinEnvironment = {},
-          QString programFolder = {}, QWidget* parent = nullptr);
+    // The window shows core, whose program folder holds the optional skin and hand pointer files.
+    // random draws start-up's home-page chance.
+    Form1(ProgramCore& core, Dialogs& dialogs, Desktop& desktop, RandomSource& random, QWidget* parent = nullptr);
     ~Form1() override;
 
     // The controls, each also known by its objectName, which is the key of its stored setting.
@@ -105,23 +101,18 @@ public:
 
     // The join options as the controls show them now.
     JoinOptions joinOptions() const;
+    OptionControls& optionControls() { return *m_options; }
 
     // WindowPointer: the window's cursor.
     PointerShape shape() const override;
     void setShape(PointerShape shape) override;
 
     // Event handlers, named after their control and event.
-    void Option1_Click();
-    void Option2_Click();
-    void Option6_Click();
-    void Option7_Click();
     void Option21_Click();
     void Option22_Click();
     void Option4_Click();
     void Option3_Click();
     void Slider1_Change();
-    void Slider2_Change();
-    void Text1_Change();
     void Text1_GotFocus();
     void PushButton1_Click();
     void PushButton2_Click();
@@ -146,25 +137,19 @@ protected:
 private:
     void createControls();
     void connectHandlers();
-    void storeOptionPair(const QRadioButton* first, const QRadioButton* second);
     void setOutputFolderInterlock();
     void showQualityCaption();
-    void restoreControl(const StoredSetting& setting);
     void restoreSettings(GuardedSteps& steps);
     void showBusy();
     // Stores a remembered folder or extension the moment an operation chooses it.
     RememberText rememberText();
 
+    ProgramCore& m_core;
     Dialogs& m_dialogs;
     Desktop& m_desktop;
     RandomSource& m_random;
-    QString m_programFolder;
-    BusyState m_busy;
-    std::unique_ptr<SettingsStore> m_settings;
-    std::unique_ptr<SampleFiles> m_samples;
+    OptionControls* m_options = nullptr;
     std::unique_ptr<ListViewFileList> m_files;
-    std::unique_ptr<ProgressBarDisplay> m_progress;
-    std::unique_ptr<JoinJob> m_joinJob;
     // The window is closing: a join stopped by it is not reported.
     bool m_closing = false;
     std::unique_ptr<ListViewEvents> m_listEvents;

@@ -11,6 +11,7 @@
 #include "common/terminationsignals.h"
 #include "common/timeofdayrandom.h"
 #include "form1.h"
+#include "program/programcore.h"
 #include "qtdesktop.h"
 #include "qtdialogs.h"
 #include "startupprobe.h"
@@ -25,7 +26,8 @@ int main(int argc, char* argv[])
     QtDialogs dialogs;
     QtDesktop desktop;
     TimeOfDayRandom random;
-    Form1 form(dialogs, desktop, random, JoinEnvironment::FromVariables(QProcessEnvironment::systemEnvironment()));
+    ProgramCore core(dialogs, desktop, JoinEnvironment::FromVariables(QProcessEnvironment::systemEnvironment()));
+    Form1 form(core, dialogs, desktop, random);
     dialogs.setParentWindow(&form);
     form.Form_Load();
     ReportWhenShown(form, sinceMain);

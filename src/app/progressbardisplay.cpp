@@ -7,7 +7,7 @@
 #include <QProgressBar>
 
 // Local
-#include "common/rounding.h"
+#include "join/progressdisplay.h"
 
 namespace {
 constexpr QChar kWordJoiner(0x2060);
@@ -20,31 +20,8 @@ QString ProgressFormatOf(const QString& text)
     return format;
 }
 
-ProgressBarDisplay::ProgressBarDisplay(QProgressBar& bar)
-    : m_bar(bar)
-    , m_value(bar.value())
-    , m_text(bar.format())
+void ShowProgress(QProgressBar& bar, const ProgressDisplay& progress)
 {
-}
-
-int ProgressBarDisplay::value() const
-{
-    return m_value;
-}
-
-void ProgressBarDisplay::setValue(double value)
-{
-    m_value = RoundHalfToEven(value);
-    m_bar.setValue(std::clamp(m_value, m_bar.minimum(), m_bar.maximum()));
-}
-
-QString ProgressBarDisplay::text() const
-{
-    return m_text;
-}
-
-void ProgressBarDisplay::setText(const QString& text)
-{
-    m_text = text;
-    m_bar.setFormat(ProgressFormatOf(text));
+    bar.setValue(std::clamp(progress.value(), bar.minimum(), bar.maximum()));
+    bar.setFormat(ProgressFormatOf(progress.text()));
 }

@@ -12,7 +12,7 @@ void AddAllInFolder(AddAllPorts ports, const QString& lastExtension, const QStri
     // A second "Add All" while a scan pumps events would interleave two trees in the list.
     if (ports.busy.isScanning())
         return;
-    GuardedSteps steps(ports.dialogs, OperationLocation(QStringLiteral("Form1"), QStringLiteral("PushButton4_Click")));
+    GuardedSteps steps(ports.dialogs, ports.location);
     QString extension;
     steps.run(100, [&] {
         extension = ports.dialogs.askText(QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for "

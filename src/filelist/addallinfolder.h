@@ -15,6 +15,8 @@ struct AddAllPorts
     Dialogs& dialogs;
     FileList& files;
     BusyState& busy;
+    // Names the caller in the error box, as OperationLocation("Form1", "PushButton4_Click").
+    QString location;
 };
 
 // Stores a remembered text ("Extension", "LastFolder") the moment it is chosen.

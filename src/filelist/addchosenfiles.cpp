@@ -6,9 +6,9 @@
 #include "filelist.h"
 #include "openanswer.h"
 
-void AddChosenFiles(Dialogs& dialogs, FileList& files)
+void AddChosenFiles(Dialogs& dialogs, FileList& files, const QString& location)
 {
-    GuardedSteps steps(dialogs, OperationLocation(QStringLiteral("Form1"), QStringLiteral("PushButton1_Click")));
+    GuardedSteps steps(dialogs, location);
     QString answer;
     steps.run(100, [&] {
         answer = dialogs.askOpenFiles(QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),

@@ -5,10 +5,10 @@
 #include "common/guardedsteps.h"
 #include "common/paths.h"
 
-void ChooseOutputFolder(Dialogs& dialogs, const QString& lastFolder, const RememberText& remember,
+void ChooseOutputFolder(Dialogs& dialogs, const QString& location, const QString& lastFolder, const RememberText& remember,
                         const std::function<void(const QString&)>& showFolder)
 {
-    GuardedSteps steps(dialogs, OperationLocation(QStringLiteral("Form1"), QStringLiteral("PushButton9_Click")));
+    GuardedSteps steps(dialogs, location);
     // Step 100, reading the remembered folder, is the caller's.
     QString folder;
     steps.run(102, [&] { folder = dialogs.pickFolder(QStringLiteral("Please select folder:"), lastFolder); });

@@ -13,5 +13,6 @@ class Dialogs;
 
 // "...": asks for the output folder, starting at the one chosen last, remembers the choice as
 // "LastFolderDot" and hands it on ending with the separator. Cancelling changes nothing.
-void ChooseOutputFolder(Dialogs& dialogs, const QString& lastFolder, const RememberText& remember,
+// location names the caller in the error box.
+void ChooseOutputFolder(Dialogs& dialogs, const QString& location, const QString& lastFolder, const RememberText& remember,
                         const std::function<void(const QString&)>& showFolder);

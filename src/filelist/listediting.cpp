@@ -27,15 +27,11 @@ QString SelectedText(const EditableList& list)
     return list.text(Existing(list, list.selected()));
 }
 
-GuardedSteps StepsOf(Dialogs& dialogs, const char* handler)
-{
-    return GuardedSteps(dialogs, OperationLocation(QStringLiteral("Form1"), QLatin1String(handler)));
-}
 }
 
-void MoveUp(EditableList& list, const BusyState& busy, Dialogs& dialogs)
+void MoveUp(EditableList& list, const BusyState& busy, Dialogs& dialogs, const QString& location)
 {
-    GuardedSteps steps = StepsOf(dialogs, "PushButton3_Click");
+    GuardedSteps steps(dialogs, location);
     int i = 0;
     if (steps.test(100, [&] { return busy.isBusy(); }))
         return;
@@ -53,9 +49,9 @@ void MoveUp(EditableList& list, const BusyState& busy, Dialogs& dialogs)
     steps.run(118, [&] { list.takeFocus(); });
 }
 
-void MoveDown(EditableList& list, const BusyState& busy, Dialogs& dialogs)
+void MoveDown(EditableList& list, const BusyState& busy, Dialogs& dialogs, const QString& location)
 {
-    GuardedSteps steps = StepsOf(dialogs, "PushButton5_Click");
+    GuardedSteps steps(dialogs, location);
     int i = 0;
     if (steps.test(100, [&] { return busy.isBusy(); }))
         return;
@@ -82,9 +78,9 @@ void RemoveSelected(EditableList& list, const BusyState& busy)
     list.remove(list.selected());
 }
 
-void ClearList(EditableList& list, const BusyState& busy, Dialogs& dialogs)
+void ClearList(EditableList& list, const BusyState& busy, Dialogs& dialogs, const QString& location)
 {
-    GuardedSteps steps = StepsOf(dialogs, "PushButton6_Click");
+    GuardedSteps steps(dialogs, location);
     steps.run(100, [&] {
         if (!busy.isBusy())
             list.clear();

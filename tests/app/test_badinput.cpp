@@ -22,7 +22,8 @@
 #include "app/form1.h"
 #include "app/qtdialogs.h"
 #include "join/joinjob.h"
-#include "settingssandbox.h"
+#include "support/settingssandbox.h"
+#include "support/windowrig.h"
 #include "support/badinputfixtures.h"
 #include "support/enginefixtures.h"
 #include "support/listdrops.h"
@@ -210,7 +211,8 @@ private slots:
         if (!scene.toolSource.isEmpty())
             environment.toolSource = scene.toolSource;
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random, environment);
+        WindowRig window(dialogs, m_desktop, m_random, environment);
+        Form1& form = window.form;
         form.Text1->setText(scene.output.path());
         Add(form, dialogs, scene);
         const FolderSnapshot inputsBefore = SnapshotOf(scene.inputs.path());
@@ -256,7 +258,8 @@ private slots:
         QTemporaryDir temp, inputs, output;
         RecordingDialogs dialogs;
         dialogs.openAnswers << MakeJpeg(inputs.filePath(QStringLiteral("a.jpg")), QSize(40, 30));
-        Form1 form(dialogs, m_desktop, m_random, JoinEnvironmentIn(temp.path()));
+        WindowRig window(dialogs, m_desktop, m_random, JoinEnvironmentIn(temp.path()));
+        Form1& form = window.form;
         form.Text1->setText(output.path());
         form.Option22->click();
         form.Slider1->setValue(0);
@@ -274,10 +277,7 @@ private:
 
 int main(int argc, char* argv[])
 {
-    SettingsSandbox sandbox;
-    QApplication application(argc, argv);
-    TestBadInput test(sandbox);
-    return QTest::qExec(&test, argc, argv);
+    return RunSandboxedTest<TestBadInput, QApplication>(argc, argv);
 }
 
 #include "test_badinput.moc"

@@ -18,7 +18,8 @@
 #include "common/busystate.h"
 #include "filelist/filelist.h"
 #include "join/joinjob.h"
-#include "settingssandbox.h"
+#include "support/settingssandbox.h"
+#include "support/windowrig.h"
 #include "support/enginefixtures.h"
 #include "support/recordingdialogs.h"
 #include "support/scriptedrandom.h"
@@ -75,7 +76,8 @@ private slots:
     void windowLook()
     {
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
         form.Form_Load();
         QCOMPARE(form.windowTitle(), QStringLiteral("Tessaline"));
         QCOMPARE(form.minimumSize(), QSize(1064, 417));
@@ -101,7 +103,8 @@ private slots:
     void firstRunShowsDefaultsAndStoresNothing()
     {
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
         form.Form_Load();
         QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));
         QVERIFY(form.Option1->isChecked() && !form.Option2->isChecked());
@@ -148,7 +151,8 @@ private slots:
         const auto expectedOf = [&](const QString& key) { return QLatin1String(key == clicked ? "True" : "False"); };
         {
             RecordingDialogs dialogs;
-            Form1 form(dialogs, m_desktop, m_random);
+            WindowRig window(dialogs, m_desktop, m_random);
+            Form1& form = window.form;
             form.Form_Load();
             form.findChild<QRadioButton*>(partner)->click();
             form.findChild<QRadioButton*>(clicked)->click();
@@ -159,7 +163,8 @@ private slots:
         }
         // The next start shows the same choice, with its frame in the same state.
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
         form.Form_Load();
         QVERIFY(dialogs.errors.isEmpty());
         QVERIFY(form.findChild<QRadioButton*>(clicked)->isChecked());
@@ -179,7 +184,8 @@ private slots:
     {
         QFETCH(int, value);
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
         form.Form_Load();
         form.Slider1->setValue(value);
         QCOMPARE(form.Frame4->title(), QString::number(value) + QLatin1Char('%'));
@@ -193,7 +199,8 @@ private slots:
     void sliderKeysStoreEachStep()
     {
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
         form.Form_Load();
         form.Option22->click();
         QTest::keyClick(form.Slider1, Qt::Key_Right);
@@ -207,7 +214,8 @@ private slots:
     {
         RecordingDialogs dialogs;
         {
-            Form1 form(dialogs, m_desktop, m_random);
+            WindowRig window(dialogs, m_desktop, m_random);
+            Form1& form = window.form;
             form.Form_Load();
             form.Text1->clear();
             QCOMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), QStringLiteral(""));
@@ -220,7 +228,8 @@ private slots:
             QCOMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), QStringLiteral(""));
         }
         // A stored empty text is restored as such; the desktop default is only for an absent key.
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
         form.Form_Load();
         QCOMPARE(form.Text1->text(), QString());
         QVERIFY(dialogs.errors.isEmpty());
@@ -229,7 +238,8 @@ private slots:
     void folderBoxSelectsAllOnFocus()
     {
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
         form.Form_Load();
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -245,7 +255,8 @@ private slots:
     void explanationBox()
     {
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
         form.PushButton8->click();
         QCOMPARE(dialogs.messages,
                  QStringList{QStringLiteral(
@@ -275,7 +286,8 @@ private slots:
         QFETCH(QString, control);
         QFETCH(int, expected);
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
         form.Option22->click(); // Frame4 takes the mouse only while enabled
         QWidget* widget = control == QLatin1String("Form1") ? &form : form.findChild<QWidget*>(control);
         if (control == QLatin1String("ListView1"))
@@ -323,7 +335,8 @@ private slots:
             cursor.write(file);
         }
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random, {}, programFolder.path());
+        WindowRig window(dialogs, m_desktop, m_random, {}, programFolder.path());
+        Form1& form = window.form;
         form.Form_Load();
         QCOMPARE(dialogs.errors.size(), errorLine ? 1 : 0);
         if (errorLine)
@@ -354,7 +367,8 @@ private slots:
         m_sandbox.plant(key, stored);
         m_sandbox.plant(QStringLiteral("Option7"), QStringLiteral("True")); // a later step still runs
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
         form.Form_Load();
         QCOMPARE(dialogs.errors.size(), 1);
         QVERIFY2(dialogs.errors.first().contains(QStringLiteral("in Plivane2021/08/31.Form1.Form_Load at line %1\r\r")
@@ -375,7 +389,8 @@ private slots:
         m_sandbox.plant(QStringLiteral("Option3"), QStringLiteral("True"));
         m_sandbox.plant(QStringLiteral("Slider1"), QStringLiteral("60"));
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
         form.Form_Load();
         QVERIFY(dialogs.errors.isEmpty());
         QVERIFY(form.Frame4->isEnabled());
@@ -393,7 +408,8 @@ private slots:
         m_sandbox.plant(QStringLiteral("Option1"), QStringLiteral("False"));
         m_sandbox.plant(QStringLiteral("Option2"), QStringLiteral("0"));
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
         form.Form_Load();
         QVERIFY(!form.Option1->isChecked());
         QVERIFY(!form.Option2->isChecked());
@@ -407,7 +423,8 @@ private slots:
     void progressBarShowsTextAsGiven()
     {
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
         ProgressDisplay& progress = form.progress();
         progress.setText(QStringLiteral("Processing: 100%p %v %m.jpg"));
         QCOMPARE(progress.text(), QStringLiteral("Processing: 100%p %v %m.jpg"));
@@ -440,7 +457,8 @@ private slots:
         QFETCH(bool, inFolderOfFirstFile);
         QTemporaryDir temp, inputs, output;
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random, JoinEnvironmentIn(temp.path(), JoinEnvironment::kDefaultToolCycleMs));
+        WindowRig window(dialogs, m_desktop, m_random, JoinEnvironmentIn(temp.path(), JoinEnvironment::kDefaultToolCycleMs));
+        Form1& form = window.form;
         form.Form_Load();
         form.fileList().append(MakeJpeg(inputs.filePath(QStringLiteral("a.jpg")), QSize(60, 40), 92));
         form.fileList().append(MakeJpeg(inputs.filePath(QStringLiteral("b.jpg")), QSize(50, 30), 92));
@@ -479,10 +497,7 @@ private:
 
 int main(int argc, char* argv[])
 {
-    SettingsSandbox sandbox;
-    QApplication application(argc, argv);
-    TestForm1 test(sandbox);
-    return QTest::qExec(&test, argc, argv);
+    return RunSandboxedTest<TestForm1, QApplication>(argc, argv);
 }
 
 #include "test_form1.moc"

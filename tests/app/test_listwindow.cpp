@@ -21,7 +21,8 @@
 #include "app/form1.h"
 #include "common/busystate.h"
 #include "filelist/editablelist.h"
-#include "settingssandbox.h"
+#include "support/settingssandbox.h"
+#include "support/windowrig.h"
 #include "support/enginefixtures.h"
 #include "support/foldertree.h"
 #include "support/listdrops.h"
@@ -109,7 +110,8 @@ private slots:
         QFETCH(bool, busy);
         QFETCH(QStringList, expected);
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
         Fill(form.fileList(), {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"});
         form.fileList().select(selected);
         std::optional<BusyState::Hold> join;
@@ -132,6 +134,29 @@ private slots:
         QVERIFY(dialogs.messages.isEmpty() && dialogs.errors.isEmpty());
     }
 
+    // The core's list operations report failures where the window's handler says they happened.
+    void errorBoxNamesTheHandler_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("location");
+        QTest::newRow("Move Up") << "PushButton3" << "in Plivane2021/08/31.Form1.PushButton3_Click at line 104";
+        QTest::newRow("Move Down") << "PushButton5" << "in Plivane2021/08/31.Form1.PushButton5_Click at line 104";
+    }
+    void errorBoxNamesTheHandler()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, location);
+        RecordingDialogs dialogs;
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
+        Fill(form.fileList(), {"/p/a.jpg", "/p/b.jpg"});
+        // Ctrl+click can leave the list without a selected entry.
+        form.ListView1->clearSelection();
+        form.findChild<QPushButton*>(button)->click();
+        QVERIFY(!dialogs.errors.isEmpty());
+        QVERIFY2(dialogs.errors.first().contains(location), qPrintable(dialogs.errors.first()));
+    }
+
     void dragReordersBySwaps_data()
     {
         QTest::addColumn<QList<int>>("hoveredPositions");
@@ -145,7 +170,8 @@ private slots:
         QFETCH(QList<int>, hoveredPositions);
         QFETCH(QStringList, expected);
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
         Fill(form.fileList(), {"1", "2", "3", "4", "5"});
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -174,7 +200,8 @@ private slots:
         MakeFolderTree(tree.path() + "/", {"pics/a.jpg", "pics/sub/b.txt", "pics/~c.jpg", "pics/.d.jpg", "single.jpg",
                                            "more/e.jpg"});
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
         const QString missing = tree.filePath("gone.jpg");
 
         QVERIFY(DropPathsOnList(form.ListView1,
@@ -189,7 +216,8 @@ private slots:
     void dropRefusesWhatIsNotALocalFile()
     {
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
         QMimeData text;
         text.setText(QStringLiteral("/etc/passwd"));
         QVERIFY(!DropOnList(form.ListView1, text));
@@ -224,7 +252,8 @@ private slots:
         QFETCH(QStringList, messages);
         RecordingDialogs dialogs;
         dialogs.openAnswers << answer;
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
 
         form.PushButton1->click();
 
@@ -265,7 +294,8 @@ private slots:
         dialogs.textAnswers = textAnswers;
         for (const QString& folder : folderAnswers)
             dialogs.folderAnswers << (folder.isEmpty() ? QString() : tree.filePath(folder));
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
 
         form.PushButton4->click();
 
@@ -288,7 +318,8 @@ private slots:
         m_sandbox.plant(QStringLiteral("LastFolder"), QStringLiteral("/p/last"));
         RecordingDialogs dialogs;
         dialogs.textAnswers << QStringLiteral("png");
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
         form.PushButton4->click();
         QCOMPARE(dialogs.textDefaults, QStringList{"png"});
         QCOMPARE(dialogs.folderPrompts, QStringList{"Please select folder:"});
@@ -315,7 +346,8 @@ private slots:
             m_sandbox.plant(QStringLiteral("LastFolderDot"), stored);
         RecordingDialogs dialogs;
         dialogs.folderAnswers << answer;
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
         form.Text1->setText(QStringLiteral("/before/"));
 
         form.PushButton9->click();
@@ -330,7 +362,8 @@ private slots:
     void moveButtonsKeepTheEntrySelectedAndFocusTheList()
     {
         RecordingDialogs dialogs;
-        Form1 form(dialogs, m_desktop, m_random);
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         Fill(form.fileList(), {"1", "2", "3"});
@@ -365,7 +398,8 @@ private slots:
         const QString second = program.addSample(QStringLiteral("2.jpg"));
         RecordingDialogs dialogs;
         dialogs.yesNoAnswers = {false};
-        Form1 form(dialogs, m_desktop, m_random, {}, program.path());
+        WindowRig window(dialogs, m_desktop, m_random, {}, program.path());
+        Form1& form = window.form;
         form.Form_Load();
 
         form.PushButton7->click();
@@ -384,7 +418,8 @@ private slots:
         RecordingDialogs dialogs;
         dialogs.openAnswers << inputs.path() + QChar(0) + QStringLiteral("wide.jpg") + QChar(0)
                 + QStringLiteral("tall.jpg");
-        Form1 form(dialogs, m_desktop, m_random, JoinEnvironmentIn(temp.path()));
+        WindowRig window(dialogs, m_desktop, m_random, JoinEnvironmentIn(temp.path()));
+        Form1& form = window.form;
         form.Text1->setText(output.path());
         form.Option2->click();
 
@@ -411,10 +446,7 @@ private:
 
 int main(int argc, char* argv[])
 {
-    SettingsSandbox sandbox;
-    QApplication application(argc, argv);
-    TestListWindow test(sandbox);
-    return QTest::qExec(&test, argc, argv);
+    return RunSandboxedTest<TestListWindow, QApplication>(argc, argv);
 }
 
 #include "test_listwindow.moc"

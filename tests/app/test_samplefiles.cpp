@@ -3,11 +3,11 @@
 #include <QTest>
 
 // Local
-#include "app/samplefiles.h"
-#include "app/settingsstore.h"
+#include "program/samplefiles.h"
+#include "program/settingsstore.h"
 #include "common/guardedsteps.h"
 #include "common/scramble.h"
-#include "settingssandbox.h"
+#include "support/settingssandbox.h"
 #include "support/joinfakes.h"
 #include "support/programfolder.h"
 #include "support/recordingdialogs.h"
@@ -181,10 +181,7 @@ private:
 
 int main(int argc, char* argv[])
 {
-    SettingsSandbox sandbox;
-    QCoreApplication application(argc, argv);
-    TestSampleFiles test(sandbox);
-    return QTest::qExec(&test, argc, argv);
+    return RunSandboxedTest<TestSampleFiles, QCoreApplication>(argc, argv);
 }
 
 #include "test_samplefiles.moc"

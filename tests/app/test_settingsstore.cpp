@@ -9,9 +9,9 @@
 #include <QTest>
 
 // Local
-#include "app/settingsstore.h"
+#include "program/settingsstore.h"
 #include "common/guardedsteps.h"
-#include "settingssandbox.h"
+#include "support/settingssandbox.h"
 #include "support/engineuser.h"
 #include "support/recordingdialogs.h"
 
@@ -353,10 +353,7 @@ private:
 
 int main(int argc, char* argv[])
 {
-    SettingsSandbox sandbox;
-    QCoreApplication application(argc, argv);
-    TestSettingsStore test(sandbox);
-    return QTest::qExec(&test, argc, argv);
+    return RunSandboxedTest<TestSettingsStore, QCoreApplication>(argc, argv);
 }
 
 #include "test_settingsstore.moc"

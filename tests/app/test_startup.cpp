@@ -18,14 +18,15 @@
 
 // Local
 #include "app/form1.h"
-#include "app/homepage.h"
-#include "app/samplefiles.h"
-#include "app/settingsstore.h"
+#include "program/homepage.h"
+#include "program/samplefiles.h"
+#include "program/settingsstore.h"
 #include "common/busystate.h"
 #include "common/eventpump.h"
 #include "common/scramble.h"
 #include "filelist/filelist.h"
-#include "settingssandbox.h"
+#include "support/settingssandbox.h"
+#include "support/windowrig.h"
 #include "support/badinputfixtures.h"
 #include "support/folderprocesses.h"
 #include "support/programfolder.h"
@@ -59,8 +60,9 @@ int CloseInTheMiddle(const QString& mode, const QStringList& arguments)
     RecordingDialogs dialogs;
     RecordingDesktop desktop;
     ScriptedRandom random;
-    Form1 form(dialogs, desktop, random, JoinEnvironment::FromVariables(QProcessEnvironment::systemEnvironment()),
+    WindowRig window(dialogs, desktop, random, JoinEnvironment::FromVariables(QProcessEnvironment::systemEnvironment()),
                arguments.value(0));
+    Form1& form = window.form;
     form.Form_Load();
     form.show();
     // A program that is still there long after the close did not end at once.
@@ -113,7 +115,8 @@ private slots:
         RecordingDialogs dialogs;
         RecordingDesktop desktop;
         ScriptedRandom random;
-        Form1 form(dialogs, desktop, random, {}, program.path());
+        WindowRig window(dialogs, desktop, random, {}, program.path());
+        Form1& form = window.form;
         form.Form_Load();
         QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));
         QCOMPARE(form.fileList().count(), 0);
@@ -125,7 +128,8 @@ private slots:
 
         // A later start keeps the stored list, also when the folder changed since.
         QFile::remove(samples.at(1));
-        Form1 later(dialogs, desktop, random, {}, program.path());
+        WindowRig laterWindow(dialogs, desktop, random, {}, program.path());
+        Form1& later = laterWindow.form;
         later.Form_Load();
         later.PushButton7->click();
         QCOMPARE(later.fileList().count(), 1);
@@ -146,7 +150,8 @@ private slots:
         RecordingDialogs dialogs;
         RecordingDesktop desktop;
         ScriptedRandom random;
-        Form1 form(dialogs, desktop, random, {}, program.path());
+        WindowRig window(dialogs, desktop, random, {}, program.path());
+        Form1& form = window.form;
         form.Form_Load();
         QCOMPARE(dialogs.errors.size(), 2);
         QVERIFY(dialogs.errors.at(0).startsWith(QStringLiteral("Overflow\r\n") + ErrorLocation(108)));
@@ -174,7 +179,8 @@ private slots:
         RecordingDesktop desktop;
         ScriptedRandom random;
         random.draws = {draw};
-        Form1 form(dialogs, desktop, random, {}, program.path());
+        WindowRig window(dialogs, desktop, random, {}, program.path());
+        Form1& form = window.form;
         form.Form_Load();
         QCOMPARE(random.requests, (QList<QPair<int, int>>{{1, 100}}));
         QCOMPARE(desktop.openedAddresses,
@@ -204,7 +210,8 @@ private slots:
         RecordingDialogs dialogs;
         RecordingDesktop desktop;
         ScriptedRandom random;
-        Form1 form(dialogs, desktop, random, {}, program.path());
+        WindowRig window(dialogs, desktop, random, {}, program.path());
+        Form1& form = window.form;
         form.Form_Load();
         QVERIFY(dialogs.errors.isEmpty());
         QCOMPARE(form.SkinFramework1.loaded(), skinned);
@@ -221,7 +228,8 @@ private slots:
         RecordingDialogs dialogs;
         RecordingDesktop desktop;
         ScriptedRandom random;
-        Form1 form(dialogs, desktop, random, {}, program.path());
+        WindowRig window(dialogs, desktop, random, {}, program.path());
+        Form1& form = window.form;
         form.Form_Load();
         const BusyState::Hold join(form.busyState(), BusyState::Work::Join);
         dialogs.yesNoAnswers = {true};
@@ -239,7 +247,8 @@ private slots:
         RecordingDialogs dialogs;
         RecordingDesktop desktop;
         ScriptedRandom random;
-        Form1 form(dialogs, desktop, random, {}, program.path());
+        WindowRig window(dialogs, desktop, random, {}, program.path());
+        Form1& form = window.form;
         form.Form_Load();
         form.PushButton7->click();
         QCOMPARE(dialogs.errors.size(), 1);

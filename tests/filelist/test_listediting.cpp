@@ -6,6 +6,7 @@
 #include <QTest>
 
 // Local
+#include "common/guardedsteps.h"
 #include "common/busystate.h"
 #include "filelist/dragreorder.h"
 #include "filelist/listediting.h"
@@ -13,6 +14,7 @@
 #include "support/recordingdialogs.h"
 
 namespace {
+const QString kLocation = OperationLocation(QStringLiteral("Form1"), QStringLiteral("PushButton3_Click"));
 // The step numbers the error boxes report, and the location named in the first of them.
 QList<int> ErrorLines(const QStringList& errors)
 {
@@ -49,8 +51,6 @@ class TestListEditing : public QObject
 private slots:
     void operations_data();
     void operations();
-    void errorBoxNamesTheHandler_data();
-    void errorBoxNamesTheHandler();
     void drag_data();
     void drag();
 };
@@ -134,16 +134,16 @@ void TestListEditing::operations()
     RecordingDialogs dialogs;
 
     if (operation == QLatin1String("up")) {
-        MoveUp(list, state, dialogs);
+        MoveUp(list, state, dialogs, kLocation);
     } else if (operation == QLatin1String("down")) {
-        MoveDown(list, state, dialogs);
+        MoveDown(list, state, dialogs, kLocation);
     } else if (operation == QLatin1String("remove")) {
         RemoveSelected(list, state);
     } else if (operation == QLatin1String("append")) {
         list.append(QStringLiteral("x"));
         list.append(QStringLiteral("y"));
     } else {
-        ClearList(list, state, dialogs);
+        ClearList(list, state, dialogs, kLocation);
     }
 
     QTEST(list.texts(), "expected");
@@ -152,27 +152,6 @@ void TestListEditing::operations()
     QTEST(list.focusCount, "focus");
     QTEST(ErrorLines(dialogs.errors), "errorLines");
     QVERIFY(dialogs.messages.isEmpty());
-}
-
-void TestListEditing::errorBoxNamesTheHandler_data()
-{
-    QTest::addColumn<bool>("down");
-    QTest::addColumn<QString>("location");
-    QTest::newRow("Move Up") << false << "in Plivane2021/08/31.Form1.PushButton3_Click at line 104";
-    QTest::newRow("Move Down") << true << "in Plivane2021/08/31.Form1.PushButton5_Click at line 104";
-}
-
-void TestListEditing::errorBoxNamesTheHandler()
-{
-    QFETCH(bool, down);
-    QFETCH(QString, location);
-    PlainEditableList list({"a", "b"});
-    list.deselect();
-    const BusyState idle;
-    RecordingDialogs dialogs;
-    down ? MoveDown(list, idle, dialogs) : MoveUp(list, idle, dialogs);
-    QVERIFY(!dialogs.errors.isEmpty());
-    QVERIFY2(dialogs.errors.first().contains(location), qPrintable(dialogs.errors.first()));
 }
 
 void TestListEditing::drag_data()

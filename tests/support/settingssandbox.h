@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 // A private settings store and desktop folder for one test program. QSettings fixes the config
 // folder on first use, so the sandbox must exist before the application object.
@@ -67,3 +68,14 @@ public:
 private:
     QTemporaryDir m_folder;
 };
+
+// The main() of a test class that takes the settings sandbox: the sandbox is made before the
+// application, so nothing reads the user's own settings.
+template <typename TestClass, typename Application>
+int RunSandboxedTest(int argc, char* argv[])
+{
+    SettingsSandbox sandbox;
+    Application application(argc, argv);
+    TestClass test(sandbox);
+    return QTest::qExec(&test, argc, argv);
+}
