@@ -45,6 +45,7 @@
 #include "join/toolcommand.h"
 #include "join/toolrunner.h"
 #include "support/enginefixtures.h"
+#include "support/folderprocesses.h"
 #include "support/joinfakes.h"
 #include "support/recordingdialogs.h"
 
@@ -289,6 +290,42 @@ double JoinEventGapMs(const QStringList& photos)
     return double(longestGapNs) / 1e6;
 }
 
+// From the Stop press in the middle of a 16-photo join, its tool a second at work, until the job
+// is idle again with the tool gone and nothing of the join left. The median of five.
+double StopMs(const QStringList& photos)
+{
+    QStringList files;
+    for (int i = 0; i < 16; ++i)
+        files << photos.at(i % photos.size());
+    std::vector<double> stops;
+    for (int round = 0; round < 5; ++round) {
+        QTemporaryDir out;
+        QTemporaryDir temp;
+        const JoinOptions options{Orientation::Horizontal, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path()};
+        BenchJob bench(temp.path());
+        QElapsedTimer sinceStop;
+        QElapsedTimer toolAtWork;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!toolAtWork.isValid() && !ProcessesRunningFrom(temp.path()).isEmpty())
+                toolAtWork.start();
+            if (!toolAtWork.isValid() || toolAtWork.elapsed() < 1000)
+                return;
+            watch.stop();
+            sinceStop.start();
+            bench.job.stop();
+        });
+        watch.start(5);
+        const std::optional<JoinOutcome> outcome = bench.job.run({files, options});
+        const double ms = double(sinceStop.nsecsElapsed()) / 1e6;
+        if (!outcome || outcome->status != JoinOutcome::Status::Stopped || bench.busy.isBusy()
+            || !ProcessesRunningFrom(temp.path()).isEmpty() || !QDir(out.path()).isEmpty() || !QDir(temp.path()).isEmpty())
+            qFatal("the join did not stop cleanly");
+        stops.push_back(ms);
+    }
+    return Median(stops);
+}
+
 double MeasureMsPerFile(const QStringList& photos)
 {
     constexpr int rounds = 500;
@@ -347,6 +384,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "  at 50 %%: time %.3f, memory %.3f; at 40 %%: time %.3f, memory %.3f\n", half.time,
                      half.memory, twoFifths.time, twoFifths.memory);
     }
+    if (wanted("stop_ms"))
+        std::printf("stop_ms: %.1f\n", StopMs(photos));
     if (wanted("join_peak_bytes_per_pixel"))
         std::printf("join_peak_bytes_per_pixel: %.1f\n", JoinPeakBytesPerPixel(photos));
     if (wanted("measure_ms_per_file") || wanted("measure_speedup_vs_decode")) {

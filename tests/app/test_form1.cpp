@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QTreeWidget>
 #include <QtEndian>
@@ -21,6 +23,8 @@
 #include "support/settingssandbox.h"
 #include "support/windowrig.h"
 #include "support/enginefixtures.h"
+#include "support/folderprocesses.h"
+#include "support/photopictures.h"
 #include "support/recordingdialogs.h"
 #include "support/scriptedrandom.h"
 #include "support/testpictures.h"
@@ -487,6 +491,61 @@ private slots:
         QCOMPARE(form.ProgressBar1->format(), QStringLiteral("Progress Bar"));
         QCOMPARE(form.ProgressBar1->value(), 0);
         QCOMPARE(QDir(temp.path()).entryList(QDir::Files), QStringList());
+    }
+
+    // While a join runs its button stops it, and so does Escape; the window is then as before the
+    // join, and the next join works.
+    void stopFromTheWindow_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Stop Joining") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void stopFromTheWindow()
+    {
+        QFETCH(bool, escape);
+        QTemporaryDir temp, inputs, output;
+        RecordingDialogs dialogs;
+        WindowRig window(dialogs, m_desktop, m_random, JoinEnvironmentIn(temp.path(), 10));
+        Form1& form = window.form;
+        form.Form_Load();
+        form.show();
+        form.Text1->setText(output.path());
+        const QString photo = MakePhotoJpeg(inputs.filePath(QStringLiteral("photo.jpg")), QSize(2400, 1600));
+        for (int i = 0; i < 6; ++i)
+            form.fileList().append(photo);
+        QStringList captions;
+        QTimer press;
+        connect(&press, &QTimer::timeout, &form, [&] {
+            if (ProcessesRunningFrom(temp.path()).isEmpty())
+                return;
+            press.stop();
+            captions << form.PushButton2->text();
+            QCOMPARE(form.shape(), PointerShape::Busy);
+            if (escape)
+                QTest::keyClick(&form, Qt::Key_Escape);
+            else
+                form.PushButton2->click();
+        });
+        press.start(2);
+
+        form.PushButton2->click();
+
+        QCOMPARE(captions, QStringList{QStringLiteral("Stop Joining")});
+        QCOMPARE(dialogs.messages, QStringList{QStringLiteral("Joining stopped.")});
+        QVERIFY(dialogs.errors.isEmpty());
+        QCOMPARE(form.PushButton2->text(), QStringLiteral("Start Joining"));
+        QCOMPARE(form.shape(), PointerShape::Default);
+        QCOMPARE(form.ProgressBar1->format(), QStringLiteral("Progress Bar"));
+        QCOMPARE(EntriesOf(output.path()), QStringList());
+        QCOMPARE(EntriesOf(temp.path()), QStringList());
+        QCOMPARE(ProcessesRunningFrom(temp.path()), QList<pid_t>());
+
+        form.fileList().clear();
+        form.fileList().append(MakeJpeg(inputs.filePath(QStringLiteral("small.jpg")), QSize(60, 40)));
+        form.PushButton2->click();
+        QCOMPARE(dialogs.messages.last(), QStringLiteral("Done."));
+        QCOMPARE(EntriesOf(output.path()), QStringList{QStringLiteral("joined.jpg")});
     }
 
 private:
