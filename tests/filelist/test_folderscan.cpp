@@ -3,8 +3,6 @@
 
 // POSIX
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,38 +20,19 @@
 #include "filelist/folderscan.h"
 #include "filelist/wildcardpattern.h"
 #include "support/foldertree.h"
+#include "support/engineuser.h"
 #include "support/recordingdialogs.h"
 
 namespace {
-struct Account
-{
-    uid_t uid;
-    gid_t gid;
-};
-
-// We usually run as root, which reads every folder; the permission cases need a user who cannot.
-Account UnprivilegedAccount()
-{
-    const passwd* entry = getpwnam("nobody");
-    if (!entry) {
-        QProcess::execute(QStringLiteral("useradd"), {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
-                                                      QStringLiteral("tessaline-probe")});
-        entry = getpwnam("tessaline-probe");
-    }
-    if (!entry)
-        qFatal("no unprivileged user could be found or made");
-    return Account{entry->pw_uid, entry->pw_gid};
-}
-
 // Runs the scan probe (see scanprobe.cpp), as an unprivileged user when asked, and returns its
 // output lines.
 QStringList RunProbe(const QStringList& arguments, bool unprivileged = false)
 {
     QProcess probe;
     if (unprivileged && geteuid() == 0) {
-        const Account account = UnprivilegedAccount();
-        probe.setChildProcessModifier([account] {
-            if (setgroups(0, nullptr) != 0 || setgid(account.gid) != 0 || setuid(account.uid) != 0)
+        const EngineTestUser user = UnprivilegedEngineUser();
+        probe.setChildProcessModifier([user] {
+            if (BecomeUser(user) != nullptr)
                 _exit(126);
         });
     }

@@ -593,8 +593,9 @@ void TestJoinJob::plantedConfigurationIsNeverRead()
                 WriteTestFile(folder + "/" + name, allowAll);
         }
         WriteTestScript(temp + "/convert", "touch '" + QFile::encodeName(marker) + "'");
-        QProcess::execute("chown", {"-R", "65534:65534", temp + "/.config", temp + "/.magick", temp + "/convert",
-                                    temp + "/policy.xml"});
+        const EngineTestUser other = UnprivilegedEngineUser();
+        QProcess::execute("chown", {"-R", QStringLiteral("%1:%2").arg(other.uid).arg(other.gid), temp + "/.config",
+                                    temp + "/.magick", temp + "/convert", temp + "/policy.xml"});
     } else if (where == "xdg" || where == "home") {
         const QString own = root.filePath("own");
         QDir().mkpath(own + (where == "xdg" ? "/ImageMagick" : "/.config/ImageMagick"));
