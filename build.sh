@@ -15,6 +15,7 @@ packages=(
   xvfb xauth
   xdotool x11-utils libx11-dev python3
   desktop-file-utils
+  dpkg-dev file appstream
   clang libclang-rt-14-dev
 )
 

@@ -28,6 +28,7 @@
 #include "filelist/addallinfolder.h"
 #include "filelist/addchosenfiles.h"
 #include "filelist/chooseoutputfolder.h"
+#include "filelist/filedrop.h"
 #include "filelist/listediting.h"
 #include "join/joinjob.h"
 #include "listviewevents.h"
@@ -337,6 +338,19 @@ void Form1::loadHandPointer(const QString& cursorFile)
         setCursor(m_hand);
 }
 
+bool Form1::addAsDropped(const QStringList& paths)
+{
+    return AddDroppedPaths(paths, *m_files, m_dialogs, m_core.busy);
+}
+
+void Form1::bringToFront()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
 JoinOptions Form1::joinOptions() const
 {
     return m_options->joinOptions();
@@ -427,7 +441,7 @@ void Form1::PushButton2_Click()
     if (!outcome || m_closing)
         return;
     GuardedSteps steps(m_dialogs, Location("PushButton2_Click"));
-    ShowJoinOutcome(steps, m_dialogs, *outcome);
+    ShowJoinOutcome(steps, m_dialogs, m_desktop, *outcome);
 }
 
 void Form1::PushButton3_Click()

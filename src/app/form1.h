@@ -99,6 +99,12 @@ public:
     void loadHandPointer(const QString& cursorFile);
     void centreOnScreen();
 
+    // Adds the files and folders to the list as a drop of them would; false when a folder scan
+    // running already turned them away.
+    bool addAsDropped(const QStringList& paths);
+    // Shows the window in front of the others, restored when it was minimised.
+    void bringToFront();
+
     // The join options as the controls show them now.
     JoinOptions joinOptions() const;
     OptionControls& optionControls() { return *m_options; }

@@ -3,10 +3,13 @@
 // Local
 #include "common/desktop.h"
 
-// Opens folders and addresses with the desktop's own programs.
+// Opens folders, addresses and pictures with the desktop's own programs; asks the file manager to
+// show a file through the freedesktop FileManager1 service on the session bus.
 class QtDesktop : public Desktop
 {
 public:
     void openFolder(const QString& folder) override;
     void openAddress(const QString& address) override;
+    void openFile(const QString& path) override;
+    void showInFolder(const QString& path) override;
 };

@@ -6,9 +6,11 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 // Local
 #include "common/apptitle.h"
+#include "join/joinoutcome.h"
 
 namespace {
 QMessageBox::StandardButton Ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
@@ -59,6 +61,22 @@ QString OpenDialogAnswer(const QStringList& chosenPaths)
 void QtDialogs::showMessage(const QString& text)
 {
     Ask(m_window, QMessageBox::NoIcon, ShortProductTitle(), text, QMessageBox::Ok);
+}
+
+SavedChoice QtDialogs::showSaved(const QString& text, const QString& savedFile)
+{
+    QMessageBox box(QMessageBox::NoIcon, ShortProductTitle(), BoxTextForDisplay(SavedBoxText(text, savedFile)),
+                    QMessageBox::Ok, m_window);
+    box.setTextFormat(Qt::PlainText);
+    const QAbstractButton* open = box.addButton(QStringLiteral("Open"), QMessageBox::ActionRole);
+    const QAbstractButton* showInFolder = box.addButton(QStringLiteral("Show in Folder"), QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    if (box.clickedButton() == open)
+        return SavedChoice::Open;
+    if (box.clickedButton() == showInFolder)
+        return SavedChoice::ShowInFolder;
+    return SavedChoice::Ok;
 }
 
 void QtDialogs::showError(const QString& text)

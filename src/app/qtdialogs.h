@@ -15,6 +15,7 @@ public:
     void setParentWindow(QWidget* window) { m_window = window; }
 
     void showMessage(const QString& text) override;
+    SavedChoice showSaved(const QString& text, const QString& savedFile) override;
     void showError(const QString& text) override;
     bool askYesNo(const QString& text) override;
     QString askText(const QString& prompt, const QString& defaultAnswer) override;

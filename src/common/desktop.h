@@ -3,7 +3,8 @@
 class QString;
 
 // What the program asks of the desktop beyond its own window: opening a folder in the file
-// manager or an address in the browser. Tests record the requests instead.
+// manager, an address in the browser, a picture in the viewer, or a file shown selected in its
+// folder. Tests record the requests instead.
 class Desktop
 {
 public:
@@ -11,4 +12,7 @@ public:
 
     virtual void openFolder(const QString& folder) = 0;
     virtual void openAddress(const QString& address) = 0;
+    virtual void openFile(const QString& path) = 0;
+    // The file manager shows the file selected; where none answers, its folder opens.
+    virtual void showInFolder(const QString& path) = 0;
 };

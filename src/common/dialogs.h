@@ -2,6 +2,9 @@
 
 class QString;
 
+// The buttons of the box that tells a join is done.
+enum class SavedChoice { Ok, Open, ShowInFolder };
+
 // Every modal box and dialog the program shows goes through this interface, so that tests can
 // script the answers instead of blocking on a real dialog.
 class Dialogs
@@ -11,6 +14,10 @@ public:
 
     // An OK box without icon, titled with the short application title.
     virtual void showMessage(const QString& text) = 0;
+    // The box that tells a join is done: the message (starting with "Done."), the saved file named
+    // after its first line, and "Open" and "Show in Folder" for that file beside OK. The button
+    // chosen; Ok when the box is closed otherwise.
+    virtual SavedChoice showSaved(const QString& text, const QString& savedFile) = 0;
     // The "Application Error" box with the exclamation icon.
     virtual void showError(const QString& text) = 0;
     // A Yes/No question without icon; true for Yes.

@@ -22,6 +22,8 @@
 #include "imagetool.h"
 #include "inputstaging.h"
 #include "joinoptions.h"
+#include "joinquality.h"
+#include "joinrefusals.h"
 #include "jpegquality.h"
 #include "pendingoutput.h"
 #include "picturemeasure.h"
@@ -30,40 +32,6 @@
 
 namespace {
 const QString kOutputName = QStringLiteral("joined.jpg");
-
-const QString kCouldNotJoin = QStringLiteral("The pictures could not be joined. ");
-
-// Opening a named pipe or a device for reading can block for good, and a folder is no picture.
-QString NonRegularEntriesRefusal(const QStringList& files)
-{
-    QStringList refused;
-    for (const QString& path : files) {
-        struct stat info {};
-        // A missing file is not refused here: the tool reports it.
-        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
-            refused << path;
-    }
-    if (refused.isEmpty())
-        return {};
-    return kCouldNotJoin + QStringLiteral("These entries are not files that can be read as pictures:\r\n")
-        + refused.join(QStringLiteral("\r\n"));
-}
-
-// The tool reads each file through a link in the job's folder, and reports a link to a missing
-// file as a breach of its security policy; the user is told plainly instead.
-QString MissingFilesRefusal(const QStringList& paths)
-{
-    QStringList missing;
-    for (const QString& path : paths) {
-        struct stat info {};
-        if (::stat(QFile::encodeName(path).constData(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
-            missing << path;
-    }
-    if (missing.isEmpty())
-        return {};
-    missing.removeDuplicates();
-    return kCouldNotJoin + QStringLiteral("These files cannot be found:\r\n") + missing.join(QStringLiteral("\r\n"));
-}
 
 // The tool reads "name:..." in a relative path as a format prefix; it gets absolute paths only.
 QString AbsoluteFolder(const QString& folder)
@@ -95,17 +63,6 @@ QString MiB(qint64 bytes)
     return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024)) + QStringLiteral(" MiB");
 }
 
-QString SizeRefusal(QSize joined)
-{
-    if (joined.width() <= kMaxJpegSide && joined.height() <= kMaxJpegSide)
-        return {};
-    return QStringLiteral("The joined picture would be %1 x %2 pixels, but a JPEG picture can be at most %3 pixels "
-                          "wide and %3 pixels high. Join fewer pictures, or choose a reduced size.")
-        .arg(joined.width())
-        .arg(joined.height())
-        .arg(kMaxJpegSide);
-}
-
 // Pixels that do not fit in memory go to the job's folder; a join that fits neither cannot finish.
 QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QString& folder)
 {
@@ -119,6 +76,11 @@ QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QStri
         .arg(joined.height())
         .arg(MiB(need), MiB(capacity.memoryBytes), folder, MiB(capacity.diskBytes));
 }
+}
+
+QString OutputFolderOf(const JoinRequest& request)
+{
+    return request.outputPath.isEmpty() ? request.options.outputFolder : QFileInfo(request.outputPath).absolutePath();
 }
 
 JoinJob::JoinJob(JoinJobPorts ports, JoinEnvironment environment, QString location)
@@ -145,11 +107,12 @@ std::optional<JoinOutcome> JoinJob::run(const JoinRequest& request)
         m_stopRequested = false;
         m_quality = 0;
     });
-    const JoinOptions& options = request.options;
     if (steps.test(104, [&] { return request.files.isEmpty(); }))
-        return JoinOutcome::refused(QStringLiteral("No files added."), 214);
-    if (steps.test(106, [&] { return !FolderExists(options.outputFolder); }))
-        return JoinOutcome::refused(QStringLiteral("Folder does not exist. Please select another folder."), 212);
+        return JoinOutcome::refused(kNoFilesAdded, 214);
+    if (steps.test(106, [&] { return !FolderExists(OutputFolderOf(request)); }))
+        return JoinOutcome::refused(kFolderDoesNotExist, 212);
+    if (const QString refusal = TakenOutputRefusal(request.outputPath); !refusal.isEmpty())
+        return JoinOutcome::refused(refusal);
     if (const QString refusal = NonRegularEntriesRefusal(request.files); !refusal.isEmpty())
         return JoinOutcome::refused(refusal);
     return join(steps, request);
@@ -168,7 +131,9 @@ JoinOutcome JoinJob::join(GuardedSteps& steps, const JoinRequest& request)
 {
     const JoinOptions& options = request.options;
     QString firstCandidate;
-    if (steps.test(110, [&] { return options.outputMode == OutputMode::ThisFolder; }))
+    if (!request.outputPath.isEmpty())
+        firstCandidate = NormalizePath(QFileInfo(request.outputPath).absoluteFilePath());
+    else if (steps.test(110, [&] { return options.outputMode == OutputMode::ThisFolder; }))
         steps.run(112, [&] {
             firstCandidate = NormalizePath(AbsoluteFolder(options.outputFolder) + NativeSeparator() + kOutputName);
         });
@@ -176,7 +141,7 @@ JoinOutcome JoinJob::join(GuardedSteps& steps, const JoinRequest& request)
         steps.run(116, [&] {
             firstCandidate = NormalizePath(AbsoluteFolder(FolderOf(request.files.first())) + NativeSeparator() + kOutputName);
         });
-    QString output = freeOutputPath(steps, firstCandidate);
+    QString output = request.outputPath.isEmpty() ? freeOutputPath(steps, firstCandidate) : firstCandidate;
     steps.run(126, [&] { output = NormalizePath(output); });
     m_lastPlan.reset();
 
@@ -210,7 +175,7 @@ JoinOutcome JoinJob::measureAndRun(GuardedSteps& steps, const JoinRequest& reque
     if (!m_lastPlan)
         return JoinOutcome::failed(kCouldNotJoin);
     JoinOutcome outcome = JoinOutcome::failed(kCouldNotJoin);
-    steps.run(198, [&] { outcome = runPlan(*m_lastPlan, staging, toolFiles, firstCandidate); });
+    steps.run(198, [&] { outcome = runPlan(*m_lastPlan, staging, toolFiles, firstCandidate, !request.outputPath.isEmpty()); });
     return outcome;
 }
 
@@ -252,29 +217,21 @@ bool JoinJob::measure(GuardedSteps& steps, const JoinRequest& request, InputStag
 
 void JoinJob::takeQualityFrom(GuardedSteps& steps, const JoinOptions& options, const MeasuredInput& input)
 {
+    // The numbered steps the error box reports; the rule itself is QualityAfter's, which a dry run
+    // of the command line shares.
     if (steps.test(170, [&] { return options.qualityMode == QualityMode::Fixed; })) {
         steps.run(172, [&] { m_quality = options.fixedQuality; });
         return;
     }
     if (!steps.test(176, [&] { return input.storedSize.isValid(); })) {
-        // A file that does not load falls back to the fixed quality; later files can raise it again.
         steps.run(184, [&] { m_quality = options.fixedQuality; });
         return;
     }
-    int estimate = 0;
-    steps.run(178, [&] {
-        PictureSurface surface;
-        surface.hold(input.storedSize);
-        estimate = EstimateJpegQuality(surface, input.path);
-    });
-    steps.run(180, [&] {
-        if (estimate > m_quality)
-            m_quality = estimate;
-    });
+    steps.run(178, [&] { m_quality = QualityAfter(m_quality, options, input); });
 }
 
 JoinOutcome JoinJob::runPlan(const JoinPlan& plan, const InputStaging& staging, const ImageToolFiles& toolFiles,
-                             const QString& firstCandidate)
+                             const QString& firstCandidate, bool exactName)
 {
     QStringList paths;
     for (const MeasuredInput& input : plan.inputs)
@@ -301,7 +258,9 @@ JoinOutcome JoinJob::runPlan(const JoinPlan& plan, const InputStaging& staging, 
         return JoinOutcome::stopped();
     if (result.succeeded() && pending->holdsPicture()) {
         try {
-            return JoinOutcome::done(pending->moveToFreeName(firstCandidate), m_cutShortFiles);
+            const QString written =
+                exactName ? pending->moveToExactName(firstCandidate) : pending->moveToFreeName(firstCandidate);
+            return JoinOutcome::done(written, m_cutShortFiles);
         } catch (const StepFailure& failure) {
             return JoinOutcome::failed(kCouldNotJoin + failure.description());
         }

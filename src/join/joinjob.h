@@ -35,7 +35,13 @@ struct JoinRequest
 {
     QStringList files;
     JoinOptions options;
+    // When set, the joined picture gets exactly this name, or the join is refused when it is taken;
+    // otherwise the first free "joined" name in the folder the options pick.
+    QString outputPath = {};
 };
+
+// The folder the request writes into: that of its exact name, or the one the options pick.
+QString OutputFolderOf(const JoinRequest& request);
 
 // JPEG stores each side of a picture in 16 bits, and libjpeg refuses sides above this.
 inline constexpr int kMaxJpegSide = 65500;
@@ -76,7 +82,7 @@ private:
                  QList<MeasuredInput>& inputs, QStringList& toolArguments);
     void takeQualityFrom(GuardedSteps& steps, const JoinOptions& options, const MeasuredInput& input);
     JoinOutcome runPlan(const JoinPlan& plan, const InputStaging& staging, const ImageToolFiles& toolFiles,
-                        const QString& firstCandidate);
+                        const QString& firstCandidate, bool exactName);
 
     JoinJobPorts m_ports;
     JoinEnvironment m_environment;

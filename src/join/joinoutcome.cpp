@@ -1,6 +1,7 @@
 #include "joinoutcome.h"
 
 // Local
+#include "common/desktop.h"
 #include "common/dialogs.h"
 #include "common/guardedsteps.h"
 
@@ -46,7 +47,31 @@ JoinOutcome JoinOutcome::done(QString outputPath, QStringList damagedInputs)
     return outcome;
 }
 
-void ShowJoinOutcome(GuardedSteps& steps, Dialogs& dialogs, const JoinOutcome& outcome)
+QString SavedBoxText(const QString& message, const QString& savedFile)
 {
-    steps.run(outcome.reportStep, [&] { dialogs.showMessage(outcome.message); });
+    // "Done." stays the first line; the saved file follows it, the damaged files after that.
+    const qsizetype firstLineEnd = message.indexOf(QLatin1Char('\r'));
+    QString text = message;
+    text.insert(firstLineEnd < 0 ? message.size() : firstLineEnd, QStringLiteral("\r\n\r\nSaved as ") + savedFile);
+    return text;
+}
+
+void ShowJoinOutcome(GuardedSteps& steps, Dialogs& dialogs, Desktop& desktop, const JoinOutcome& outcome)
+{
+    if (outcome.status != JoinOutcome::Status::Done) {
+        steps.run(outcome.reportStep, [&] { dialogs.showMessage(outcome.message); });
+        return;
+    }
+    steps.run(outcome.reportStep, [&] {
+        switch (dialogs.showSaved(outcome.message, outcome.outputPath)) {
+        case SavedChoice::Ok:
+            break;
+        case SavedChoice::Open:
+            desktop.openFile(outcome.outputPath);
+            break;
+        case SavedChoice::ShowInFolder:
+            desktop.showInFolder(outcome.outputPath);
+            break;
+        }
+    });
 }

@@ -4,8 +4,9 @@
 #include <QString>
 #include <QStringList>
 
-class GuardedSteps;
+class Desktop;
 class Dialogs;
+class GuardedSteps;
 
 // How one join ended, for whoever started it: the window shows it in a box, a script reads it.
 struct JoinOutcome
@@ -35,5 +36,9 @@ struct JoinOutcome
     QStringList damagedInputs;
 };
 
-// Shows the outcome's message in a box, at its numbered step of the operation.
-void ShowJoinOutcome(GuardedSteps& steps, Dialogs& dialogs, const JoinOutcome& outcome);
+// The text of the box of a written picture: the message's first line ("Done."), the saved file's
+// name, then the rest of the message (the damaged files).
+QString SavedBoxText(const QString& message, const QString& savedFile);
+// Shows the outcome's message in a box, at its numbered step of the operation. The box of a
+// written picture names it and offers to open it or show it in its folder, which desktop does.
+void ShowJoinOutcome(GuardedSteps& steps, Dialogs& dialogs, Desktop& desktop, const JoinOutcome& outcome);

@@ -71,6 +71,12 @@ int MoveWithoutReplacing(const QByteArray& from, const QByteArray& to)
     ::unlink(from.constData());
     return 0;
 }
+
+StepFailure MoveFailure(const QString& path, int errorNumber)
+{
+    return StepFailure(QStringLiteral("Cannot save the joined picture as ") + path + QStringLiteral(": ")
+                       + SystemMessage(errorNumber));
+}
 }
 
 PendingOutput::PendingOutput(const QString& folder)
@@ -111,17 +117,30 @@ QString PendingOutput::moveToFreeName(const QString& firstCandidate)
 {
     QString candidate = firstCandidate;
     for (int counter = 1;; ++counter) {
-        const int error = MoveWithoutReplacing(QFile::encodeName(m_path), QFile::encodeName(candidate));
-        if (error == 0) {
-            m_path.clear();
-            m_lock.release();
+        const int error = moveTo(candidate);
+        if (error == 0)
             return candidate;
-        }
         if (error != EEXIST)
-            throw StepFailure(QStringLiteral("Cannot save the joined picture as ") + candidate + QStringLiteral(": ")
-                              + SystemMessage(error));
+            throw MoveFailure(candidate, error);
         candidate = NextOutputCandidate(candidate, counter);
     }
+}
+
+QString PendingOutput::moveToExactName(const QString& path)
+{
+    if (const int error = moveTo(path); error != 0)
+        throw MoveFailure(path, error);
+    return path;
+}
+
+int PendingOutput::moveTo(const QString& path)
+{
+    const int error = MoveWithoutReplacing(QFile::encodeName(m_path), QFile::encodeName(path));
+    if (error == 0) {
+        m_path.clear();
+        m_lock.release();
+    }
+    return error;
 }
 
 void PendingOutput::discard()

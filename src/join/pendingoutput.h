@@ -28,10 +28,15 @@ public:
     // (joined.jpg, joined1.jpg, joined12.jpg, ...): a name that was free when the job chose it may
     // be taken by now. Returns the name; throws StepFailure when no move succeeds.
     QString moveToFreeName(const QString& firstCandidate);
+    // Moves the picture to exactly this name; throws StepFailure when it is taken by now.
+    QString moveToExactName(const QString& path);
     // Removes the file and the numbered pieces the tool wrote beside it.
     void discard();
 
 private:
+    // 0 once the picture has the name, else the error number of the move.
+    int moveTo(const QString& path);
+
     QString m_path;
     WriterLock m_lock;
     QSet<QString> m_piecesBefore;

@@ -49,7 +49,7 @@ struct JoinRig
             return result;
         outcome = result;
         GuardedSteps steps(dialogs, kLocation);
-        ShowJoinOutcome(steps, dialogs, *outcome);
+        ShowJoinOutcome(steps, dialogs, desktop, *outcome);
         return result;
     }
     // The file the last join wrote, or the name it planned when it wrote none.
@@ -71,6 +71,7 @@ struct JoinRig
     QStringList files;
     RecordingProgress progress;
     RecordingDialogs dialogs;
+    RecordingDesktop desktop;
     BusyState busy;
     // Every change of the busy state, as the window's pointer follows it.
     QList<bool> busyChanges;

@@ -15,6 +15,13 @@ class RecordingDialogs : public Dialogs
 {
 public:
     void showMessage(const QString& text) override { messages << text; }
+    // The message goes with the others; the saved file and the scripted button are its own.
+    SavedChoice showSaved(const QString& text, const QString& savedFile) override
+    {
+        messages << text;
+        savedFiles << savedFile;
+        return savedChoices.isEmpty() ? SavedChoice::Ok : savedChoices.takeFirst();
+    }
     void showError(const QString& text) override { errors << text; }
     bool askYesNo(const QString& text) override
     {
@@ -41,6 +48,8 @@ public:
     }
 
     QStringList messages;
+    QStringList savedFiles;
+    QList<SavedChoice> savedChoices;
     QStringList errors;
     QStringList questions;
     QList<bool> yesNoAnswers;
@@ -55,7 +64,11 @@ class RecordingDesktop : public Desktop
 public:
     void openFolder(const QString& folder) override { openedFolders << folder; }
     void openAddress(const QString& address) override { openedAddresses << address; }
+    void openFile(const QString& path) override { openedFiles << path; }
+    void showInFolder(const QString& path) override { shownInFolder << path; }
 
     QStringList openedFolders;
     QStringList openedAddresses;
+    QStringList openedFiles;
+    QStringList shownInFolder;
 };

@@ -1,0 +1,139 @@
+#include "commandlinerequest.h"
+
+// Qt
+#include <QCommandLineParser>
+#include <QDir>
+
+// Local
+#include "common/paths.h"
+
+namespace {
+const QCommandLineOption kJoin(QStringLiteral("join"), QStringLiteral("Join the pictures without opening the window."));
+const QCommandLineOption kVertical(QStringLiteral("vertical"), QStringLiteral("Stack the pictures top to bottom "
+                                                                              "instead of side by side."));
+const QCommandLineOption kReduce(QStringLiteral("reduce"), QStringLiteral("Reduce every picture to N percent of its "
+                                                                          "size (1 to 100)."),
+                                 QStringLiteral("N"));
+const QCommandLineOption kQuality(QStringLiteral("quality"), QStringLiteral("Write JPEG quality N (0 to 100)."),
+                                  QStringLiteral("N"));
+const QCommandLineOption kSmart(QStringLiteral("smart"), QStringLiteral("Write the highest quality found in the "
+                                                                        "pictures (the default)."));
+const QCommandLineOption kOutput(QStringLiteral("output"),
+                                 QStringLiteral("Write into folder DIR under the first free name joined.jpg, "
+                                                "joined1.jpg, ... (the current folder by default), or exactly as FILE, "
+                                                "which must not exist."),
+                                 QStringLiteral("DIR|FILE"));
+const QCommandLineOption kFilesFrom(QStringLiteral("files-from"),
+                                   QStringLiteral("Join the paths listed in LIST, one a line, after the arguments "
+                                                  "(\"-\" reads standard input)."),
+                                   QStringLiteral("LIST"));
+const QCommandLineOption kNul(QStringLiteral("0"), QStringLiteral("The paths in LIST end with a NUL character "
+                                                                  "instead of a line break."));
+const QCommandLineOption kDryRun(QStringLiteral("dry-run"),
+                                 QStringLiteral("Print the files in join order, the joined picture's size and its "
+                                                "quality, and write nothing."));
+
+void Describe(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Joins JPEG pictures into one, side by side or stacked.\n\n"
+                       "  tessaline [FILE|FOLDER...]   opens the window with the files listed; while a window\n"
+                       "                               runs, adds them to it instead.\n"
+                       "  tessaline --join ...         joins without a window and prints the path written.\n\n"
+                       "A folder adds every file of its tree, as dropping it on the window does."));
+    parser.addOptions({kJoin, kVertical, kReduce, kQuality, kSmart, kOutput, kFilesFrom, kNul, kDryRun});
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("paths"), QStringLiteral("Pictures and folders, in join order."),
+                                 QStringLiteral("FILE|FOLDER..."));
+}
+
+// The option's value as a whole number within [low, high]; false when it is none.
+bool NumberOption(const QCommandLineParser& parser, const QCommandLineOption& option, int low, int high, int& value)
+{
+    bool isNumber = false;
+    value = parser.value(option).toInt(&isNumber);
+    return isNumber && value >= low && value <= high;
+}
+
+CommandLineRequest UsageError(const QString& reason)
+{
+    CommandLineRequest request;
+    request.usageError = reason;
+    return request;
+}
+
+QString Absolute(const QString& path, const QString& currentFolder)
+{
+    return QDir::isAbsolutePath(path) ? path : QDir(currentFolder).filePath(path);
+}
+
+// A path that is a folder, or is written as one, names the folder; any other names the file.
+void SetOutput(CommandLineRequest& request, const QString& output)
+{
+    if (FolderExists(output) || output.endsWith(NativeSeparator()))
+        request.options.outputFolder = output;
+    else
+        request.outputPath = output;
+}
+
+CommandLineRequest JoinRequestOf(const QCommandLineParser& parser, const QString& currentFolder)
+{
+    CommandLineRequest request;
+    request.action = CommandLineRequest::Action::Join;
+    request.options.outputFolder = currentFolder;
+    request.options.orientation = parser.isSet(kVertical) ? Orientation::Vertical : Orientation::Horizontal;
+    if (parser.isSet(kReduce)) {
+        request.options.reduce = true;
+        if (!NumberOption(parser, kReduce, 1, 100, request.options.reducePercent))
+            return UsageError(QStringLiteral("--reduce takes a percentage from 1 to 100."));
+    }
+    if (parser.isSet(kQuality)) {
+        if (parser.isSet(kSmart))
+            return UsageError(QStringLiteral("--quality and --smart cannot go together."));
+        request.options.qualityMode = QualityMode::Fixed;
+        if (!NumberOption(parser, kQuality, 0, 100, request.options.fixedQuality))
+            return UsageError(QStringLiteral("--quality takes a number from 0 to 100."));
+    }
+    if (parser.isSet(kOutput))
+        SetOutput(request, Absolute(parser.value(kOutput), currentFolder));
+    if (parser.isSet(kNul) && !parser.isSet(kFilesFrom))
+        return UsageError(QStringLiteral("-0 goes with --files-from."));
+    if (parser.isSet(kFilesFrom)) {
+        const QString list = parser.value(kFilesFrom);
+        request.listFile = list == QLatin1String("-") ? list : Absolute(list, currentFolder);
+        request.nulSeparated = parser.isSet(kNul);
+    }
+    for (const QString& path : parser.positionalArguments())
+        request.paths << Absolute(path, currentFolder);
+    if (request.paths.isEmpty() && request.listFile.isEmpty())
+        return UsageError(QStringLiteral("No files or folders given."));
+    request.dryRun = parser.isSet(kDryRun);
+    return request;
+}
+}
+
+CommandLineRequest ParseCommandLine(const QStringList& arguments, const QString& currentFolder)
+{
+    QCommandLineParser parser;
+    Describe(parser);
+    if (!parser.parse(arguments))
+        return UsageError(parser.errorText());
+    CommandLineRequest request;
+    if (parser.isSet(QStringLiteral("help")))
+        request.action = CommandLineRequest::Action::Help;
+    else if (parser.isSet(QStringLiteral("version")))
+        request.action = CommandLineRequest::Action::Version;
+    else if (!parser.isSet(kJoin))
+        request = UsageError(QStringLiteral("Options need --join; without options the window opens."));
+    else
+        request = JoinRequestOf(parser, currentFolder);
+    return request;
+}
+
+QString CommandLineHelp()
+{
+    QCommandLineParser parser;
+    Describe(parser);
+    return parser.helpText();
+}

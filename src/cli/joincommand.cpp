@@ -1,0 +1,96 @@
+#include "joincommand.h"
+
+// C++
+#include <csignal>
+#include <cstdio>
+
+// Qt
+#include <QDir>
+
+// Local
+#include "common/busystate.h"
+#include "common/guardedsteps.h"
+#include "common/paths.h"
+#include "common/terminationsignals.h"
+#include "filelist/addfoldertree.h"
+#include "filelist/pathlist.h"
+#include "join/joinjob.h"
+#include "join/joinpreview.h"
+#include "pathlistfile.h"
+#include "stderrdialogs.h"
+#include "terminalprogress.h"
+
+namespace {
+constexpr int kWritten = 0;
+constexpr int kNotWritten = 1;
+
+void WriteToStandardOutput(const QString& line)
+{
+    std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
+}
+
+// The files in join order: a folder adds its tree as a drop does, any other path is kept as it is,
+// so that a missing file is named by the job's refusal.
+QStringList FilesToJoin(const QStringList& paths, Dialogs& dialogs)
+{
+    PathList files;
+    for (const QString& path : paths) {
+        if (FolderExists(path))
+            AddFolderTree(path, QStringLiteral("*.*"), files, dialogs, BusyState());
+        else
+            files.append(NormalizePath(path));
+    }
+    return files.paths();
+}
+
+int DryRun(const JoinRequest& request, const JoinEnvironment& environment)
+{
+    const JoinPreview preview = PreviewJoin(request, environment.toolSource);
+    if (preview.refusal) {
+        WriteToStandardError(preview.refusal->message);
+        return kNotWritten;
+    }
+    for (const MeasuredInput& input : preview.plan.inputs)
+        WriteToStandardOutput(input.path);
+    const QSize size = preview.plan.joinedSize;
+    WriteToStandardOutput(QStringLiteral("size: %1x%2").arg(size.width()).arg(size.height()));
+    WriteToStandardOutput(QStringLiteral("quality: %1").arg(preview.plan.quality));
+    return kWritten;
+}
+
+int Join(const JoinRequest& request, const JoinEnvironment& environment, Dialogs& dialogs)
+{
+    TerminalProgress progress;
+    BusyState busy;
+    JoinJob job({progress, dialogs, busy}, environment,
+                OperationLocation(QStringLiteral("CommandLine"), QStringLiteral("Join")));
+    TerminationSignals endRequests({SIGINT, SIGTERM});
+    QObject::connect(&endRequests, &TerminationSignals::received, &endRequests, [&job] { job.stop(); });
+    const std::optional<JoinOutcome> outcome = job.run(request);
+    if (!outcome)
+        return kNotWritten;
+    WriteToStandardError(outcome->message);
+    if (outcome->status != JoinOutcome::Status::Done)
+        return kNotWritten;
+    WriteToStandardOutput(outcome->outputPath);
+    return kWritten;
+}
+}
+
+int RunJoinCommand(const CommandLineRequest& request, const JoinEnvironment& environment)
+{
+    StderrDialogs dialogs;
+    QStringList paths = request.paths;
+    if (!request.listFile.isEmpty()) {
+        QString error;
+        const std::optional<QStringList> listed =
+            ReadPathListFile(request.listFile, request.nulSeparated, QDir::currentPath(), error);
+        if (!listed) {
+            WriteToStandardError(error);
+            return kNotWritten;
+        }
+        paths << *listed;
+    }
+    const JoinRequest join{FilesToJoin(paths, dialogs), request.options, request.outputPath};
+    return request.dryRun ? DryRun(join, environment) : Join(join, environment, dialogs);
+}

@@ -1,0 +1,28 @@
+#include "pathlistfile.h"
+
+// C++
+#include <cstdio>
+
+// Qt
+#include <QDir>
+#include <QFile>
+
+std::optional<QStringList> ReadPathListFile(const QString& listFile, bool nulSeparated, const QString& currentFolder,
+                                            QString& error)
+{
+    QFile file(listFile);
+    const bool opened = listFile == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                        : file.open(QIODevice::ReadOnly);
+    if (!opened) {
+        error = QStringLiteral("Cannot read the list %1: %2").arg(listFile, file.errorString());
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    const QDir folder(currentFolder);
+    QStringList paths;
+    for (const QByteArray& entry : bytes.split(nulSeparated ? '\0' : '\n')) {
+        if (!entry.isEmpty())
+            paths << folder.absoluteFilePath(QFile::decodeName(entry));
+    }
+    return paths;
+}

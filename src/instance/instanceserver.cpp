@@ -1,0 +1,75 @@
+#include "instanceserver.h"
+
+// Qt
+#include <QDataStream>
+#include <QLocalSocket>
+#include <QPointer>
+
+// Local
+#include "instanceprotocol.h"
+#include "instancesocket.h"
+
+namespace {
+constexpr int kLivenessTimeoutMs = 1000;
+}
+
+InstanceServer::InstanceServer(QString socketPath, OpenHandler handler, QObject* parent)
+    : QObject(parent)
+    , m_socketPath(std::move(socketPath))
+    , m_handler(std::move(handler))
+{
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&m_server, &QLocalServer::newConnection, this, &InstanceServer::accept);
+}
+
+bool InstanceServer::listen()
+{
+    if (m_socketPath.isEmpty())
+        return false;
+    if (m_server.listen(m_socketPath))
+        return true;
+    if (m_server.serverError() != QAbstractSocket::AddressInUseError || ConnectToWindow(m_socketPath, kLivenessTimeoutMs))
+        return false;
+    // Nobody of ours answers there: the socket of a killed window, or one that is not ours in our
+    // own private folder.
+    QLocalServer::removeServer(m_socketPath);
+    return m_server.listen(m_socketPath);
+}
+
+void InstanceServer::close()
+{
+    m_server.close();
+}
+
+void InstanceServer::accept()
+{
+    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!PeerIsThisUser(socket->socketDescriptor())) {
+            socket->abort();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { answer(socket); });
+        if (socket->bytesAvailable() > 0)
+            answer(socket);
+    }
+}
+
+void InstanceServer::answer(QLocalSocket* socket)
+{
+    std::optional<QStringList> paths;
+    {
+        QDataStream stream(socket);
+        paths = ReadOpenRequest(stream);
+    }
+    if (!paths)
+        return;
+    // The window pumps events while it adds a folder, and a start that gave up waiting is gone
+    // by then.
+    const QPointer<QLocalSocket> asker(socket);
+    const std::optional<QStringList> listed = m_server.isListening() ? m_handler(*paths) : std::nullopt;
+    if (!asker)
+        return;
+    asker->write(EncodeOpenReply({listed.has_value(), listed.value_or(QStringList())}));
+    asker->flush();
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+// C++
+#include <optional>
+
+// Local
+#include "joinjob.h"
+#include "joinoutcome.h"
+#include "joinplan.h"
+
+// A join worked out without running the tool or writing anything: the plan with its inputs in
+// join order, the joined size and the quality, or the refusal the job would give instead.
+struct JoinPreview
+{
+    std::optional<JoinOutcome> refusal;
+    JoinPlan plan;
+};
+
+// Measures the request's files as the job does and plans the join; toolPath only names the tool in
+// the plan's command.
+JoinPreview PreviewJoin(const JoinRequest& request, const QString& toolPath);

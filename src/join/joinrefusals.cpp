@@ -1,0 +1,63 @@
+#include "joinrefusals.h"
+
+// C++
+#include <cerrno>
+
+// POSIX
+#include <sys/stat.h>
+
+// Qt
+#include <QFile>
+
+// Local
+#include "joinjob.h"
+#include "pendingoutput.h"
+
+QString NonRegularEntriesRefusal(const QStringList& files)
+{
+    QStringList refused;
+    for (const QString& path : files) {
+        struct stat info {};
+        // A missing file is not refused here: the tool reports it.
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
+            refused << path;
+    }
+    if (refused.isEmpty())
+        return {};
+    return kCouldNotJoin + QStringLiteral("These entries are not files that can be read as pictures:\r\n")
+        + refused.join(QStringLiteral("\r\n"));
+}
+
+// The tool reads each file through a link in the job's folder, and reports a link to a missing
+// file as a breach of its security policy; the user is told plainly instead.
+QString MissingFilesRefusal(const QStringList& paths)
+{
+    QStringList missing;
+    for (const QString& path : paths) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            missing << path;
+    }
+    if (missing.isEmpty())
+        return {};
+    missing.removeDuplicates();
+    return kCouldNotJoin + QStringLiteral("These files cannot be found:\r\n") + missing.join(QStringLiteral("\r\n"));
+}
+
+QString SizeRefusal(QSize joined)
+{
+    if (joined.width() <= kMaxJpegSide && joined.height() <= kMaxJpegSide)
+        return {};
+    return QStringLiteral("The joined picture would be %1 x %2 pixels, but a JPEG picture can be at most %3 pixels "
+                          "wide and %3 pixels high. Join fewer pictures, or choose a reduced size.")
+        .arg(joined.width())
+        .arg(joined.height())
+        .arg(kMaxJpegSide);
+}
+
+QString TakenOutputRefusal(const QString& outputPath)
+{
+    if (!EntryExists(outputPath))
+        return {};
+    return kCouldNotJoin + QStringLiteral("The file %1 exists already.").arg(outputPath);
+}

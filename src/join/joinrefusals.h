@@ -1,0 +1,22 @@
+#pragma once
+
+// Qt
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// The reasons a join is refused before the tool runs, worded once for the job, the window and the
+// command line. Each returns "" when there is nothing to refuse.
+
+inline const QString kNoFilesAdded = QStringLiteral("No files added.");
+inline const QString kFolderDoesNotExist = QStringLiteral("Folder does not exist. Please select another folder.");
+inline const QString kCouldNotJoin = QStringLiteral("The pictures could not be joined. ");
+
+// Entries that are no regular files: a named pipe or a device can block for good when opened.
+QString NonRegularEntriesRefusal(const QStringList& files);
+// Listed files that cannot be found.
+QString MissingFilesRefusal(const QStringList& paths);
+// A joined picture larger than JPEG allows.
+QString SizeRefusal(QSize joined);
+// An exact output name that is taken already: the join never replaces a file.
+QString TakenOutputRefusal(const QString& outputPath);

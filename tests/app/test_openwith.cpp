@@ -1,0 +1,147 @@
+// C++
+#include <csignal>
+
+// POSIX
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+// Qt
+#include <QDir>
+#include <QLocalServer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Local
+#include "instance/instanceclient.h"
+#include "support/engineuser.h"
+#include "support/programrun.h"
+#include "support/testpictures.h"
+
+namespace {
+const QString kProgram = QStringLiteral(TESSALINE_EXECUTABLE);
+constexpr int kQueryTimeoutMs = 2000;
+
+// Leaves a socket file that nobody listens on, as a killed window does.
+void MakeStaleSocket(const QString& path)
+{
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
+    QCOMPARE(::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(descriptor);
+}
+}
+
+// "tessaline FILE|FOLDER..." from the file manager: the window opens with them listed, and a
+// later start hands its files to the running window of the same user, and only to that.
+class TestOpenWith : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_files.isValid() && m_runtime.isValid() && m_config.isValid());
+        MakeJpeg(path("a.jpg"), QSize(8, 8));
+        MakeJpeg(path("b c.jpg"), QSize(8, 8));
+        QVERIFY(QDir(m_files.path()).mkpath(QStringLiteral("folder/sub")));
+        MakeJpeg(path("folder/x.jpg"), QSize(8, 8));
+        MakeJpeg(path("folder/sub/y.jpg"), QSize(8, 8));
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+    }
+
+    void cleanup()
+    {
+        if (m_window.state() != QProcess::NotRunning) {
+            m_window.terminate();
+            QVERIFY(m_window.waitForFinished(20000));
+        }
+        QFile::remove(socketPath());
+    }
+
+    // A relative path is taken from the folder the program starts in; a folder adds its tree.
+    void startsWithTheFilesListed()
+    {
+        startWindow({QStringLiteral("folder"), QStringLiteral("a.jpg")});
+        QCOMPARE(listedOnceUp(), QStringList({path("folder/x.jpg"), path("folder/sub/y.jpg"), path("a.jpg")}));
+    }
+
+    void secondStartAddsToTheRunningWindow()
+    {
+        startWindow({QStringLiteral("a.jpg")});
+        QCOMPARE(listedOnceUp(), QStringList{path("a.jpg")});
+        const ProgramRun second = RunProgram(kProgram, {QStringLiteral("b c.jpg"), QStringLiteral("folder")},
+                                             m_files.path(), m_environment);
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(HandToRunningWindow(socketPath(), {}, kQueryTimeoutMs),
+                 QStringList({path("a.jpg"), path("b c.jpg"), path("folder/x.jpg"), path("folder/sub/y.jpg")}));
+    }
+
+    // The socket of a killed window, and one that another user put in its place, are never handed
+    // the files: the start opens its own window, which takes the socket over.
+    void opensItsOwnWindowWhereNoWindowOfOursListens_data()
+    {
+        QTest::addColumn<bool>("othersSocket");
+        QTest::newRow("stale socket of a killed window") << false;
+        QTest::newRow("socket another user made") << true;
+    }
+
+    void opensItsOwnWindowWhereNoWindowOfOursListens()
+    {
+        QFETCH(bool, othersSocket);
+        QDir().mkpath(QFileInfo(socketPath()).path());
+        QLocalServer others;
+        if (othersSocket) {
+            if (::getuid() != 0)
+                QSKIP("Giving a socket to another user needs root.");
+            QVERIFY(others.listen(socketPath()));
+            const EngineTestUser other = UnprivilegedEngineUser();
+            QCOMPARE(::chown(QFile::encodeName(socketPath()).constData(), other.uid, other.gid), 0);
+        } else {
+            MakeStaleSocket(socketPath());
+        }
+        startWindow({QStringLiteral("a.jpg")});
+        QCOMPARE(listedOnceUp(), QStringList{path("a.jpg")});
+        QVERIFY(!others.hasPendingConnections());
+    }
+
+private:
+    QString path(const QString& relative) const { return m_files.filePath(relative); }
+    QString socketPath() const { return m_runtime.filePath(QStringLiteral("tessaline/window")); }
+
+    void startWindow(const QStringList& arguments)
+    {
+        m_window.setProcessEnvironment(m_environment);
+        m_window.setWorkingDirectory(m_files.path());
+        m_window.start(kProgram, arguments);
+        QVERIFY(m_window.waitForStarted());
+    }
+
+    // The window's list, asked on its socket as soon as it listens there.
+    QStringList listedOnceUp()
+    {
+        std::optional<QStringList> listed;
+        const bool answered = QTest::qWaitFor([&] {
+            listed = HandToRunningWindow(socketPath(), {}, kQueryTimeoutMs);
+            return listed.has_value() || m_window.state() == QProcess::NotRunning;
+        }, 20000);
+        if (!answered || !listed)
+            return {QStringLiteral("no window answered")};
+        return *listed;
+    }
+
+    QTemporaryDir m_files;
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_config;
+    QProcessEnvironment m_environment;
+    QProcess m_window;
+};
+
+QTEST_GUILESS_MAIN(TestOpenWith)
+#include "test_openwith.moc"

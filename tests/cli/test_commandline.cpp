@@ -1,0 +1,222 @@
+// C++
+#include <csignal>
+
+// Qt
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Local
+#include "support/enginefixtures.h"
+#include "support/programrun.h"
+#include "support/testpictures.h"
+
+namespace {
+const QString kProgram = QStringLiteral(TESSALINE_EXECUTABLE);
+
+QStringList Lines(const QByteArray& output)
+{
+    return QString::fromLocal8Bit(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+}
+
+// "tessaline --join" as scripts use it: the plan it prints, the file it writes and names, and
+// every bad input turned away with its exit status, nothing written.
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        MakeJpeg(path("a.jpg"), QSize(40, 30), 85);
+        MakeJpeg(path("b.jpg"), QSize(20, 30), 70);
+        QVERIFY(QDir(m_root.path()).mkpath(QStringLiteral("tree/sub")));
+        QVERIFY(QDir(m_root.path()).mkpath(QStringLiteral("empty")));
+        MakeJpeg(path("tree/c.jpg"), QSize(10, 30), 60);
+        MakeJpeg(path("tree/sub/d.jpg"), QSize(10, 30), 60);
+        MakeJpeg(path("new\nline.jpg"), QSize(5, 30), 60);
+    }
+
+    void dryRunPrintsThePlan_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("printed");
+        const QString a = path("a.jpg");
+        const QString b = path("b.jpg");
+        QTest::newRow("side by side, Smart-Detect takes the highest")
+            << QStringList{"a.jpg", "b.jpg"} << QStringList{a, b, "size: 60x30", "quality: 85"};
+        QTest::newRow("stacked") << QStringList{"--vertical", "a.jpg", "b.jpg"}
+                                 << QStringList{a, b, "size: 40x60", "quality: 85"};
+        QTest::newRow("reduced") << QStringList{"--reduce", "50", "a.jpg", "b.jpg"}
+                                 << QStringList{a, b, "size: 30x15", "quality: 85"};
+        QTest::newRow("fixed quality 0 is written as 1")
+            << QStringList{"--quality", "0", "b.jpg"} << QStringList{b, "size: 20x30", "quality: 1"};
+        QTest::newRow("a folder adds its tree as a drop does")
+            << QStringList{"b.jpg", "tree"}
+            << QStringList{b, path("tree/c.jpg"), path("tree/sub/d.jpg"), "size: 40x30", "quality: 70"};
+        QTest::newRow("an option after the files, a file after --")
+            << QStringList{"b.jpg", "--smart", "--", "a.jpg"} << QStringList{b, a, "size: 60x30", "quality: 85"};
+    }
+
+    void dryRunPrintsThePlan()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, printed);
+        const QStringList before = EntriesOf(m_root.path());
+        const ProgramRun run = runJoin(QStringList{"--dry-run"} + arguments);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(Lines(run.standardOutput), printed);
+        QCOMPARE(EntriesOf(m_root.path()), before);
+    }
+
+    // The list comes after the arguments; with -0 a name may hold a line break.
+    void filesFromList_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QStringList>("printed");
+        QTest::newRow("NUL-separated on standard input")
+            << QStringList{"--files-from", "-", "-0", "a.jpg"} << QByteArray("new\nline.jpg\0tree/c.jpg\0", 24)
+            // The name with a line break prints as two lines.
+            << QStringList{path("a.jpg"), path("new"), "line.jpg", path("tree/c.jpg"), "size: 55x30"};
+        QTest::newRow("one a line from a file") << QStringList{"--files-from", "list.txt"} << QByteArray()
+                                                << QStringList{path("b.jpg"), path("tree/c.jpg"), "size: 30x30"};
+    }
+
+    void filesFromList()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(QStringList, printed);
+        WriteTestFile(path("list.txt"), "b.jpg\n\n" + QFile::encodeName(path("tree/c.jpg")) + "\n");
+        const ProgramRun run = runJoin(QStringList{"--dry-run"} + arguments, input);
+        QFile::remove(path("list.txt"));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(Lines(run.standardOutput).mid(0, printed.size()), printed);
+    }
+
+    void writesAndPrintsOnlyThePath_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("quality");
+        QTest::newRow("the current folder") << QStringList{"a.jpg", "b.jpg"} << "joined.jpg" << QSize(60, 30) << 85;
+        QTest::newRow("the next free name") << QStringList{"a.jpg", "b.jpg"} << "joined1.jpg" << QSize(60, 30) << 85;
+        QTest::newRow("a folder") << QStringList{"--output", "tree", "--vertical", "b.jpg", "b.jpg"}
+                                  << "tree/joined.jpg" << QSize(20, 60) << 70;
+        QTest::newRow("exactly this file") << QStringList{"--output", "tree/sub/picture.jpeg", "--quality", "40", "a.jpg"}
+                                           << "tree/sub/picture.jpeg" << QSize(40, 30) << 40;
+    }
+
+    void writesAndPrintsOnlyThePath()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, written);
+        QFETCH(QSize, size);
+        QFETCH(int, quality);
+        const ProgramRun run = runJoin(arguments);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.standardOutput, QFile::encodeName(path(written)) + "\n");
+        // Standard error is no terminal here: the message alone, no progress lines.
+        QCOMPARE(run.standardError, QByteArray("Done.\n"));
+        QCOMPARE(PictureSizeOf(path(written)), size);
+        QCOMPARE(ToolQualityOf(path(written)), quality);
+    }
+
+    void badInputWritesNothing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown option") << QStringList{"--join", "--sideways", "a.jpg"} << 2 << "Unknown option 'sideways'";
+        QTest::newRow("missing value") << QStringList{"--join", "a.jpg", "--reduce"} << 2 << "Missing value after '--reduce'";
+        QTest::newRow("reduction out of range") << QStringList{"--join", "--reduce", "0", "a.jpg"} << 2 << "--reduce takes";
+        QTest::newRow("quality not a number") << QStringList{"--join", "--quality", "high", "a.jpg"} << 2 << "--quality takes";
+        QTest::newRow("two quality modes") << QStringList{"--join", "--quality", "50", "--smart", "a.jpg"} << 2
+                                           << "cannot go together";
+        QTest::newRow("-0 without a list") << QStringList{"--join", "-0", "a.jpg"} << 2 << "-0 goes with --files-from";
+        QTest::newRow("nothing given") << QStringList{"--join"} << 2 << "No files or folders given";
+        QTest::newRow("options without --join") << QStringList{"--vertical", "a.jpg"} << 2 << "Options need --join";
+        QTest::newRow("missing file") << QStringList{"--join", "a.jpg", "gone.jpg"} << 1
+                                      << "These files cannot be found:\n" + path("gone.jpg");
+        QTest::newRow("folder with nothing to join") << QStringList{"--join", "empty"} << 1 << "No files added.";
+        QTest::newRow("existing output file") << QStringList{"--join", "--output", "b.jpg", "a.jpg"} << 1
+                                              << "The file " + path("b.jpg") + " exists already.";
+        QTest::newRow("output folder missing") << QStringList{"--join", "--output", "nowhere/", "a.jpg"} << 1
+                                               << "Folder does not exist. Please select another folder.";
+        QTest::newRow("unwritable folder") << QStringList{"--join", "--output", "/proc", "a.jpg"} << 1
+                                           << "Cannot write in the folder /proc";
+        QTest::newRow("unreadable list") << QStringList{"--join", "--files-from", "nolist"} << 1
+                                         << "Cannot read the list " + path("nolist");
+        QTest::newRow("dry run refused too") << QStringList{"--join", "--dry-run", "empty"} << 1 << "No files added.";
+    }
+
+    void badInputWritesNothing()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const QStringList before = EntriesOf(m_root.path());
+        const ProgramRun run = RunProgram(kProgram, arguments, m_root.path(), EnvironmentWithoutDisplay());
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.standardOutput, QByteArray());
+        const QString error = QString::fromLocal8Bit(run.standardError);
+        QVERIFY2(error.contains(message), qPrintable(error));
+        // A usage error shows the usage.
+        QCOMPARE(error.contains(QLatin1String("Usage: ")), exitCode == 2);
+        QCOMPARE(EntriesOf(m_root.path()), before);
+    }
+
+    // SIGTERM stops the join as "Stop Joining" does: nothing is left and the status is not 0.
+    void terminationStopsTheJoin()
+    {
+        QTemporaryDir toolFolder;
+        const QString started = toolFolder.filePath(QStringLiteral("started"));
+        const QString tool = WriteTestScript(toolFolder.filePath(QStringLiteral("slow-convert")),
+                                             "touch '" + QFile::encodeName(started) + "'\nexec sleep 60\n");
+        QProcessEnvironment environment = EnvironmentWithoutDisplay();
+        environment.insert(QStringLiteral("TESSALINE_IMAGE_TOOL"), tool);
+        const QStringList before = EntriesOf(m_root.path());
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(m_root.path());
+        process.start(kProgram, {QStringLiteral("--join"), QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(started); }, 20000));
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+        QVERIFY(process.readAllStandardError().contains("Joining stopped."));
+        QCOMPARE(EntriesOf(m_root.path()), before);
+    }
+
+    void helpAndVersion()
+    {
+        const ProgramRun version = RunProgram(kProgram, {QStringLiteral("--version")}, m_root.path(),
+                                              EnvironmentWithoutDisplay());
+        QCOMPARE(version.exitCode, 0);
+        QCOMPARE(version.standardOutput, QByteArray("Tessaline " TESSALINE_VERSION "\n"));
+        const ProgramRun help = RunProgram(kProgram, {QStringLiteral("--help")}, m_root.path(),
+                                           EnvironmentWithoutDisplay());
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.standardOutput.contains("--files-from <LIST>"));
+    }
+
+private:
+    QString path(const QString& relative) const { return m_root.filePath(relative); }
+
+    ProgramRun runJoin(const QStringList& arguments, const QByteArray& input = {})
+    {
+        return RunProgram(kProgram, QStringList{QStringLiteral("--join")} + arguments, m_root.path(),
+                          EnvironmentWithoutDisplay(), input);
+    }
+
+    QTemporaryDir m_root;
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "test_commandline.moc"

@@ -1,0 +1,55 @@
+// Qt
+#include <QTemporaryDir>
+#include <QTest>
+
+// Local
+#include "join/joinoutcome.h"
+#include "support/joinrig.h"
+#include "support/testpictures.h"
+
+// The box after a written picture names the file, and its "Open" and "Show in Folder" reach the
+// desktop with that file.
+class TestSavedBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void buttonsReachTheDesktop_data()
+    {
+        QTest::addColumn<SavedChoice>("choice");
+        QTest::addColumn<int>("opened");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("OK") << SavedChoice::Ok << 0 << 0;
+        QTest::newRow("Open") << SavedChoice::Open << 1 << 0;
+        QTest::newRow("Show in Folder") << SavedChoice::ShowInFolder << 0 << 1;
+    }
+
+    void buttonsReachTheDesktop()
+    {
+        QFETCH(SavedChoice, choice);
+        QFETCH(int, opened);
+        QFETCH(int, shown);
+        QTemporaryDir folder;
+        JoinRig rig(folder.path());
+        rig.files = {MakeJpeg(folder.filePath(QStringLiteral("a.jpg")), QSize(8, 8))};
+        rig.dialogs.savedChoices = {choice};
+        QVERIFY(rig.run());
+        const QString written = folder.filePath(QStringLiteral("joined.jpg"));
+        QCOMPARE(rig.dialogs.messages, QStringList{QStringLiteral("Done.")});
+        QCOMPARE(rig.dialogs.savedFiles, QStringList{written});
+        QCOMPARE(rig.desktop.openedFiles, QStringList(opened, written));
+        QCOMPARE(rig.desktop.shownInFolder, QStringList(shown, written));
+    }
+
+    // "Done." stays the first line, the file comes next and the damaged files after it.
+    void boxTextNamesTheFileAfterDone()
+    {
+        QCOMPARE(SavedBoxText(QStringLiteral("Done."), QStringLiteral("/p/joined.jpg")),
+                 QStringLiteral("Done.\r\n\r\nSaved as /p/joined.jpg"));
+        QCOMPARE(SavedBoxText(QStringLiteral("Done.\r\n\r\nThese files are damaged:\r\n/p/a.jpg"), QStringLiteral("/p/j.jpg")),
+                 QStringLiteral("Done.\r\n\r\nSaved as /p/j.jpg\r\n\r\nThese files are damaged:\r\n/p/a.jpg"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSavedBox)
+#include "test_savedbox.moc"
