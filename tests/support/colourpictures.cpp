@@ -140,6 +140,13 @@ ColourPicture MakeColourPicture(const QString& folder, const QString& name, Colo
     }
 }
 
+QString AdobeRgbCopy(const QString& sourcePath, const QString& path)
+{
+    RunTool({sourcePath, QStringLiteral("-profile"), kSrgbProfile, QStringLiteral("-profile"),
+             ProfileFor(ColourStoring::AdobeRgb), QStringLiteral("-quality"), QStringLiteral("90"), path});
+    return path;
+}
+
 QStringList MetadataOf(const QString& path)
 {
     static const QStringList describing{QStringLiteral("SourceFile"), QStringLiteral("ExifTool"), QStringLiteral("File"),

@@ -33,6 +33,10 @@ struct ColourPicture
 // fails the running test when it cannot. The colours lie within every profile's gamut.
 ColourPicture MakeColourPicture(const QString& folder, const QString& name, ColourStoring storing, QSize size);
 
+// Writes the sRGB JPEG at sourcePath again at path, converted into Adobe RGB with that profile
+// embedded, at quality 90.
+QString AdobeRgbCopy(const QString& sourcePath, const QString& path);
+
 // The metadata exiftool finds in a picture, as "Group:Tag" names, beyond what describes the JPEG
 // data itself (its file, JFIF header and sizes).
 QStringList MetadataOf(const QString& path);
