@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  imagemagick
+  imagemagick icc-profiles-free
   libjpeg-turbo-progs graphicsmagick
   fonts-liberation
   xvfb xauth
@@ -17,6 +17,8 @@ packages=(
   desktop-file-utils
   dpkg-dev file appstream
   clang libclang-rt-14-dev
+  # Colour profiles and a metadata reader for the tests' pictures.
+  colord-data libgs-common libimage-exiftool-perl
 )
 
 install_missing_packages() {

@@ -9,6 +9,8 @@
 //                              command that read every photo whole and reduced after, same configuration
 //   reduced_join_memory_ratio  the same for the tool's peak memory
 //   join_peak_bytes_per_pixel  the tool's peak memory over the pixels of a full-size join of the photos
+//   profile_join_ratio         a whole job joining the photos with Adobe RGB profiles over the same
+//                              job on the photos without profiles
 
 // C++
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -44,6 +47,7 @@
 #include "join/reducedread.h"
 #include "join/toolcommand.h"
 #include "join/toolrunner.h"
+#include "support/colourpictures.h"
 #include "support/enginefixtures.h"
 #include "support/folderprocesses.h"
 #include "support/joinfakes.h"
@@ -134,6 +138,37 @@ double JoinOverheadRatio(const QStringList& photos)
         });
         QFile::remove(output);
         ratios.push_back(jobMs / directMs);
+    }
+    return Median(ratios);
+}
+
+// The photos again, converted into Adobe RGB with the profile embedded, as a camera set to it writes.
+QStringList AdobeRgbPhotos(const QStringList& photos, const QString& folder)
+{
+    QDir().mkpath(folder);
+    QStringList tagged;
+    for (const QString& photo : photos) {
+        const QString path = folder + QLatin1Char('/') + QFileInfo(photo).fileName();
+        tagged << (QFile::exists(path) ? path : AdobeRgbCopy(photo, path));
+    }
+    return tagged;
+}
+
+double ProfileJoinRatio(const QStringList& photos, const QStringList& tagged)
+{
+    QTemporaryDir out;
+    QTemporaryDir temp;
+    const JoinOptions options{Orientation::Horizontal, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path()};
+    BenchJob bench(temp.path());
+    std::vector<double> ratios;
+    for (int round = 0; round < 3; ++round) {
+        const double plainMs = MillisecondsOf([&] { bench.run(photos, options); });
+        QDir(out.path()).removeRecursively();
+        QDir().mkpath(out.path());
+        const double taggedMs = MillisecondsOf([&] { bench.run(tagged, options); });
+        QDir(out.path()).removeRecursively();
+        QDir().mkpath(out.path());
+        ratios.push_back(taggedMs / plainMs);
     }
     return Median(ratios);
 }
@@ -388,6 +423,8 @@ int main(int argc, char* argv[])
         std::printf("stop_ms: %.1f\n", StopMs(photos));
     if (wanted("join_peak_bytes_per_pixel"))
         std::printf("join_peak_bytes_per_pixel: %.1f\n", JoinPeakBytesPerPixel(photos));
+    if (wanted("profile_join_ratio"))
+        std::printf("profile_join_ratio: %.3f\n", ProfileJoinRatio(photos, AdobeRgbPhotos(photos, folder + "/adobe-rgb")));
     if (wanted("measure_ms_per_file") || wanted("measure_speedup_vs_decode")) {
         const double measureMs = MeasureMsPerFile(photos);
         if (wanted("measure_ms_per_file"))

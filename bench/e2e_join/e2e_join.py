@@ -24,7 +24,8 @@ ROUNDS = 7
 
 
 # Writes the arguments one per line, a link to an input (with its "[0]") as the file it stands
-# for, and copies the configuration from its working folder, the job's, before running the tool.
+# for, and copies the configuration and the sRGB profile from its working folder, the job's, before
+# running the tool.
 RECORDING_SCRIPT = r"""#!/bin/sh
 for argument in "$@"; do
   file="${argument%\[0\]}"
@@ -34,7 +35,7 @@ for argument in "$@"; do
     printf '%s\n' "$argument"
   fi
 done > '@FOLDER@/arguments'
-cp policy.xml delegates.xml '@FOLDER@/config/'
+cp policy.xml delegates.xml srgb.icc '@FOLDER@/config/'
 exec '@TOOL@' "$@"
 """
 

@@ -20,11 +20,14 @@
 #include "common/guardedsteps.h"
 #include "common/paths.h"
 #include "common/systemmessage.h"
+#include "toolcommand.h"
 #include "toolrunner.h"
 
 namespace {
 const QString kToolName = QStringLiteral("convert");
-const QStringList kConfigNames = {QStringLiteral("delegates.xml"), QStringLiteral("policy.xml")};
+// The tool's configuration, and the profile its command converts every picture to.
+const QStringList kConfigNames = {QStringLiteral("delegates.xml"), QStringLiteral("policy.xml"),
+                                  QLatin1String(kSrgbProfileName)};
 const QString kPolicyName = QStringLiteral("policy.xml");
 
 QString ConfigResource(const QString& name)

@@ -93,7 +93,7 @@ JoinPlan PlanJoin(const QList<MeasuredInput>& inputs, const JoinOptions& options
     // The tool would take 0 for its own default; 1 is the lowest JPEG has.
     plan.quality = std::clamp(quality, 1, 100);
     plan.outputPath = outputPath;
-    plan.command = ToolCommand(toolPath);
+    plan.command = ToolCommand(toolPath, plan.background);
     PlaceAll(plan);
     AddCommand(plan, toolArguments);
     return plan;

@@ -40,6 +40,8 @@ struct JoinPlan
     // The JPEG quality written, 1 to 100.
     int quality = 1;
     QString outputPath;
+    // Behind every transparent part and in the empty area of the joined picture.
+    QString background = QLatin1String(kJoinBackground);
     ToolCommand command{QString()};
 };
 

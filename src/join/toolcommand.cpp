@@ -32,8 +32,9 @@ ToolCommand::Word ToolCommand::Word::file(const QString& path, const QString& ar
     return word;
 }
 
-ToolCommand::ToolCommand(const QString& toolPath)
+ToolCommand::ToolCommand(const QString& toolPath, const QString& background)
     : m_program(toolPath)
+    , m_background(background)
     , m_text(Quoted(toolPath))
 {
 }
@@ -68,9 +69,20 @@ void ToolCommand::addInput(const QString& path, const QString& argument)
     add({Word::file(path, argument)}, Layout::Listed);
 }
 
+QList<ToolCommand::Word> ToolCommand::trueColours() const
+{
+    // "-profile" converts a picture from the profile it carries; one without a profile it only
+    // tags, which takes sRGB for granted and costs no pass over its pixels. A CMYK picture without
+    // one then gets the plain conversion of "-colorspace". "-strip" must come after the
+    // conversion, which reads the picture's profile. The tool runs in its job's folder, which
+    // holds our profile, so its bare name reaches it whatever the folder's path.
+    return {"-profile", kSrgbProfileName, "-colorspace", "sRGB", "-background", m_background,
+            "-alpha", "remove", "-strip"};
+}
+
 void ToolCommand::addUprightSrgb()
 {
-    add({"-auto-orient", "-colorspace", "sRGB"}, Layout::Spaced);
+    add(QList<Word>{"-auto-orient"} + trueColours(), Layout::Spaced);
 }
 
 void ToolCommand::addReduction(int percent)
@@ -88,8 +100,9 @@ void ToolCommand::addReducedInput(const QString& path, const QString& argument, 
         group << "-define" << QStringLiteral("jpeg:size=") + SizeText(read.decodeHint);
     // "!": exactly this size, though rounding left the sides in a slightly other ratio.
     const QString size = read.size.isEmpty() ? QString::number(percent) + QLatin1Char('%') : SizeText(read.size) + QLatin1Char('!');
-    group << Word::file(path, argument) << "-auto-orient" << "-colorspace" << "sRGB"
-          << (read.averagingSuffices ? "-scale" : "-resize") << size << ")";
+    // The colours are converted after the reduction, on the fewer pixels.
+    group << Word::file(path, argument) << "-auto-orient" << (read.averagingSuffices ? "-scale" : "-resize") << size
+          << trueColours() << ")";
     add(group, Layout::Spaced);
 }
 
@@ -101,7 +114,9 @@ void ToolCommand::addAppend(Orientation orientation)
 void ToolCommand::addQualityAndOutput(int quality, const QString& outputPath)
 {
     // The tool takes a quality of 0 for "use my default" (92); 1 is the lowest JPEG has.
-    add({"-quality", QString::number(std::max(quality, 1)), Word::file(outputPath, ToolOutputArgument(outputPath))},
+    // Without "-type" a first picture in gray would make the writer store the whole join in gray.
+    add({"-type", "TrueColor", "-quality", QString::number(std::max(quality, 1)),
+         Word::file(outputPath, ToolOutputArgument(outputPath))},
         Layout::Spaced);
 }
 

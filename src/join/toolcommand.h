@@ -15,13 +15,14 @@ struct ReducedRead;
 class ToolCommand
 {
 public:
-    explicit ToolCommand(const QString& toolPath);
+    explicit ToolCommand(const QString& toolPath, const QString& background = QLatin1String(kJoinBackground));
 
     void addOrientation(Orientation orientation);
     // The text shows the path; the tool gets the argument that reads it (see InputStaging).
     void addInput(const QString& path, const QString& argument);
     void addInput(const QString& path) { addInput(path, path); }
-    // Turns every picture upright as viewers show it and into sRGB before they are joined.
+    // Turns every picture upright as viewers show it and into sRGB before they are joined (see
+    // addTrueColours).
     void addUprightSrgb();
     void addReduction(int percent);
     // A reduced join reads, turns and sizes each picture in a group of its own, so that only one
@@ -29,7 +30,8 @@ public:
     // without a planned size (not a JPEG, or a side without pixels) is reduced by the percentage.
     void addReducedInput(const QString& path, const QString& argument, const ReducedRead& read, int percent);
     void addAppend(Orientation orientation);
-    // A quality below 1 is written as 1: the tool would take 0 for its own default.
+    // The joined picture is written in colour, whatever its first picture is. A quality below 1 is
+    // written as 1: the tool would take 0 for its own default.
     void addQualityAndOutput(int quality, const QString& outputPath);
     // The same command with the tool writing to writtenPath; the text still shows the output path.
     ToolCommand writingTo(const QString& writtenPath) const;
@@ -58,11 +60,18 @@ private:
     };
     // Every piece goes through here, so the argument list and the text never disagree.
     void add(const QList<Word>& words, Layout layout);
+    // The words that bring a picture, as read, to sRGB from its own profile, lay its transparent
+    // parts on the background and drop its metadata.
+    QList<Word> trueColours() const;
 
     QString m_program;
+    QString m_background;
     QStringList m_arguments;
     QString m_text;
 };
+
+// The sRGB profile every picture is converted to, which the job's folder holds beside the tool.
+inline constexpr char kSrgbProfileName[] = "srgb.icc";
 
 // The argument that makes the tool write exactly this path.
 QString ToolOutputArgument(const QString& path);

@@ -65,7 +65,7 @@ void TestImageTool::writesToolAndConfigurationIntoItsOwnFolder()
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     for (const QString& config : files.configPaths())
         QCOMPARE(QFile::permissions(config) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QCOMPARE(QDir(files.folder()).entryList(QDir::Files), QStringList({"convert", "delegates.xml", "policy.xml"}));
+    QCOMPARE(QDir(files.folder()).entryList(QDir::Files), QStringList({"convert", "delegates.xml", "policy.xml", "srgb.icc"}));
     const QProcessEnvironment environment = files.toolEnvironment();
     QCOMPARE(environment.value("HOME"), files.folder());
     QCOMPARE(environment.value("MAGICK_TEMPORARY_PATH"), files.folder());

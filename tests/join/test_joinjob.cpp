@@ -162,9 +162,11 @@ void TestJoinJob::commandLineOfTheWorkedShape()
         QRegularExpression::escape("\"" + rig.temp.path() + "/tessaline-") + "[A-Za-z0-9]{6}"
         + QRegularExpression::escape(
             QStringLiteral("/convert\" -respect-parentheses "
-                           "( -define jpeg:size=20x15 \"%1\" -auto-orient -colorspace sRGB -resize 20x15! ) "
-                           "( -define jpeg:size=20x15 \"%2\" -auto-orient -colorspace sRGB -resize 20x15! ) "
-                           "+append -quality 85 \"%3\"")
+                           "( -define jpeg:size=20x15 \"%1\" -auto-orient -resize 20x15! -profile srgb.icc "
+                           "-colorspace sRGB -background white -alpha remove -strip ) "
+                           "( -define jpeg:size=20x15 \"%2\" -auto-orient -resize 20x15! -profile srgb.icc "
+                           "-colorspace sRGB -background white -alpha remove -strip ) "
+                           "+append -type TrueColor -quality 85 \"%3\"")
                 .arg(a, b, m_pictures.filePath("joined.jpg")))));
     QVERIFY2(expected.match(rig.commandLine()).hasMatch(), qPrintable(rig.commandLine()));
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});

@@ -113,10 +113,13 @@ void TestJoinPlan::commandTextAndArgumentsComeFromOneDescription()
     options.orientation = Orientation::Vertical;
     const JoinPlan plan = PlanJoin({MeasureInput(photo), MeasureInput(photo)}, options, 90, QStringLiteral("/o/joined.jpg"),
                                    QStringLiteral("/t/convert"), {QStringLiteral("/t/1.jpg[0]"), QStringLiteral("/t/2.jpg[0]")});
-    QCOMPARE(plan.command.arguments(), QStringList({"-append", "/t/1.jpg[0]", "/t/2.jpg[0]", "-auto-orient", "-colorspace",
-                                                    "sRGB", "-quality", "90", "/o/joined.jpg"}));
-    QCOMPARE(plan.command.text(), QStringLiteral("\"/t/convert\" -append \"%1\"   \"%1\"    -auto-orient -colorspace sRGB "
-                                                 "-quality 90 \"/o/joined.jpg\"")
+    QCOMPARE(plan.command.arguments(),
+             QStringList({"-append", "/t/1.jpg[0]", "/t/2.jpg[0]", "-auto-orient", "-profile", "srgb.icc", "-colorspace", "sRGB",
+                          "-background", "white", "-alpha", "remove", "-strip", "-type", "TrueColor", "-quality", "90",
+                          "/o/joined.jpg"}));
+    QCOMPARE(plan.command.text(), QStringLiteral("\"/t/convert\" -append \"%1\"   \"%1\"    -auto-orient -profile srgb.icc "
+                                                 "-colorspace sRGB -background white -alpha remove -strip "
+                                                 "-type TrueColor -quality 90 \"/o/joined.jpg\"")
                                       .arg(photo));
 }
 

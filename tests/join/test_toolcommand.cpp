@@ -27,7 +27,7 @@ void TestToolCommand::workedExample()
     command.addReduction(50);
     command.addQualityAndOutput(85, QStringLiteral("C:\\p\\joined.jpg"));
     QCOMPARE(command.text(), QStringLiteral("\"C:\\T\\convert.exe\" +append \"C:\\p\\a.jpg\"   \"C:\\p\\b.jpg\"    "
-                                            "-resize 50%  -quality 85 \"C:\\p\\joined.jpg\""));
+                                            "-resize 50%  -type TrueColor -quality 85 \"C:\\p\\joined.jpg\""));
 }
 
 void TestToolCommand::withoutReduction()
@@ -37,8 +37,9 @@ void TestToolCommand::withoutReduction()
     command.addInput(QStringLiteral("/p/a.jpg"));
     // The tool would read a quality of 0 as its own default, 92: the lowest JPEG has is 1.
     command.addQualityAndOutput(0, QStringLiteral("/p/joined.jpg"));
-    QCOMPARE(command.text(), QStringLiteral("\"/t/convert\" -append \"/p/a.jpg\"    -quality 1 \"/p/joined.jpg\""));
-    QCOMPARE(command.arguments().mid(2, 2), (QStringList{"-quality", "1"}));
+    QCOMPARE(command.text(),
+             QStringLiteral("\"/t/convert\" -append \"/p/a.jpg\"    -type TrueColor -quality 1 \"/p/joined.jpg\""));
+    QCOMPARE(command.arguments().mid(4, 2), (QStringList{"-quality", "1"}));
 }
 
 void TestToolCommand::argumentsMatchText()
@@ -51,7 +52,7 @@ void TestToolCommand::argumentsMatchText()
     command.addQualityAndOutput(92, QStringLiteral("/p/joined1.jpg"));
     QCOMPARE(command.program(), QStringLiteral("/t/convert"));
     QCOMPARE(command.arguments(), QStringList({"+append", "/p/say \"cheese\" $HOME.jpg", "/p/a.jpg", "-resize", "0%",
-                                               "-quality", "92", "/p/joined1.jpg"}));
+                                               "-type", "TrueColor", "-quality", "92", "/p/joined1.jpg"}));
     // The text shows every path unchanged between double quotes.
     QVERIFY(command.text().contains("\"/p/say \"cheese\" $HOME.jpg\"   "));
 }
@@ -76,17 +77,21 @@ void TestToolCommand::uprightSrgbAndWrittenPath()
     command.addReduction(50);
     command.addQualityAndOutput(85, QStringLiteral("/p/joined.jpg"));
     const ToolCommand written = command.writingTo(QStringLiteral("/p/.tessaline-1%.jpg"));
-    QCOMPARE(written.arguments(), QStringList({"+append", "/t/job/input-1.jpg[0]", "-auto-orient", "-colorspace", "sRGB",
-                                               "-resize", "50%", "-quality", "85", "/p/.tessaline-1%%.jpg"}));
-    QCOMPARE(written.text(), QStringLiteral("\"/t/job/convert\" +append \"/p/a.jpg\"    -auto-orient -colorspace sRGB "
-                                            "-resize 50%  -quality 85 \"/p/joined.jpg\""));
+    QCOMPARE(written.arguments(),
+             QStringList({"+append", "/t/job/input-1.jpg[0]", "-auto-orient", "-profile", "srgb.icc", "-colorspace", "sRGB",
+                          "-background", "white", "-alpha", "remove", "-strip", "-resize", "50%", "-type", "TrueColor",
+                          "-quality", "85", "/p/.tessaline-1%%.jpg"}));
+    QCOMPARE(written.text(), QStringLiteral("\"/t/job/convert\" +append \"/p/a.jpg\"    -auto-orient -profile srgb.icc "
+                                            "-colorspace sRGB -background white -alpha remove -strip "
+                                            "-resize 50%  -type TrueColor -quality 85 \"/p/joined.jpg\""));
     QCOMPARE(command.arguments().last(), QStringLiteral("/p/joined.jpg"));
 }
 
-// Each picture is read, turned and sized in a group of its own; the groups are appended after them.
+// Each picture is read, turned, sized and brought to sRGB in a group of its own; the groups are
+// appended after them.
 void TestToolCommand::reducedGroups()
 {
-    ToolCommand command(QStringLiteral("/t/convert"));
+    ToolCommand command(QStringLiteral("/t/convert"), QStringLiteral("gray(20)"));
     command.addReducedInput(QStringLiteral("/p/a.jpg"), QStringLiteral("/t/input-1.jpg[0]"),
                             ReducedRead{QSize(1600, 1200), QSize(2000, 1500), true}, 40);
     command.addReducedInput(QStringLiteral("/p/b.png"), QStringLiteral("/t/input-2.png[0]"), ReducedRead{}, 40);
@@ -94,13 +99,15 @@ void TestToolCommand::reducedGroups()
     command.addQualityAndOutput(85, QStringLiteral("/p/joined.jpg"));
     QCOMPARE(command.arguments(),
              QStringList({"-respect-parentheses", "(", "-define", "jpeg:size=2000x1500", "/t/input-1.jpg[0]", "-auto-orient",
-                          "-colorspace", "sRGB", "-scale", "1600x1200!", ")", "(",
-                          "/t/input-2.png[0]", "-auto-orient", "-colorspace", "sRGB", "-resize", "40%", ")", "-append",
-                          "-quality", "85", "/p/joined.jpg"}));
-    QCOMPARE(command.text(), QStringLiteral("\"/t/convert\" -respect-parentheses ( -define jpeg:size=2000x1500 \"/p/a.jpg\" "
-                                            "-auto-orient -colorspace sRGB -scale 1600x1200! ) "
-                                            "( \"/p/b.png\" -auto-orient -colorspace sRGB -resize 40% ) -append "
-                                            "-quality 85 \"/p/joined.jpg\""));
+                          "-scale", "1600x1200!", "-profile", "srgb.icc", "-colorspace", "sRGB", "-background", "gray(20)",
+                          "-alpha", "remove", "-strip", ")", "(", "/t/input-2.png[0]", "-auto-orient", "-resize", "40%",
+                          "-profile", "srgb.icc", "-colorspace", "sRGB", "-background", "gray(20)", "-alpha", "remove",
+                          "-strip", ")", "-append", "-type", "TrueColor", "-quality", "85", "/p/joined.jpg"}));
+    QCOMPARE(command.text(),
+             QStringLiteral("\"/t/convert\" -respect-parentheses ( -define jpeg:size=2000x1500 \"/p/a.jpg\" -auto-orient "
+                            "-scale 1600x1200! -profile srgb.icc -colorspace sRGB -background gray(20) -alpha remove -strip ) "
+                            "( \"/p/b.png\" -auto-orient -resize 40% -profile srgb.icc -colorspace sRGB -background gray(20) "
+                            "-alpha remove -strip ) -append -type TrueColor -quality 85 \"/p/joined.jpg\""));
 }
 
 QTEST_GUILESS_MAIN(TestToolCommand)

@@ -7,12 +7,15 @@
 // Qt
 #include <QImage>
 
-double PsnrBetween(const QString& a, const QString& b)
+namespace {
+// The mean of the squared differences over the red, green and blue samples; -1 when the pictures
+// are missing or differ in size.
+double MeanSquareBetween(const QImage& a, const QImage& b)
 {
-    const QImage first = QImage(a).convertToFormat(QImage::Format_RGB32);
-    const QImage second = QImage(b).convertToFormat(QImage::Format_RGB32);
+    const QImage first = a.convertToFormat(QImage::Format_RGB32);
+    const QImage second = b.convertToFormat(QImage::Format_RGB32);
     if (first.isNull() || first.size() != second.size())
-        return 0;
+        return -1;
     double squares = 0;
     for (int y = 0; y < first.height(); ++y) {
         const auto* lineA = reinterpret_cast<const QRgb*>(first.constScanLine(y));
@@ -24,8 +27,22 @@ double PsnrBetween(const QString& a, const QString& b)
             squares += red * red + green * green + blue * blue;
         }
     }
-    if (squares == 0)
+    return squares / (3.0 * first.width() * first.height());
+}
+}
+
+double PsnrBetween(const QString& a, const QString& b)
+{
+    const double meanSquare = MeanSquareBetween(QImage(a), QImage(b));
+    if (meanSquare < 0)
+        return 0;
+    if (meanSquare == 0)
         return std::numeric_limits<double>::infinity();
-    const double meanSquare = squares / (3.0 * first.width() * first.height());
     return 10.0 * std::log10(255.0 * 255.0 / meanSquare);
+}
+
+double RmseBetween(const QImage& a, const QImage& b)
+{
+    const double meanSquare = MeanSquareBetween(a, b);
+    return meanSquare < 0 ? 1.0 : std::sqrt(meanSquare) / 255.0;
 }

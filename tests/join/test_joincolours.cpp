@@ -1,0 +1,104 @@
+// Qt
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Local
+#include "support/colourpictures.h"
+#include "support/joinrig.h"
+#include "support/picturecompare.h"
+
+Q_DECLARE_METATYPE(ColourStoring)
+
+namespace {
+// Further off than this, a part of the joined picture does not show its picture's colours.
+constexpr double kMaxRmse = 0.03;
+
+// The pictures' sizes differ, so the join leaves an empty area beside the smaller one.
+const QSize kFirstSize(120, 80);
+const QSize kSecondSize(100, 60);
+
+// The mean colour of an area, far enough from its edges to be clear of the JPEG's blocks there.
+QColor MeanColour(const QImage& picture, QRect area)
+{
+    const QImage part = picture.copy(area.adjusted(2, 2, -2, -2)).scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return part.pixelColor(0, 0);
+}
+}
+
+class TestJoinColours : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyPictureInItsColours_data();
+    void everyPictureInItsColours();
+};
+
+void TestJoinColours::everyPictureInItsColours_data()
+{
+    QTest::addColumn<ColourStoring>("first");
+    QTest::addColumn<ColourStoring>("second");
+    QTest::addColumn<bool>("reduce");
+    using S = ColourStoring;
+    const QList<std::tuple<const char*, S, S>> pairs{
+        {"gray first", S::Gray, S::Srgb},
+        {"16-bit gray TIFF first", S::Gray16Tiff, S::Srgb},
+        {"gray with a profile first", S::GrayProfiled, S::Srgb},
+        {"Adobe RGB, sRGB", S::AdobeRgb, S::Srgb},
+        {"sRGB, Adobe RGB", S::Srgb, S::AdobeRgb},
+        {"ProPhoto, sRGB", S::ProPhoto, S::Srgb},
+        {"sRGB, ProPhoto", S::Srgb, S::ProPhoto},
+        {"wide gamut, Adobe RGB", S::WideGamut, S::AdobeRgb},
+        {"sRGB, CMYK", S::Srgb, S::Cmyk},
+        {"sRGB, CMYK with a profile", S::Srgb, S::CmykProfiled},
+        {"palette PNG with a clear entry", S::PalettePng, S::Srgb},
+        {"sRGB, RGBA PNG with a clear half", S::Srgb, S::RgbaPng},
+        {"full of metadata first", S::FullOfMetadata, S::Srgb},
+    };
+    for (const auto& [name, first, second] : pairs) {
+        QTest::addRow("%s, full size", name) << first << second << false;
+        QTest::addRow("%s, reduced", name) << first << second << true;
+    }
+}
+
+// Each part of the joined picture shows its own picture as a colour-managed viewer would, on the
+// background where it is clear; the empty area is the background too; the joined picture is in
+// colour, says nothing but sRGB and carries none of the pictures' metadata.
+void TestJoinColours::everyPictureInItsColours()
+{
+    QFETCH(ColourStoring, first);
+    QFETCH(ColourStoring, second);
+    QFETCH(bool, reduce);
+    QTemporaryDir pictures;
+    QTemporaryDir out;
+    const QList<ColourPicture> inputs{MakeColourPicture(pictures.path(), QStringLiteral("first"), first, kFirstSize),
+                                      MakeColourPicture(pictures.path(), QStringLiteral("second"), second, kSecondSize)};
+    JoinRig rig(out.path());
+    rig.files = {inputs[0].path, inputs[1].path};
+    rig.options.fixedQuality = 95;
+    rig.options.reduce = reduce;
+    rig.options.reducePercent = 50;
+    const std::optional<JoinOutcome> outcome = rig.run();
+    QVERIFY(outcome && outcome->status == JoinOutcome::Status::Done);
+
+    // Placed here rather than from the plan, which leaves a TIFF to the tool.
+    const int divisor = reduce ? 2 : 1;
+    const QList<QRect> places{QRect(QPoint(0, 0), kFirstSize / divisor),
+                              QRect(QPoint(kFirstSize.width() / divisor, 0), kSecondSize / divisor)};
+    const QImage joined(rig.lastOutputPath());
+    QCOMPARE(joined.size(), QSize(places[1].right() + 1, places[0].height()));
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        const QRect place = places.at(i);
+        const QImage expected = inputs.at(i).shown.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const double rmse = RmseBetween(joined.copy(place), expected);
+        QVERIFY2(rmse < kMaxRmse, qPrintable(QStringLiteral("picture %1 is off by %2").arg(i + 1).arg(rmse)));
+    }
+    const QRect empty(places[1].bottomLeft() + QPoint(0, 1), QPoint(places[1].right(), joined.height() - 1));
+    QVERIFY(MeanColour(joined, empty).lightness() > 250);
+    QCOMPARE(ColourComponentsOf(rig.lastOutputPath()), 3);
+    QCOMPARE(MetadataOf(rig.lastOutputPath()), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestJoinColours)
+#include "test_joincolours.moc"
