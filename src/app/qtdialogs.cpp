@@ -50,9 +50,12 @@ QString OpenDialogAnswer(const QStringList& chosenPaths)
 {
     if (chosenPaths.size() <= 1)
         return chosenPaths.isEmpty() ? QString() : QDir::toNativeSeparators(chosenPaths.first());
-    QString answer = QDir::toNativeSeparators(QFileInfo(chosenPaths.first()).absolutePath());
-    for (const QString& path : chosenPaths)
-        answer += QChar(0) + QFileInfo(path).fileName();
+    const QString folder = QFileInfo(chosenPaths.first()).absolutePath();
+    QString answer = QDir::toNativeSeparators(folder);
+    for (const QString& path : chosenPaths) {
+        const QFileInfo file(path);
+        answer += QChar(0) + QDir::toNativeSeparators(file.absolutePath() == folder ? file.fileName() : file.absoluteFilePath());
+    }
     return answer;
 }
 

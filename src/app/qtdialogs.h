@@ -32,6 +32,7 @@ QString BoxTextForDisplay(const QString& text);
 // label shown as it stands.
 QStringList NameFiltersOf(const QString& filter);
 
-// The chosen paths in the open dialog's answer form: one path alone, or the folder, NUL, and each
-// name, NUL-separated.
+// The chosen paths in the open dialog's answer form: one path alone, or the first path's folder,
+// NUL, and each name, NUL-separated; a path of another folder (typed in with its full path) is
+// given whole, so it keeps its own folder.
 QString OpenDialogAnswer(const QStringList& chosenPaths);

@@ -5,6 +5,7 @@
 
 // Local
 #include "app/qtdialogs.h"
+#include "filelist/openanswer.h"
 
 class TestQtDialogs : public QObject
 {
@@ -39,12 +40,20 @@ private slots:
             << QStringList{"/p/b.jpg", "/p/a.jpg"} << QString("/p") + nul + "b.jpg" + nul + "a.jpg";
         QTest::newRow("several in the root folder")
             << QStringList{"/a.jpg", "/b.jpg"} << QString("/") + nul + "a.jpg" + nul + "b.jpg";
+        // "/a/x.jpg" "/b/y.jpg" typed into the name box: the dialog hands back both whole.
+        QTest::newRow("typed from two folders")
+            << QStringList{"/a/x.jpg", "/b/y.jpg", "/a/z.jpg"}
+            << QString("/a") + nul + "x.jpg" + nul + "/b/y.jpg" + nul + "z.jpg";
+        QTest::newRow("from a sub-folder and the root")
+            << QStringList{"/a.jpg", "/a/b.jpg"} << QString("/") + nul + "a.jpg" + nul + "/a/b.jpg";
     }
     void chosenFilesBecomeTheDialogsAnswer()
     {
         QFETCH(QStringList, chosen);
         QFETCH(QString, answer);
         QCOMPARE(OpenDialogAnswer(chosen), answer);
+        // What the list takes from the answer is what was chosen, each in its own folder.
+        QCOMPARE(PathsFromOpenAnswer(answer), chosen);
     }
 };
 
