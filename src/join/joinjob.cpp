@@ -32,6 +32,8 @@ namespace {
 const QString kOutputName = QStringLiteral("joined.jpg");
 
 const QString kCouldNotJoin = QStringLiteral("The pictures could not be joined. ");
+// What the bar reads when no join runs.
+const QString kIdleText = QStringLiteral("Progress Bar");
 
 // Opening a named pipe or a device for reading can block for good, and a folder is no picture.
 QString NonRegularEntriesRefusal(const QStringList& files)
@@ -63,6 +65,21 @@ QString MissingFilesRefusal(const QStringList& paths)
         return {};
     missing.removeDuplicates();
     return kCouldNotJoin + QStringLiteral("These files cannot be found:\r\n") + missing.join(QStringLiteral("\r\n"));
+}
+
+// Notes, thumbnail caches and sidecar files sit beside the photos of a dropped folder; the tool
+// would refuse each in words of its own configuration, without naming the file.
+QString NotPicturesRefusal(const QList<MeasuredInput>& inputs)
+{
+    QStringList refused;
+    for (const MeasuredInput& input : inputs) {
+        if (!input.picture)
+            refused << input.path;
+    }
+    if (refused.isEmpty())
+        return {};
+    refused.removeDuplicates();
+    return kCouldNotJoin + QStringLiteral("These files are not pictures:\r\n") + refused.join(QStringLiteral("\r\n"));
 }
 
 // The tool reads "name:..." in a relative path as a format prefix; it gets absolute paths only.
@@ -144,11 +161,14 @@ std::optional<JoinOutcome> JoinJob::run(const JoinRequest& request)
         joining.emplace(m_ports.busy, BusyState::Work::Join);
         m_stopRequested = false;
         m_quality = 0;
+        // What adding said is old news once a join starts, also one that is refused at once.
+        if (m_ports.progress.text() != kIdleText)
+            m_ports.progress.setText(kIdleText);
     });
     const JoinOptions& options = request.options;
     if (steps.test(104, [&] { return request.files.isEmpty(); }))
         return JoinOutcome::refused(QStringLiteral("No files added."), 214);
-    if (steps.test(106, [&] { return !FolderExists(options.outputFolder); }))
+    if (steps.test(106, [&] { return !FolderExists(ExpandHome(options.outputFolder, QDir::homePath())); }))
         return JoinOutcome::refused(QStringLiteral("Folder does not exist. Please select another folder."), 212);
     if (const QString refusal = NonRegularEntriesRefusal(request.files); !refusal.isEmpty())
         return JoinOutcome::refused(refusal);
@@ -170,7 +190,8 @@ JoinOutcome JoinJob::join(GuardedSteps& steps, const JoinRequest& request)
     QString firstCandidate;
     if (steps.test(110, [&] { return options.outputMode == OutputMode::ThisFolder; }))
         steps.run(112, [&] {
-            firstCandidate = NormalizePath(AbsoluteFolder(options.outputFolder) + NativeSeparator() + kOutputName);
+            firstCandidate = NormalizePath(AbsoluteFolder(ExpandHome(options.outputFolder, QDir::homePath()))
+                                           + NativeSeparator() + kOutputName);
         });
     else
         steps.run(116, [&] {
@@ -191,7 +212,7 @@ JoinOutcome JoinJob::join(GuardedSteps& steps, const JoinRequest& request)
     // The configuration and the input links go with the job's folder.
     steps.run(202, [&] { toolFiles.remove(); });
     steps.run(206, [&] { m_ports.progress.setValue(0); });
-    steps.run(208, [&] { m_ports.progress.setText(QStringLiteral("Progress Bar")); });
+    steps.run(208, [&] { m_ports.progress.setText(kIdleText); });
     return outcome;
 }
 
@@ -280,6 +301,8 @@ JoinOutcome JoinJob::runPlan(const JoinPlan& plan, const InputStaging& staging, 
     for (const MeasuredInput& input : plan.inputs)
         paths << input.path;
     QString refusal = MissingFilesRefusal(paths);
+    if (refusal.isEmpty())
+        refusal = NotPicturesRefusal(plan.inputs);
     if (refusal.isEmpty())
         refusal = SizeRefusal(plan.joinedSize);
     if (refusal.isEmpty())
