@@ -422,7 +422,8 @@ void Form1::Text1_GotFocus()
 
 void Form1::PushButton1_Click()
 {
-    AddChosenFiles(m_dialogs, *m_files, m_core.progress, Location("PushButton1_Click"));
+    AddChosenFiles(m_dialogs, *m_files, m_core.progress, Location("PushButton1_Click"),
+                   m_core.settings.readText(SettingFor(u"LastFolder")), rememberText());
 }
 
 void Form1::PushButton2_Click()
@@ -482,7 +483,8 @@ void Form1::PushButton8_Click()
 
 void Form1::PushButton9_Click()
 {
-    ChooseOutputFolder(m_dialogs, Location("PushButton9_Click"), m_core.settings.readText(SettingFor(u"LastFolderDot")), rememberText(),
+    ChooseOutputFolder(m_dialogs, Location("PushButton9_Click"), Text1->text(),
+                       m_core.settings.readText(SettingFor(u"LastFolderDot")), rememberText(),
                        [this](const QString& folder) { Text1->setText(folder); });
 }
 

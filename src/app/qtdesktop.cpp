@@ -4,9 +4,9 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-void QtDesktop::openFolder(const QString& folder)
+bool QtDesktop::openFolder(const QString& folder)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 void QtDesktop::openAddress(const QString& address)

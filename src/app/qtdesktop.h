@@ -7,6 +7,6 @@
 class QtDesktop : public Desktop
 {
 public:
-    void openFolder(const QString& folder) override;
+    bool openFolder(const QString& folder) override;
     void openAddress(const QString& address) override;
 };

@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 // Local
 #include "common/apptitle.h"
@@ -16,6 +18,7 @@ QMessageBox::StandardButton Ask(QWidget* parent, QMessageBox::Icon icon, const Q
 {
     QMessageBox box(icon, title, BoxTextForDisplay(text), buttons, parent);
     box.setTextFormat(Qt::PlainText);
+    WidenForTitle(box);
     return QMessageBox::StandardButton(box.exec());
 }
 
@@ -23,6 +26,26 @@ QString ShortProductTitle()
 {
     return ShortTitle(QLatin1String(kProductName));
 }
+}
+
+int WidthForTitle(const QWidget& window, const QString& title)
+{
+    // The window's icon, its close button and the margins of a common title bar.
+    constexpr int kTitleBarRoom = 120;
+    QFont font = window.font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + kTitleBarRoom;
+}
+
+void WidenForTitle(QMessageBox& box)
+{
+    // A message box sizes itself to its layout when shown; an empty row as wide as the title
+    // holds it open.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    grid->addItem(new QSpacerItem(WidthForTitle(box, box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 QString BoxTextForDisplay(const QString& text)
@@ -77,15 +100,20 @@ bool QtDialogs::askYesNo(const QString& text)
 
 QString QtDialogs::askText(const QString& prompt, const QString& defaultAnswer)
 {
-    bool accepted = false;
-    const QString answer = QInputDialog::getText(m_window, ShortProductTitle(), BoxTextForDisplay(prompt),
-                                                 QLineEdit::Normal, defaultAnswer, &accepted);
-    return accepted ? answer : QString();
+    QInputDialog dialog(m_window);
+    dialog.setWindowTitle(ShortProductTitle());
+    dialog.setLabelText(BoxTextForDisplay(prompt));
+    dialog.setTextValue(defaultAnswer);
+    dialog.setMinimumWidth(WidthForTitle(dialog, dialog.windowTitle()));
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
-QString QtDialogs::askOpenFiles(const QString& title, const QString& filter)
+QString QtDialogs::askOpenFiles(const QString& title, const QString& filter, const QString& initialFolder)
 {
     QFileDialog dialog(m_window, title);
+    // Without a folder of its own the dialog opens wherever any dialog was last.
+    if (QFileInfo(initialFolder).isDir())
+        dialog.setDirectory(initialFolder);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::HideNameFilterDetails);

@@ -9,6 +9,7 @@ class Desktop
 public:
     virtual ~Desktop() = default;
 
-    virtual void openFolder(const QString& folder) = 0;
+    // False when no program could be started to show it.
+    virtual bool openFolder(const QString& folder) = 0;
     virtual void openAddress(const QString& address) = 0;
 };

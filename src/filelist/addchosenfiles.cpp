@@ -1,5 +1,8 @@
 #include "addchosenfiles.h"
 
+// Qt
+#include <QFileInfo>
+
 // Local
 #include "common/dialogs.h"
 #include "common/guardedsteps.h"
@@ -8,13 +11,14 @@
 #include "join/progressdisplay.h"
 #include "openanswer.h"
 
-void AddChosenFiles(Dialogs& dialogs, FileList& files, ProgressDisplay& progress, const QString& location)
+void AddChosenFiles(Dialogs& dialogs, FileList& files, ProgressDisplay& progress, const QString& location,
+                    const QString& lastFolder, const RememberText& remember)
 {
     GuardedSteps steps(dialogs, location);
     QString answer;
     steps.run(100, [&] {
         answer = dialogs.askOpenFiles(QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
-                                      QStringLiteral("JPG/JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|"));
+                                      QStringLiteral("JPG/JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|"), lastFolder);
     });
     if (steps.test(102, [&] { return answer.isEmpty(); }))
         return;
@@ -25,4 +29,6 @@ void AddChosenFiles(Dialogs& dialogs, FileList& files, ProgressDisplay& progress
             files.append(path);
     });
     progress.setText(AddedText(int(paths.size())));
+    if (!paths.isEmpty())
+        remember(QStringLiteral("LastFolder"), QFileInfo(paths.first()).absolutePath());
 }

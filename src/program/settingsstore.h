@@ -65,7 +65,8 @@ inline constexpr std::array<StoredSetting, 15> kSettingsTable{{
     {"Snapshot", SettingForm::Text, SettingDefault::Given, "", 0, 0, 0},
     // The extension last asked for by "Add All JPG File(s) In Folder", without its dot.
     {"Extension", SettingForm::Text, SettingDefault::Given, "jpg", 0, 0, 0},
-    // Where the folder browsers of the folder scan and of the output folder start.
+    // The folder files were last added from, by "Add All" or "Add JPG File(s)": both open there.
+    // Then the output folder chosen last with "...", where it opens when the box names no folder.
     {"LastFolder", SettingForm::Text, SettingDefault::Given, "", 0, 0, 0},
     {"LastFolderDot", SettingForm::Text, SettingDefault::Given, "", 0, 0, 0},
 }};

@@ -382,6 +382,31 @@ private slots:
         QCOMPARE(dialogs.folderInitials, QStringList{"/p/last"});
     }
 
+    // "..." opens at the output folder the box names; "Add JPG File(s)" and "Add All" where files
+    // were last added from, whichever of them added them.
+    void dialogsOpenWhereTheUserWorks()
+    {
+        QTemporaryDir output, photos;
+        m_sandbox.plant(QStringLiteral("LastFolderDot"), QStringLiteral("/p/old"));
+        m_sandbox.plant(QStringLiteral("LastFolder"), QStringLiteral("/p/last"));
+        RecordingDialogs dialogs;
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
+        form.Text1->setText(output.path());
+        form.PushButton9->click();
+        form.Text1->setText(QStringLiteral("~"));
+        form.PushButton9->click();
+        QCOMPARE(dialogs.folderInitials, QStringList({output.path(), m_sandbox.homeFolder()}));
+
+        dialogs.openAnswers << photos.filePath(QStringLiteral("a.jpg"));
+        form.PushButton1->click();
+        dialogs.textAnswers << QStringLiteral("jpg");
+        form.PushButton4->click();
+        form.PushButton1->click();
+        QCOMPARE(dialogs.openInitials, QStringList({"/p/last", photos.path()}));
+        QCOMPARE(dialogs.folderInitials.last(), photos.path());
+    }
+
     void outputFolderButton_data()
     {
         QTest::addColumn<QString>("stored");

@@ -1,6 +1,7 @@
 // The translations between the program's dialog texts and Qt's file dialog.
 
 // Qt
+#include <QMessageBox>
 #include <QTest>
 
 // Local
@@ -27,6 +28,28 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(QStringList, nameFilters);
         QCOMPARE(NameFiltersOf(filter), nameFilters);
+    }
+
+    // "Done." and "No files added." are narrower than their title: shown, the box is still wide
+    // enough for the whole title.
+    void boxesAreWideEnoughForTheirTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("short text") << "Tessaline" << "Done.";
+        QTest::newRow("long title") << "Application Error" << "No files added.";
+    }
+    void boxesAreWideEnoughForTheirTitle()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QMessageBox plain(QMessageBox::NoIcon, title, text, QMessageBox::Ok);
+        plain.show();
+        QVERIFY2(plain.width() < WidthForTitle(plain, title), "a plain box is narrower than its title");
+        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok);
+        WidenForTitle(box);
+        box.show();
+        QVERIFY(box.width() >= WidthForTitle(box, title));
     }
 
     void chosenFilesBecomeTheDialogsAnswer_data()
@@ -57,6 +80,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQtDialogs)
+QTEST_MAIN(TestQtDialogs)
 
 #include "test_qtdialogs.moc"

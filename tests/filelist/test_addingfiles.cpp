@@ -321,7 +321,7 @@ void TestAddingFiles::dropAndChoiceSayHowManyWereAdded()
     QCOMPARE(progress.text(), QStringLiteral("No files added: what was dropped holds no files."));
 
     dialogs.openAnswers << m_root + QStringLiteral("a.jpg");
-    AddChosenFiles(dialogs, files, progress, QStringLiteral("Test"));
+    AddChosenFiles(dialogs, files, progress, QStringLiteral("Test"), QString(), [](const QString&, const QString&) {});
     QCOMPARE(progress.text(), QStringLiteral("1 file added."));
     QCOMPARE(files.count(), 4);
 }
