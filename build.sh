@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Tessaline (packages, configure, build), then:
-#   ./build.sh run    starts the program
-#   ./build.sh test   runs the whole test suite
-#   ./build.sh        only sets up and builds
+#   ./build.sh run    builds only the program and starts it
+#   ./build.sh test   builds everything (tests, benchmarks) and runs the whole test suite
+#   ./build.sh        sets up and builds everything
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(
+# What building and running the program needs (Xvfb for a machine without a display).
+program_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   imagemagick icc-profiles-free
-  libjpeg-turbo-progs graphicsmagick
   fonts-liberation
   xvfb xauth
+)
+# What only the tests, benchmarks and fuzzers need.
+test_packages=(
+  libjpeg-turbo-progs graphicsmagick
   xdotool x11-utils libx11-dev python3
   desktop-file-utils
   dpkg-dev file appstream
@@ -23,7 +27,7 @@ packages=(
 
 install_missing_packages() {
   local missing=()
-  for package in "${packages[@]}"; do
+  for package in "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return
@@ -33,10 +37,29 @@ install_missing_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-install_missing_packages
-# TESSALINE_WERROR=ON in the environment turns warnings into errors, as CI does.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_WERROR="${TESSALINE_WERROR:-OFF}"
-cmake --build build
+# configure ON|OFF: with or without the tests and benchmarks.
+configure() {
+  # TESSALINE_WERROR=ON in the environment turns warnings into errors, as CI does.
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_WERROR="${TESSALINE_WERROR:-OFF}" \
+    -DTESSALINE_TESTS="$1"
+}
+
+case "${1:-}" in
+  run)
+    install_missing_packages "${program_packages[@]}"
+    configure OFF
+    cmake --build build --target tessaline
+    ;;
+  test | "")
+    install_missing_packages "${program_packages[@]}" "${test_packages[@]}"
+    configure ON
+    cmake --build build
+    ;;
+  *)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 case "${1:-}" in
   run)
@@ -48,10 +71,5 @@ case "${1:-}" in
     ;;
   test)
     exec ctest --test-dir build --output-on-failure
-    ;;
-  "") ;;
-  *)
-    echo "usage: $0 [run|test]" >&2
-    exit 2
     ;;
 esac

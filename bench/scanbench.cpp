@@ -76,7 +76,7 @@ int AddAll(const QString& root)
 {
     ListOfPaths files;
     RecordingDialogs dialogs;
-    AddFolderTree(root, QStringLiteral("*.*"), files, dialogs, BusyState());
+    AddFolderTree(root, {QStringLiteral("*.*")}, files, dialogs, BusyState());
     return files.count();
 }
 

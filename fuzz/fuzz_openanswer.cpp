@@ -12,6 +12,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzCheck(paths.isEmpty());
     else if (!answer.contains(QChar(0)))
         FuzzCheck(paths == QStringList{answer});
-    OpenAnswerTooLong(answer);
     return 0;
 }

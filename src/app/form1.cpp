@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -129,7 +130,7 @@ Form1::Form1(ProgramCore& core, Dialogs& dialogs, Desktop& desktop, RandomSource
     createControls();
     m_files = std::make_unique<ListViewFileList>(*ListView1);
     m_options = new OptionControls(*this, m_core.settings);
-    m_listEvents = std::make_unique<ListViewEvents>(*ListView1, *m_files, *this, m_dialogs, m_core.busy,
+    m_listEvents = std::make_unique<ListViewEvents>(*ListView1, *m_files, *this, m_dialogs, m_core.busy, m_core.progress,
                                                     m_core.programFolder + NativeSeparator() + QStringLiteral("drag.ico"));
     connectHandlers();
     centreOnScreen();
@@ -163,6 +164,7 @@ void Form1::createControls()
     Option6 = Place(new QRadioButton(QStringLiteral("Full-sized"), Frame1), "Option6", 240, 300, 1335, 255);
     Option7 = Place(new QRadioButton(QStringLiteral("Reduced-size:"), Frame1), "Option7", 240, 650, 1935, 255);
     Slider2 = Place(NewSlider(Frame1, 40), "Slider2", 360, 900, 7095, 495);
+    Label1 = Place(new QLabel(Frame1), "Label1", 2280, 650, 5000, 255);
     Option6->setChecked(true);
 
     Frame5 = Place(new QGroupBox(QStringLiteral("Output JPG Quality Option"), this), "Frame5", 8040, 60, 7800, 2030);
@@ -228,6 +230,7 @@ void Form1::connectHandlers()
     onSelected(Option4, &Form1::Option4_Click);
     onSelected(Option3, &Form1::Option3_Click);
     connect(Slider1, &QSlider::valueChanged, this, &Form1::Slider1_Change);
+    connect(Slider2, &QSlider::valueChanged, this, &Form1::showReducedCaption);
     connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
     connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
     connect(PushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);
@@ -316,7 +319,10 @@ void Form1::restoreSettings(GuardedSteps& steps)
 {
     // The caption and interlocks are set by their own steps below.
     m_options->restore(steps, 136, 152);
-    steps.run(154, [&] { showQualityCaption(); });
+    steps.run(154, [&] {
+        showQualityCaption();
+        showReducedCaption();
+    });
     if (steps.test(156, [&] { return Option21->isChecked(); }))
         steps.run(158, [&] { Frame4->setEnabled(false); });
     else if (steps.test(160, [&] { return Option22->isChecked(); }))
@@ -340,7 +346,7 @@ void Form1::loadHandPointer(const QString& cursorFile)
 
 bool Form1::addAsDropped(const QStringList& paths)
 {
-    return AddDroppedPaths(paths, *m_files, m_dialogs, m_core.busy);
+    return AddDroppedPaths(paths, *m_files, m_dialogs, m_core.busy, m_core.progress);
 }
 
 void Form1::bringToFront()
@@ -413,6 +419,11 @@ void Form1::showQualityCaption()
     Frame4->setTitle(QString::number(Slider1->value()) + QLatin1Char('%'));
 }
 
+void Form1::showReducedCaption()
+{
+    Label1->setText(QString::number(Slider2->value()) + QLatin1Char('%'));
+}
+
 void Form1::Slider1_Change()
 {
     showQualityCaption();
@@ -425,7 +436,8 @@ void Form1::Text1_GotFocus()
 
 void Form1::PushButton1_Click()
 {
-    AddChosenFiles(m_dialogs, *m_files, Location("PushButton1_Click"));
+    AddChosenFiles(m_dialogs, *m_files, m_core.progress, Location("PushButton1_Click"),
+                   m_core.settings.readText(SettingFor(u"LastFolder")), rememberText());
 }
 
 void Form1::PushButton2_Click()
@@ -451,7 +463,7 @@ void Form1::PushButton3_Click()
 
 void Form1::PushButton4_Click()
 {
-    AddAllInFolder({m_dialogs, *m_files, m_core.busy, Location("PushButton4_Click")}, m_core.settings.readText(SettingFor(u"Extension")),
+    AddAllInFolder({m_dialogs, *m_files, m_core.busy, m_core.progress, Location("PushButton4_Click")}, m_core.settings.readText(SettingFor(u"Extension")),
                    m_core.settings.readText(SettingFor(u"LastFolder")), rememberText());
 }
 
@@ -485,7 +497,8 @@ void Form1::PushButton8_Click()
 
 void Form1::PushButton9_Click()
 {
-    ChooseOutputFolder(m_dialogs, Location("PushButton9_Click"), m_core.settings.readText(SettingFor(u"LastFolderDot")), rememberText(),
+    ChooseOutputFolder(m_dialogs, Location("PushButton9_Click"), Text1->text(),
+                       m_core.settings.readText(SettingFor(u"LastFolderDot")), rememberText(),
                        [this](const QString& folder) { Text1->setText(folder); });
 }
 

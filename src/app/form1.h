@@ -24,6 +24,7 @@ class OptionControls;
 struct ProgramCore;
 class ProgressDisplay;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -75,6 +76,8 @@ public:
     QRadioButton* Option22 = nullptr;
     QSlider* Slider1 = nullptr;
     QSlider* Slider2 = nullptr;
+    // The reduced size's percentage, as Frame4's caption shows the quality.
+    QLabel* Label1 = nullptr;
     QLineEdit* Text1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     SkinFramework SkinFramework1;
@@ -145,6 +148,7 @@ private:
     void connectHandlers();
     void setOutputFolderInterlock();
     void showQualityCaption();
+    void showReducedCaption();
     void restoreSettings(GuardedSteps& steps);
     void showBusy();
     // Stores a remembered folder or extension the moment an operation chooses it.

@@ -29,12 +29,13 @@ QCursor DragCursorFrom(const QString& path)
 }
 
 ListViewEvents::ListViewEvents(QTreeWidget& list, ListViewFileList& files, WindowPointer& pointer, Dialogs& dialogs,
-                               BusyState& busy, const QString& dragCursorFile)
+                               BusyState& busy, ProgressDisplay& progress, const QString& dragCursorFile)
     : m_list(list)
     , m_files(files)
     , m_pointer(pointer)
     , m_dialogs(dialogs)
     , m_busy(busy)
+    , m_progress(progress)
     , m_dragCursor(DragCursorFrom(dragCursorFile))
     , m_drag(files)
 {
@@ -69,10 +70,10 @@ void ListViewEvents::ListView1_ItemClick()
     m_list.viewport()->setCursor(m_dragCursor);
 }
 
-void ListViewEvents::ListView1_MouseMove(int hoverPosition, int screenY)
+void ListViewEvents::ListView1_MouseMove(int hoverPosition, int pointerY, int listHeight)
 {
     m_pointer.hoverWith(PointerShape::Default, m_busy);
-    m_drag.move(hoverPosition, screenY);
+    m_drag.move(hoverPosition, pointerY, listHeight);
 }
 
 void ListViewEvents::ListView1_MouseUp()
@@ -92,7 +93,7 @@ void ListViewEvents::ListView1_OLEDragDrop(const QMimeData& data)
     const QStringList paths = DroppedPaths(data);
     // The file manager waits until the drop event returns: scan afterwards, not inside it.
     QTimer::singleShot(0, this, [this, paths] {
-        AddDroppedPaths(paths, m_files, m_dialogs, m_busy);
+        AddDroppedPaths(paths, m_files, m_dialogs, m_busy, m_progress);
     });
 }
 
@@ -147,7 +148,8 @@ bool ListViewEvents::mouseEvent(QEvent* event)
         return true;
     case QEvent::MouseMove: {
         auto* move = static_cast<QMouseEvent*>(event);
-        ListView1_MouseMove(m_drag.mouseIsDown() ? positionAt(*move) : 0, int(move->globalPosition().y()));
+        ListView1_MouseMove(m_drag.mouseIsDown() ? positionAt(*move) : 0, int(move->position().y()),
+                            m_list.viewport()->height());
         // The control's own drag-selection would fight the swaps.
         return m_drag.mouseIsDown();
     }

@@ -10,6 +10,7 @@
 
 class BusyState;
 class Dialogs;
+class ProgressDisplay;
 class ListViewFileList;
 class QDropEvent;
 class QKeyEvent;
@@ -25,13 +26,13 @@ class ListViewEvents : public QObject
 {
 public:
     ListViewEvents(QTreeWidget& list, ListViewFileList& files, WindowPointer& pointer, Dialogs& dialogs,
-                   BusyState& busy, const QString& dragCursorFile);
+                   BusyState& busy, ProgressDisplay& progress, const QString& dragCursorFile);
 
     void ListView1_KeyDown(int key);
     void ListView1_DblClick();
     void ListView1_MouseDown();
     void ListView1_ItemClick();
-    void ListView1_MouseMove(int hoverPosition, int screenY);
+    void ListView1_MouseMove(int hoverPosition, int pointerY, int listHeight);
     void ListView1_MouseUp();
     // True when the dragged data may be dropped: local files and folders only.
     bool ListView1_OLEDragOver(const QMimeData& data) const;
@@ -49,6 +50,7 @@ private:
     WindowPointer& m_pointer;
     Dialogs& m_dialogs;
     BusyState& m_busy;
+    ProgressDisplay& m_progress;
     QCursor m_dragCursor;
     DragReorder m_drag;
 };

@@ -34,6 +34,10 @@ OptionControls::OptionControls(QWidget& window, SettingsStore& settings)
     , m_window(window)
     , m_settings(settings)
 {
+    for (const StoredSetting& setting : kSettingsTable) {
+        if (auto* slider = qobject_cast<QSlider*>(controlOf(setting.name())))
+            slider->setRange(setting.minimum, setting.maximum);
+    }
 }
 
 QWidget* OptionControls::controlOf(const QString& key) const

@@ -19,6 +19,7 @@ class OptionControls : public QObject
     Q_OBJECT
 
 public:
+    // Each slider's range becomes the bounds of its row.
     OptionControls(QWidget& window, SettingsStore& settings);
 
     // Restores the controls whose start-up steps lie between the two, in table order, each as its

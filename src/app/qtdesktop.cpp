@@ -9,9 +9,9 @@
 #include <QFileInfo>
 #include <QUrl>
 
-void QtDesktop::openFolder(const QString& folder)
+bool QtDesktop::openFolder(const QString& folder)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 void QtDesktop::openAddress(const QString& address)

@@ -8,7 +8,7 @@
 class QtDesktop : public Desktop
 {
 public:
-    void openFolder(const QString& folder) override;
+    bool openFolder(const QString& folder) override;
     void openAddress(const QString& address) override;
     void openFile(const QString& path) override;
     void showInFolder(const QString& path) override;

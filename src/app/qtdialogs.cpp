@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 // Local
 #include "common/apptitle.h"
@@ -18,6 +20,7 @@ QMessageBox::StandardButton Ask(QWidget* parent, QMessageBox::Icon icon, const Q
 {
     QMessageBox box(icon, title, BoxTextForDisplay(text), buttons, parent);
     box.setTextFormat(Qt::PlainText);
+    WidenForTitle(box);
     return QMessageBox::StandardButton(box.exec());
 }
 
@@ -25,6 +28,26 @@ QString ShortProductTitle()
 {
     return ShortTitle(QLatin1String(kProductName));
 }
+}
+
+int WidthForTitle(const QWidget& window, const QString& title)
+{
+    // The window's icon, its close button and the margins of a common title bar.
+    constexpr int kTitleBarRoom = 120;
+    QFont font = window.font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + kTitleBarRoom;
+}
+
+void WidenForTitle(QMessageBox& box)
+{
+    // A message box sizes itself to its layout when shown; an empty row as wide as the title
+    // holds it open.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    grid->addItem(new QSpacerItem(WidthForTitle(box, box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 QString BoxTextForDisplay(const QString& text)
@@ -52,9 +75,12 @@ QString OpenDialogAnswer(const QStringList& chosenPaths)
 {
     if (chosenPaths.size() <= 1)
         return chosenPaths.isEmpty() ? QString() : QDir::toNativeSeparators(chosenPaths.first());
-    QString answer = QDir::toNativeSeparators(QFileInfo(chosenPaths.first()).absolutePath());
-    for (const QString& path : chosenPaths)
-        answer += QChar(0) + QFileInfo(path).fileName();
+    const QString folder = QFileInfo(chosenPaths.first()).absolutePath();
+    QString answer = QDir::toNativeSeparators(folder);
+    for (const QString& path : chosenPaths) {
+        const QFileInfo file(path);
+        answer += QChar(0) + QDir::toNativeSeparators(file.absolutePath() == folder ? file.fileName() : file.absoluteFilePath());
+    }
     return answer;
 }
 
@@ -92,15 +118,20 @@ bool QtDialogs::askYesNo(const QString& text)
 
 QString QtDialogs::askText(const QString& prompt, const QString& defaultAnswer)
 {
-    bool accepted = false;
-    const QString answer = QInputDialog::getText(m_window, ShortProductTitle(), BoxTextForDisplay(prompt),
-                                                 QLineEdit::Normal, defaultAnswer, &accepted);
-    return accepted ? answer : QString();
+    QInputDialog dialog(m_window);
+    dialog.setWindowTitle(ShortProductTitle());
+    dialog.setLabelText(BoxTextForDisplay(prompt));
+    dialog.setTextValue(defaultAnswer);
+    dialog.setMinimumWidth(WidthForTitle(dialog, dialog.windowTitle()));
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
-QString QtDialogs::askOpenFiles(const QString& title, const QString& filter)
+QString QtDialogs::askOpenFiles(const QString& title, const QString& filter, const QString& initialFolder)
 {
     QFileDialog dialog(m_window, title);
+    // Without a folder of its own the dialog opens wherever any dialog was last.
+    if (QFileInfo(initialFolder).isDir())
+        dialog.setDirectory(initialFolder);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::HideNameFilterDetails);

@@ -36,7 +36,7 @@ QStringList FilesToJoin(const QStringList& paths, Dialogs& dialogs)
     PathList files;
     for (const QString& path : paths) {
         if (FolderExists(path))
-            AddFolderTree(path, QStringLiteral("*.*"), files, dialogs, BusyState());
+            AddFolderTree(path, {QStringLiteral("*.*")}, files, dialogs, BusyState());
         else
             files.append(NormalizePath(path));
     }

@@ -45,7 +45,7 @@ QString StderrDialogs::askText(const QString&, const QString&)
     return {};
 }
 
-QString StderrDialogs::askOpenFiles(const QString&, const QString&)
+QString StderrDialogs::askOpenFiles(const QString&, const QString&, const QString&)
 {
     return {};
 }

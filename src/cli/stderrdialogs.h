@@ -13,7 +13,7 @@ public:
     void showError(const QString& text) override;
     bool askYesNo(const QString& text) override;
     QString askText(const QString& prompt, const QString& defaultAnswer) override;
-    QString askOpenFiles(const QString& title, const QString& filter) override;
+    QString askOpenFiles(const QString& title, const QString& filter, const QString& initialFolder) override;
     QString pickFolder(const QString& prompt, const QString& initialFolder) override;
 };
 

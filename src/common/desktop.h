@@ -10,7 +10,8 @@ class Desktop
 public:
     virtual ~Desktop() = default;
 
-    virtual void openFolder(const QString& folder) = 0;
+    // False when no program could be started to show it.
+    virtual bool openFolder(const QString& folder) = 0;
     virtual void openAddress(const QString& address) = 0;
     virtual void openFile(const QString& path) = 0;
     // The file manager shows the file selected; where none answers, its folder opens.

@@ -19,6 +19,10 @@ bool FolderExists(const QString& path);
 // absolute path starts with "/", so the pass covers the whole path.
 QString NormalizePath(const QString& path, QChar separator = NativeSeparator());
 
+// "~" and a path starting with "~/" name the home folder, as a shell reads them; any other path
+// is returned as it is ("~user" too: only the user's own home is meant).
+QString ExpandHome(const QString& path, const QString& home);
+
 // Removes a file, making it writable for a second attempt; every failure is ignored.
 void DeleteFileQuietly(const QString& path);
 

@@ -5,6 +5,40 @@
 #include "common/dialogs.h"
 #include "common/guardedsteps.h"
 #include "addfoldertree.h"
+#include "addingreport.h"
+#include "filelist.h"
+#include "join/progressdisplay.h"
+
+namespace {
+// Gathers the files a scan finds without listing them anywhere.
+class FoundFiles : public FileList
+{
+public:
+    void append(const QString& path) override { m_paths << path; }
+    int count() const override { return int(m_paths.size()); }
+    QString text(int position) const override { return m_paths.at(position - 1); }
+    const QStringList& paths() const { return m_paths; }
+
+private:
+    QStringList m_paths;
+};
+
+// Adds the tree's matching files and says how many; when none matched, looks once more for
+// pictures under a near extension, which is what a user typing "jpg" at a folder of ".jpeg"
+// files is missing.
+void AddAndReport(const AddAllPorts& ports, const QString& folder, const QStringList& patterns)
+{
+    const int added = AddFolderTree(folder, patterns, ports.files, ports.dialogs, ports.busy);
+    if (added > 0 || ports.busy.stopRequested()) {
+        ports.progress.setText(AddedText(added));
+        return;
+    }
+    FoundFiles near;
+    if (const QStringList nearPatterns = NearPatterns(patterns); !nearPatterns.isEmpty())
+        AddFolderTree(folder, nearPatterns, near, ports.dialogs, ports.busy);
+    ports.progress.setText(NothingMatchedText(patterns, folder, near.paths()));
+}
+}
 
 void AddAllInFolder(AddAllPorts ports, const QString& lastExtension, const QString& lastFolder,
                     const RememberText& remember)
@@ -22,6 +56,11 @@ void AddAllInFolder(AddAllPorts ports, const QString& lastExtension, const QStri
     if (steps.test(102, [&] { return extension.isEmpty(); }))
         return;
     steps.run(104, [&] { remember(QStringLiteral("Extension"), extension); });
+    const QStringList patterns = ExtensionPatterns(extension);
+    if (patterns.isEmpty()) {
+        ports.progress.setText(QStringLiteral("No files added: \"%1\" is no extension.").arg(extension));
+        return;
+    }
     QString folder;
     steps.run(106, [&] { folder = ports.dialogs.pickFolder(QStringLiteral("Please select folder:"), lastFolder); });
     if (steps.test(108, [&] { return folder.isEmpty(); }))
@@ -29,8 +68,6 @@ void AddAllInFolder(AddAllPorts ports, const QString& lastExtension, const QStri
     steps.run(110, [&] { remember(QStringLiteral("LastFolder"), folder); });
     // No steps 112 and 116: the hourglass around the scan follows the busy state's hold.
     steps.run(114, [&] {
-        RunScanAlone(ports.busy, [&] {
-            AddFolderTree(folder, QStringLiteral("*.") + extension, ports.files, ports.dialogs, ports.busy);
-        });
+        RunScanAlone(ports.busy, [&] { AddAndReport(ports, folder, patterns); });
     });
 }

@@ -9,12 +9,15 @@
 class BusyState;
 class Dialogs;
 class FileList;
+class ProgressDisplay;
 
 struct AddAllPorts
 {
     Dialogs& dialogs;
     FileList& files;
     BusyState& busy;
+    // Tells how many files were added, or why none were.
+    ProgressDisplay& progress;
     // Names the caller in the error box, as OperationLocation("Form1", "PushButton4_Click").
     QString location;
 };
@@ -23,8 +26,8 @@ struct AddAllPorts
 using RememberText = std::function<void(const QString& key, const QString& text)>;
 
 // "Add All JPG File(s) In Folder": asks for an extension (offering the one typed last) and a
-// folder (starting at the one chosen last), remembers both, and appends every file of the
-// folder tree whose name matches "*." and the extension as typed, level by level. The tree is
+// folder (starting at the one chosen last), remembers both as typed, and appends every file of the
+// folder tree that has one of the extensions (see ExtensionPatterns), level by level. The tree is
 // scanned holding the busy state's scan; nothing happens while another scan runs.
 void AddAllInFolder(AddAllPorts ports, const QString& lastExtension, const QString& lastFolder,
                     const RememberText& remember);

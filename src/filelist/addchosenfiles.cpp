@@ -1,24 +1,25 @@
 #include "addchosenfiles.h"
 
+// Qt
+#include <QFileInfo>
+
 // Local
 #include "common/dialogs.h"
 #include "common/guardedsteps.h"
+#include "addingreport.h"
 #include "filelist.h"
+#include "join/progressdisplay.h"
 #include "openanswer.h"
 
-void AddChosenFiles(Dialogs& dialogs, FileList& files, const QString& location)
+void AddChosenFiles(Dialogs& dialogs, FileList& files, ProgressDisplay& progress, const QString& location,
+                    const QString& lastFolder, const RememberText& remember)
 {
     GuardedSteps steps(dialogs, location);
     QString answer;
     steps.run(100, [&] {
         answer = dialogs.askOpenFiles(QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
-                                      QStringLiteral("JPG/JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|"));
+                                      QStringLiteral("JPG/JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|"), lastFolder);
     });
-    if (OpenAnswerTooLong(answer)) {
-        dialogs.showMessage(QStringLiteral("You've selected too many files to add.\r\rPlease try adding via the "
-                                           "\"Add All\" button."));
-        return;
-    }
     if (steps.test(102, [&] { return answer.isEmpty(); }))
         return;
     QStringList paths;
@@ -27,4 +28,7 @@ void AddChosenFiles(Dialogs& dialogs, FileList& files, const QString& location)
         for (const QString& path : paths)
             files.append(path);
     });
+    progress.setText(AddedText(int(paths.size())));
+    if (!paths.isEmpty())
+        remember(QStringLiteral("LastFolder"), QFileInfo(paths.first()).absolutePath());
 }

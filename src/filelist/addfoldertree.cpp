@@ -18,30 +18,34 @@ bool IsLeftOut(const QString& name)
 }
 }
 
-void AddFolderTree(const QString& folder, const QString& pattern, FileList& files, Dialogs& dialogs,
-                   const BusyState& busy)
+int AddFolderTree(const QString& folder, const QStringList& patterns, FileList& files, Dialogs& dialogs,
+                  const BusyState& busy)
 {
+    int added = 0;
     const QChar separator = NativeSeparator();
     // A root folder gives a doubled separator here, which NormalizePath takes out of every path.
     QStringList folders{folder + separator};
     GetSubDirectories2016(folders, true, dialogs, busy);
     for (const QString& entry : std::as_const(folders)) {
         if (busy.stopRequested())
-            return;
+            return added;
         const QString listed = entry.chopped(1);
         // A name holds no separator, so normalising the folder part once gives the same paths.
         const QString folderPart = NormalizePath(listed + separator, separator);
         // The listing has just opened every name it returns, so they are not opened again here.
-        const QStringList names = ListFilesInFolder(listed, pattern);
+        const QStringList names = ListFilesInFolder(listed, patterns);
         for (const QString& name : names) {
             PumpEventsThrottled();
             // The events may have closed the window: its list takes nothing more.
             if (busy.stopRequested())
-                return;
-            if (!IsLeftOut(name))
+                return added;
+            if (!IsLeftOut(name)) {
                 files.append(folderPart + name);
+                ++added;
+            }
         }
     }
+    return added;
 }
 
 bool RunScanAlone(BusyState& busy, const std::function<void()>& scan)

@@ -1,9 +1,9 @@
 #include "dragreorder.h"
 
 namespace {
-// Screen rows above and below which a swap scrolls the neighbour of the new place into view.
-constexpr int kScrollUpBelowY = 305;
-constexpr int kScrollDownFromY = 365;
+// The part of the list's height, at its top and at its bottom, where a swap scrolls the neighbour
+// of the new place into view: the list's own edges, wherever the window is on the screen.
+constexpr int kEdgeParts = 4;
 }
 
 DragReorder::DragReorder(EditableList& list)
@@ -22,7 +22,7 @@ void DragReorder::itemClicked()
     m_dragItem = selected > 0 ? m_list.entryAt(selected) : 0;
 }
 
-void DragReorder::move(int hoverPosition, int screenY)
+void DragReorder::move(int hoverPosition, int pointerY, int listHeight)
 {
     if (!m_mouseIsDown)
         return;
@@ -38,7 +38,7 @@ void DragReorder::move(int hoverPosition, int screenY)
     m_list.setText(hoverPosition, dragText);
     m_list.select(hoverPosition);
     m_dragItem = m_list.entryAt(hoverPosition);
-    scrollAfterSwap(hoverPosition, screenY);
+    scrollAfterSwap(hoverPosition, pointerY, listHeight);
 }
 
 void DragReorder::release()
@@ -51,10 +51,11 @@ int DragReorder::dragPosition() const
     return m_dragItem != 0 ? m_list.positionOf(m_dragItem) : 0;
 }
 
-void DragReorder::scrollAfterSwap(int hoverPosition, int screenY)
+void DragReorder::scrollAfterSwap(int hoverPosition, int pointerY, int listHeight)
 {
-    if (screenY < kScrollUpBelowY && hoverPosition >= 2)
+    const int edge = listHeight / kEdgeParts;
+    if (pointerY < edge && hoverPosition >= 2)
         m_list.scrollIntoView(hoverPosition - 1);
-    else if (screenY >= kScrollDownFromY && hoverPosition + 1 <= m_list.count())
+    else if (pointerY >= listHeight - edge && hoverPosition + 1 <= m_list.count())
         m_list.scrollIntoView(hoverPosition + 1);
 }

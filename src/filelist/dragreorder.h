@@ -17,9 +17,9 @@ public:
     // An entry clicked (after the press, before the moves): the selected entry is picked up.
     void itemClicked();
     // The pointer moved over the list. hoverPosition is the position of the entry under the
-    // pointer, 0 for none; screenY is the pointer's vertical position on the whole screen, which
-    // decides the scrolling.
-    void move(int hoverPosition, int screenY);
+    // pointer, 0 for none; pointerY is the pointer's height in the list's visible rows (0 at their
+    // top) and listHeight their height: near the top or bottom edge a swap scrolls the list.
+    void move(int hoverPosition, int pointerY, int listHeight);
     // A button released over the list. The picked-up entry stays picked up.
     void release();
 
@@ -28,7 +28,7 @@ public:
     int dragPosition() const;
 
 private:
-    void scrollAfterSwap(int hoverPosition, int screenY);
+    void scrollAfterSwap(int hoverPosition, int pointerY, int listHeight);
 
     EditableList& m_list;
     bool m_mouseIsDown = false;

@@ -11,7 +11,9 @@
 #include "addfoldertree.h"
 #include "common/busystate.h"
 #include "common/paths.h"
+#include "addingreport.h"
 #include "filelist.h"
+#include "join/progressdisplay.h"
 
 QStringList DroppedPaths(const QMimeData& data)
 {
@@ -31,17 +33,23 @@ bool AcceptsDrop(const QMimeData& data)
     return !DroppedPaths(data).isEmpty();
 }
 
-bool AddDroppedPaths(const QStringList& paths, FileList& files, Dialogs& dialogs, BusyState& busy)
+bool AddDroppedPaths(const QStringList& paths, FileList& files, Dialogs& dialogs, BusyState& busy,
+                     ProgressDisplay& progress)
 {
     const auto addAll = [&] {
+        int added = 0;
         for (const QString& path : paths) {
             if (busy.stopRequested())
-                return;
-            if (FolderExists(path))
-                AddFolderTree(path, QStringLiteral("*.*"), files, dialogs, busy);
-            else if (FileExists(path))
+                break;
+            if (FolderExists(path)) {
+                added += AddFolderTree(path, {QStringLiteral("*.*")}, files, dialogs, busy);
+            } else if (FileExists(path)) {
                 files.append(path);
+                ++added;
+            }
         }
+        progress.setText(added > 0 ? AddedText(added)
+                                   : QStringLiteral("No files added: what was dropped holds no files."));
     };
     if (std::none_of(paths.begin(), paths.end(), FolderExists)) {
         addAll();

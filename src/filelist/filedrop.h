@@ -6,6 +6,7 @@
 class BusyState;
 class Dialogs;
 class FileList;
+class ProgressDisplay;
 class QMimeData;
 
 // The local files and folders a drop carries, in the drop's order; empty when it carries no URL
@@ -17,5 +18,7 @@ bool AcceptsDrop(const QMimeData& data);
 // Appends what was dropped, in the drop's order: a folder contributes every file of its tree
 // (AddFolderTree with "*.*"), anything else is appended as it is, and a path that no longer exists
 // is skipped. A drop that holds a folder is a scan: it is ignored as a whole while another scan
-// runs (false then), and once busy.stopRequested() holds it adds nothing more.
-bool AddDroppedPaths(const QStringList& paths, FileList& files, Dialogs& dialogs, BusyState& busy);
+// runs (false then), and once busy.stopRequested() holds it adds nothing more. The progress bar
+// then says how many files were added.
+bool AddDroppedPaths(const QStringList& paths, FileList& files, Dialogs& dialogs, BusyState& busy,
+                     ProgressDisplay& progress);

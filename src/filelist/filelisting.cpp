@@ -61,16 +61,27 @@ void SortAsListed(QStringList& names)
 
 QStringList ListFilesInFolder(const QString& folder, const QString& pattern)
 {
+    return ListFilesInFolder(folder, QStringList{pattern});
+}
+
+QStringList ListFilesInFolder(const QString& folder, const QStringList& patterns)
+{
     const QChar separator = NativeSeparator();
     DirectoryReader reader(folder.endsWith(separator) ? folder : folder + separator);
-    const WildcardPattern wildcard(pattern);
+    QList<WildcardPattern> wildcards;
+    for (const QString& pattern : patterns)
+        wildcards << WildcardPattern(pattern);
+    const auto matches = [&](const QString& name) {
+        return std::any_of(wildcards.cbegin(), wildcards.cend(),
+                           [&](const WildcardPattern& wildcard) { return wildcard.matches(name); });
+    };
     QStringList names;
     while (const auto entry = reader.next()) {
         PumpEventsThrottled();
         if (entry->kind == DirectoryReader::Kind::Folder)
             continue;
         const auto name = DecodedName(entry->name);
-        if (name && wildcard.matches(*name) && reader.opensAsFile(*entry))
+        if (name && matches(*name) && reader.opensAsFile(*entry))
             names << *name;
     }
     SortAsListed(names);

@@ -9,6 +9,8 @@
 // them: by upper-cased name. folder may end with the separator or not. Empty when nothing matches
 // or the folder cannot be read. Pending window events run now and then, however large the folder.
 QStringList ListFilesInFolder(const QString& folder, const QString& pattern);
+// The same for names that match any of the patterns, each name once.
+QStringList ListFilesInFolder(const QString& folder, const QStringList& patterns);
 
 // Sorts bare names in the order the original file system lists a folder: by upper-cased name.
 // Pending window events run now and then while a long list is sorted.

@@ -33,6 +33,9 @@
 namespace {
 const QString kOutputName = QStringLiteral("joined.jpg");
 
+// What the bar reads when no join runs.
+const QString kIdleText = QStringLiteral("Progress Bar");
+
 // The tool reads "name:..." in a relative path as a format prefix; it gets absolute paths only.
 QString AbsoluteFolder(const QString& folder)
 {
@@ -80,7 +83,9 @@ QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QStri
 
 QString OutputFolderOf(const JoinRequest& request)
 {
-    return request.outputPath.isEmpty() ? request.options.outputFolder : QFileInfo(request.outputPath).absolutePath();
+    // "~" and "~/..." typed into the box mean the home folder.
+    return request.outputPath.isEmpty() ? ExpandHome(request.options.outputFolder, QDir::homePath())
+                                        : QFileInfo(request.outputPath).absolutePath();
 }
 
 JoinJob::JoinJob(JoinJobPorts ports, JoinEnvironment environment, QString location)
@@ -106,6 +111,9 @@ std::optional<JoinOutcome> JoinJob::run(const JoinRequest& request)
         joining.emplace(m_ports.busy, BusyState::Work::Join);
         m_stopRequested = false;
         m_quality = 0;
+        // What adding said is old news once a join starts, also one that is refused at once.
+        if (m_ports.progress.text() != kIdleText)
+            m_ports.progress.setText(kIdleText);
     });
     if (steps.test(104, [&] { return request.files.isEmpty(); }))
         return JoinOutcome::refused(kNoFilesAdded, 214);
@@ -135,7 +143,8 @@ JoinOutcome JoinJob::join(GuardedSteps& steps, const JoinRequest& request)
         firstCandidate = NormalizePath(QFileInfo(request.outputPath).absoluteFilePath());
     else if (steps.test(110, [&] { return options.outputMode == OutputMode::ThisFolder; }))
         steps.run(112, [&] {
-            firstCandidate = NormalizePath(AbsoluteFolder(options.outputFolder) + NativeSeparator() + kOutputName);
+            firstCandidate = NormalizePath(AbsoluteFolder(ExpandHome(options.outputFolder, QDir::homePath()))
+                                           + NativeSeparator() + kOutputName);
         });
     else
         steps.run(116, [&] {
@@ -156,7 +165,7 @@ JoinOutcome JoinJob::join(GuardedSteps& steps, const JoinRequest& request)
     // The configuration and the input links go with the job's folder.
     steps.run(202, [&] { toolFiles.remove(); });
     steps.run(206, [&] { m_ports.progress.setValue(0); });
-    steps.run(208, [&] { m_ports.progress.setText(QStringLiteral("Progress Bar")); });
+    steps.run(208, [&] { m_ports.progress.setText(kIdleText); });
     return outcome;
 }
 
@@ -237,6 +246,8 @@ JoinOutcome JoinJob::runPlan(const JoinPlan& plan, const InputStaging& staging, 
     for (const MeasuredInput& input : plan.inputs)
         paths << input.path;
     QString refusal = MissingFilesRefusal(paths);
+    if (refusal.isEmpty())
+        refusal = NotPicturesRefusal(plan.inputs);
     if (refusal.isEmpty())
         refusal = SizeRefusal(plan.joinedSize);
     if (refusal.isEmpty())

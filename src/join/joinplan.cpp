@@ -5,6 +5,7 @@
 #include <optional>
 
 // Qt
+#include <QFile>
 #include <QImageReader>
 
 // Local
@@ -45,6 +46,18 @@ void PlaceAll(JoinPlan& plan)
     plan.joinedSize = joined;
 }
 
+// WebP and TIFF are formats the tool reads that this system's image plugins may lack; their
+// first bytes tell them apart from a note or a thumbnail cache.
+bool StartsAsToolOnlyPicture(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(12);
+    return (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") || head.startsWith(QByteArray("II*\0", 4))
+        || head.startsWith(QByteArray("MM\0*", 4));
+}
+
 void AddCommand(JoinPlan& plan, const QStringList& toolArguments)
 {
     const auto argumentOf = [&](qsizetype i) {
@@ -75,8 +88,11 @@ MeasuredInput MeasureInput(const QString& path)
     MeasuredInput input;
     input.path = path;
     PictureSurface surface;
-    if (!LoadPictureInto(surface, path))
+    if (!LoadPictureInto(surface, path)) {
+        input.picture = StartsAsToolOnlyPicture(path);
         return input;
+    }
+    input.picture = true;
     const QImageReader reader(path);
     input.storedSize = surface.size();
     input.turned = reader.transformation() & QImageIOHandler::TransformationRotate90;

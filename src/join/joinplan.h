@@ -20,6 +20,8 @@ struct MeasuredInput
     // Viewers show it turned a quarter.
     bool turned = false;
     bool jpeg = false;
+    // Its header is that of a picture format the tool reads, whether or not it loaded here.
+    bool picture = false;
 
     QSize uprightSize() const { return turned ? storedSize.transposed() : storedSize; }
 };

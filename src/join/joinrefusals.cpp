@@ -61,3 +61,16 @@ QString TakenOutputRefusal(const QString& outputPath)
         return {};
     return kCouldNotJoin + QStringLiteral("The file %1 exists already.").arg(outputPath);
 }
+
+QString NotPicturesRefusal(const QList<MeasuredInput>& inputs)
+{
+    QStringList refused;
+    for (const MeasuredInput& input : inputs) {
+        if (!input.picture)
+            refused << input.path;
+    }
+    if (refused.isEmpty())
+        return {};
+    refused.removeDuplicates();
+    return kCouldNotJoin + QStringLiteral("These files are not pictures:\r\n") + refused.join(QStringLiteral("\r\n"));
+}

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+// Local
+#include "joinplan.h"
+
 // The reasons a join is refused before the tool runs, worded once for the job, the window and the
 // command line. Each returns "" when there is nothing to refuse.
 
@@ -16,6 +19,9 @@ inline const QString kCouldNotJoin = QStringLiteral("The pictures could not be j
 QString NonRegularEntriesRefusal(const QStringList& files);
 // Listed files that cannot be found.
 QString MissingFilesRefusal(const QStringList& paths);
+// Listed files that no picture reader knows: notes, thumbnail caches and sidecar files beside the
+// photos of a dropped folder, which the tool would refuse in words of its own, naming no file.
+QString NotPicturesRefusal(const QList<MeasuredInput>& inputs);
 // A joined picture larger than JPEG allows.
 QString SizeRefusal(QSize joined);
 // An exact output name that is taken already: the join never replaces a file.

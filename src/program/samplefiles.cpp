@@ -59,6 +59,9 @@ void SampleFiles::LoadSampleFiles(FileList& list)
                 list.append(path);
         }
     }
-    if (m_dialogs.askYesNo(kFolderQuestion))
-        m_desktop.openFolder(folder());
+    // Without a file manager the user would wait for a window that never comes.
+    if (m_dialogs.askYesNo(kFolderQuestion) && !m_desktop.openFolder(folder()))
+        m_dialogs.showMessage(QStringLiteral("The folder could not be opened: no program to show folders was "
+                                             "found.\r\rThe sample pictures are in %1")
+                                  .arg(folder()));
 }

@@ -6,6 +6,7 @@
 
 // Qt
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -135,10 +136,14 @@ const StoredSetting& SettingFor(QStringView key)
 
 QString DefaultOutputFolder()
 {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (desktop.isEmpty())
-        throw StepFailure(QStringLiteral("The desktop folder could not be found."));
-    return desktop + NativeSeparator();
+    // The platform names a desktop folder even where none was ever made (a server, a minimal
+    // install); a first join must not fail there, so the first folder that exists is taken.
+    for (const auto location : {QStandardPaths::DesktopLocation, QStandardPaths::PicturesLocation}) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        if (FolderExists(folder))
+            return folder + NativeSeparator();
+    }
+    return QDir::homePath() + NativeSeparator();
 }
 
 QString DefaultTextOf(const StoredSetting& setting)
@@ -252,6 +257,8 @@ int SettingsStore::readNumber(const StoredSetting& setting) const
     const std::optional<int> number = NumberFromText(stored);
     if (!number)
         throw StepFailure(CannotConvert(setting, stored, "a whole number"));
+    if (*number >= setting.readAsMinimumFrom && *number < setting.minimum)
+        return setting.minimum;
     if (*number < setting.minimum || *number > setting.maximum)
         throw StepFailure(QStringLiteral("Invalid property value: the stored value %1 of %2 is outside %3 to %4.")
                               .arg(*number)

@@ -2,6 +2,7 @@
 
 // C++
 #include <array>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -36,6 +37,9 @@ struct StoredSetting
     int minimum = 0; // bounds of a Number
     int maximum = 0;
     int restoreStep = 0; // the start-up step that restores the control; 0 when start-up does not
+    // A lower bound of earlier versions: a stored Number from it up to the minimum is read as the
+    // minimum, without a message, so values those versions stored keep working.
+    int readAsMinimumFrom = std::numeric_limits<int>::max();
 
     QString name() const { return QString::fromLatin1(key.data(), qsizetype(key.size())); }
     bool restoredAtStartUp() const { return restoreStep != 0; }
@@ -49,7 +53,8 @@ inline constexpr std::array<StoredSetting, 15> kSettingsTable{{
     {"Option2", SettingForm::Flag, SettingDefault::Given, "0", 0, 0, 138},
     {"Option6", SettingForm::Flag, SettingDefault::Given, "1", 0, 0, 140},
     {"Option7", SettingForm::Flag, SettingDefault::Given, "0", 0, 0, 142},
-    {"Slider2", SettingForm::Number, SettingDefault::Given, "40", 0, 100, 144},
+    // A picture reduced to 0 % has no pixels left; 0 was once stored, and now means 1.
+    {"Slider2", SettingForm::Number, SettingDefault::Given, "40", 1, 100, 144, 0},
     {"Text1", SettingForm::Text, SettingDefault::DesktopFolder, "", 0, 0, 146},
     {"Option21", SettingForm::Flag, SettingDefault::Given, "1", 0, 0, 148},
     {"Option22", SettingForm::Flag, SettingDefault::Given, "0", 0, 0, 150},
@@ -60,7 +65,8 @@ inline constexpr std::array<StoredSetting, 15> kSettingsTable{{
     {"Snapshot", SettingForm::Text, SettingDefault::Given, "", 0, 0, 0},
     // The extension last asked for by "Add All JPG File(s) In Folder", without its dot.
     {"Extension", SettingForm::Text, SettingDefault::Given, "jpg", 0, 0, 0},
-    // Where the folder browsers of the folder scan and of the output folder start.
+    // The folder files were last added from, by "Add All" or "Add JPG File(s)": both open there.
+    // Then the output folder chosen last with "...", where it opens when the box names no folder.
     {"LastFolder", SettingForm::Text, SettingDefault::Given, "", 0, 0, 0},
     {"LastFolderDot", SettingForm::Text, SettingDefault::Given, "", 0, 0, 0},
 }};
@@ -68,8 +74,8 @@ inline constexpr std::array<StoredSetting, 15> kSettingsTable{{
 // The row of a key; throws StepFailure for a key that is not in the table.
 const StoredSetting& SettingFor(QStringView key);
 
-// The user's desktop folder followed by the separator; throws StepFailure when the platform
-// cannot name one.
+// The user's desktop folder followed by the separator; where it does not exist, the pictures
+// folder, and failing that the home folder.
 QString DefaultOutputFolder();
 
 // The default of a row as text (the desktop folder for Text1).

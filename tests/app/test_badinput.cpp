@@ -130,7 +130,7 @@ private slots:
 
         QTest::newRow("text file named .jpg") << Arrange([](Scene& s) {
             s.added = {s.picture("good.jpg", {40, 30}), WriteTestFile(s.in("notes.jpg"), "shopping list\n")};
-        }) << failed << QStringList{"{in}/notes.jpg"} << QSize() << 0;
+        }) << failed + "These files are not pictures:\r\n{in}/notes.jpg" << QStringList() << QSize() << 0;
         // Named once, though listed twice.
         QTest::newRow("truncated JPEG") << Arrange([](Scene& s) {
             const QString cut = CutShort(s.picture("cut.jpg", {40, 30}));
@@ -140,7 +140,7 @@ private slots:
            << QStringList() << QSize(120, 30) << 0;
         QTest::newRow("zero-byte file") << Arrange([](Scene& s) {
             s.added = {s.picture("good.jpg", {40, 30}), WriteTestFile(s.in("empty.jpg"), {})};
-        }) << failed << QStringList{"{in}/empty.jpg"} << QSize() << 0;
+        }) << failed + "These files are not pictures:\r\n{in}/empty.jpg" << QStringList() << QSize() << 0;
         QTest::newRow("missing file") << Arrange([](Scene& s) {
             s.added = {s.picture("good.jpg", {40, 30}), s.in("gone.jpg")};
         }) << failed + "These files cannot be found:\r\n{in}/gone.jpg" << QStringList() << QSize() << 0;

@@ -1,10 +1,15 @@
+// C++
+#include <algorithm>
+
 // Qt
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -25,6 +30,7 @@
 #include "support/enginefixtures.h"
 #include "support/folderprocesses.h"
 #include "support/photopictures.h"
+#include "support/programfolder.h"
 #include "support/recordingdialogs.h"
 #include "support/scriptedrandom.h"
 #include "support/testpictures.h"
@@ -118,6 +124,7 @@ private slots:
         QCOMPARE(form.Slider1->value(), 85);
         QCOMPARE(form.Frame4->title(), QStringLiteral("85%"));
         QCOMPARE(form.Slider2->value(), 40);
+        QCOMPARE(form.Label1->text(), QStringLiteral("40%"));
         QCOMPARE(form.Text1->text(), m_sandbox.desktopFolder() + QLatin1Char('/'));
         QVERIFY(!form.Frame4->isEnabled());
         QVERIFY(form.Frame7->isEnabled());
@@ -195,9 +202,26 @@ private slots:
         QCOMPARE(form.Frame4->title(), QString::number(value) + QLatin1Char('%'));
         QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider1")), QString::number(value));
         form.Slider2->setValue(value);
-        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider2")), QString::number(value));
+        // A picture reduced to 0 % would have no pixels: the reduced size goes down to 1 %.
+        const int reduced = std::max(value, 1);
+        QCOMPARE(form.Label1->text(), QString::number(reduced) + QLatin1Char('%'));
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider2")), QString::number(reduced));
         QCOMPARE(form.joinOptions().fixedQuality, value);
-        QCOMPARE(form.joinOptions().reducePercent, value);
+        QCOMPARE(form.joinOptions().reducePercent, reduced);
+    }
+
+    // A 0 stored by an earlier version is read as 1 % without a box, and the caption shows it.
+    void storedReducedSizeOfZeroIsOnePercent()
+    {
+        m_sandbox.plant(QStringLiteral("Slider2"), QStringLiteral("0"));
+        RecordingDialogs dialogs;
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
+        form.Form_Load();
+        QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(form.Slider2->value(), 1);
+        QCOMPARE(form.Label1->text(), QStringLiteral("1%"));
+        QCOMPARE(form.joinOptions().reducePercent, 1);
     }
 
     void sliderKeysStoreEachStep()
@@ -491,6 +515,77 @@ private slots:
         QCOMPARE(form.ProgressBar1->format(), QStringLiteral("Progress Bar"));
         QCOMPARE(form.ProgressBar1->value(), 0);
         QCOMPARE(QDir(temp.path()).entryList(QDir::Files), QStringList());
+    }
+
+    // A first start where the desktop folder was never made joins the samples at once: into the
+    // pictures folder, or the home folder without one.
+    void firstJoinWithoutDesktopFolder_data()
+    {
+        QTest::addColumn<bool>("withPictures");
+        QTest::newRow("pictures folder") << true;
+        QTest::newRow("home folder only") << false;
+    }
+    void firstJoinWithoutDesktopFolder()
+    {
+        QFETCH(bool, withPictures);
+        const QDir home(m_sandbox.homeFolder());
+        QDir(m_sandbox.desktopFolder()).removeRecursively();
+        if (withPictures)
+            home.mkdir(QStringLiteral("Pictures"));
+        const auto restore = qScopeGuard([&] {
+            QDir().mkpath(m_sandbox.desktopFolder());
+            QDir(home.filePath(QStringLiteral("Pictures"))).removeRecursively();
+            QFile::remove(home.filePath(QStringLiteral("joined.jpg")));
+        });
+        QTemporaryDir temp;
+        ProgramFolder program;
+        MakeJpeg(program.addSample(QStringLiteral("a.jpg")), QSize(30, 20));
+        MakeJpeg(program.addSample(QStringLiteral("b.jpg")), QSize(20, 20));
+        RecordingDialogs dialogs;
+        WindowRig window(dialogs, m_desktop, m_random, JoinEnvironmentIn(temp.path(), JoinEnvironment::kDefaultToolCycleMs),
+                         program.path());
+        Form1& form = window.form;
+        form.Form_Load();
+
+        form.PushButton7->click();
+        form.PushButton2->click();
+
+        QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(dialogs.messages, QStringList{QStringLiteral("Done.")});
+        const QString expected = withPictures ? home.filePath(QStringLiteral("Pictures")) : home.path();
+        QCOMPARE(form.Text1->text(), expected + QLatin1Char('/'));
+        QCOMPARE(PictureSizeOf(QDir(expected).filePath(QStringLiteral("joined.jpg"))), QSize(50, 20));
+    }
+
+    // "~" in the folder box is the home folder for the join; the box and the store keep "~".
+    void tildeInTheFolderBoxMeansHome_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("inHome"); // the folder under home that gets the picture
+        QTest::newRow("home") << "~" << "";
+        QTest::newRow("under home") << "~/Joined pictures/" << "Joined pictures";
+    }
+    void tildeInTheFolderBoxMeansHome()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, inHome);
+        const QDir home(m_sandbox.homeFolder());
+        home.mkpath(inHome.isEmpty() ? QStringLiteral(".") : inHome);
+        const QString joined = QDir(home.filePath(inHome)).filePath(QStringLiteral("joined.jpg"));
+        const auto removeJoined = qScopeGuard([&] { QFile::remove(joined); });
+        QTemporaryDir temp, inputs;
+        RecordingDialogs dialogs;
+        WindowRig window(dialogs, m_desktop, m_random, JoinEnvironmentIn(temp.path(), JoinEnvironment::kDefaultToolCycleMs));
+        Form1& form = window.form;
+        form.Form_Load();
+        form.fileList().append(MakeJpeg(inputs.filePath(QStringLiteral("a.jpg")), QSize(20, 10)));
+        form.Text1->setText(typed);
+
+        form.PushButton2->click();
+
+        QCOMPARE(dialogs.messages, QStringList{QStringLiteral("Done.")});
+        QVERIFY(QFile::exists(joined));
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), typed);
     }
 
     // While a join runs its button stops it, and so does Escape; the window is then as before the

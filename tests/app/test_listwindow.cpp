@@ -12,6 +12,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -194,6 +196,55 @@ private slots:
         QCOMPARE(ListTexts(form.fileList()), expected);
     }
 
+    // The list scrolls when a drag nears its own top or bottom edge, wherever the window sits on the
+    // screen.
+    void dragScrollsAtTheListsEdges_data()
+    {
+        QTest::addColumn<bool>("windowAtTop");
+        QTest::newRow("window at the top of the screen") << true;
+        QTest::newRow("window at the bottom of the screen") << false;
+    }
+    void dragScrollsAtTheListsEdges()
+    {
+        QFETCH(bool, windowAtTop);
+        constexpr int kEntries = 40;
+        RecordingDialogs dialogs;
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
+        for (int i = 1; i <= kEntries; ++i)
+            form.fileList().append(QString::number(i));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QRect screen = form.screen()->geometry();
+        form.move(screen.left(), windowAtTop ? screen.top() : screen.bottom() - form.frameGeometry().height());
+        QTreeWidget* list = form.ListView1;
+        QWidget* viewport = list->viewport();
+        QScrollBar* bar = list->verticalScrollBar();
+        const auto rectOf = [&](int position) { return list->visualItemRect(list->topLevelItem(position - 1)); };
+        const auto drag = [&](int from, int to) {
+            SendMouse(viewport, QEvent::MouseButtonPress, rectOf(from).center(), Qt::LeftButton);
+            SendMouse(viewport, QEvent::MouseMove, rectOf(to).center(), Qt::LeftButton);
+            SendMouse(viewport, QEvent::MouseButtonRelease, rectOf(to).center(), Qt::NoButton);
+        };
+
+        // Onto the last whole row at the bottom: the row below it comes into view.
+        bar->setValue(0);
+        int last = 1;
+        while (last < kEntries && rectOf(last + 1).bottom() < viewport->height())
+            ++last;
+        drag(last - 1, last);
+        QCOMPARE(ListTexts(form.fileList()).at(last - 1), QString::number(last - 1));
+        QVERIFY(bar->value() > 0);
+
+        // Onto the first whole row at the top: the row above it comes into view.
+        bar->setValue(bar->maximum());
+        int first = kEntries;
+        while (first > 1 && rectOf(first - 1).top() >= 0)
+            --first;
+        drag(first + 1, first);
+        QVERIFY(bar->value() < bar->maximum());
+    }
+
     void dropsAddFilesAndFolderTreesInDropOrder()
     {
         QTemporaryDir tree;
@@ -241,9 +292,13 @@ private slots:
         QTest::newRow("two in a folder, dialog order")
             << QString("/p q") + nul + "z.jpg" + nul + "a.jpg" << QStringList{"/p q/z.jpg", "/p q/a.jpg"}
             << QStringList();
-        QTest::newRow("more than the answer can hold")
-            << QString("/p") + nul + QString(30000, QLatin1Char('x')) << QStringList()
-            << QStringList{"You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button."};
+        // Ctrl+A on a camera's folder: the dialog hands back every name, however long the answer.
+        QStringList names, paths;
+        for (int i = 1; i <= 1200; ++i) {
+            names << QStringLiteral("holiday picture %1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+            paths << QStringLiteral("/p/") + names.last();
+        }
+        QTest::newRow("1 200 files") << QString("/p") + nul + names.join(nul) << paths << QStringList();
     }
     void addJpgFilesTakesTheDialogsAnswer()
     {
@@ -276,8 +331,9 @@ private slots:
         QTest::newRow("every file") << QStringList{"*"} << QStringList{"tree"}
                                     << QStringList{"tree/a.jpg", "tree/B.JPG", "tree/c.png", "tree/sub/d.jpg"} << "*"
                                     << true;
-        QTest::newRow("typed as it stands: a leading dot matches nothing")
-            << QStringList{".jpg"} << QStringList{"tree"} << QStringList() << ".jpg" << true;
+        QTest::newRow("with a leading dot, stored as typed")
+            << QStringList{".jpg"} << QStringList{"tree"} << QStringList{"tree/a.jpg", "tree/B.JPG", "tree/sub/d.jpg"}
+            << ".jpg" << true;
         QTest::newRow("emptied box") << QStringList{""} << QStringList{"tree"} << QStringList() << QString() << false;
         QTest::newRow("cancelled folder") << QStringList{"png"} << QStringList{""} << QStringList() << "png" << false;
     }
@@ -324,6 +380,31 @@ private slots:
         QCOMPARE(dialogs.textDefaults, QStringList{"png"});
         QCOMPARE(dialogs.folderPrompts, QStringList{"Please select folder:"});
         QCOMPARE(dialogs.folderInitials, QStringList{"/p/last"});
+    }
+
+    // "..." opens at the output folder the box names; "Add JPG File(s)" and "Add All" where files
+    // were last added from, whichever of them added them.
+    void dialogsOpenWhereTheUserWorks()
+    {
+        QTemporaryDir output, photos;
+        m_sandbox.plant(QStringLiteral("LastFolderDot"), QStringLiteral("/p/old"));
+        m_sandbox.plant(QStringLiteral("LastFolder"), QStringLiteral("/p/last"));
+        RecordingDialogs dialogs;
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
+        form.Text1->setText(output.path());
+        form.PushButton9->click();
+        form.Text1->setText(QStringLiteral("~"));
+        form.PushButton9->click();
+        QCOMPARE(dialogs.folderInitials, QStringList({output.path(), m_sandbox.homeFolder()}));
+
+        dialogs.openAnswers << photos.filePath(QStringLiteral("a.jpg"));
+        form.PushButton1->click();
+        dialogs.textAnswers << QStringLiteral("jpg");
+        form.PushButton4->click();
+        form.PushButton1->click();
+        QCOMPARE(dialogs.openInitials, QStringList({"/p/last", photos.path()}));
+        QCOMPARE(dialogs.folderInitials.last(), photos.path());
     }
 
     void outputFolderButton_data()

@@ -1,10 +1,12 @@
 // The translations between the program's dialog texts and Qt's file dialog.
 
 // Qt
+#include <QMessageBox>
 #include <QTest>
 
 // Local
 #include "app/qtdialogs.h"
+#include "filelist/openanswer.h"
 
 class TestQtDialogs : public QObject
 {
@@ -28,6 +30,28 @@ private slots:
         QCOMPARE(NameFiltersOf(filter), nameFilters);
     }
 
+    // "Done." and "No files added." are narrower than their title: shown, the box is still wide
+    // enough for the whole title.
+    void boxesAreWideEnoughForTheirTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("short text") << "Tessaline" << "Done.";
+        QTest::newRow("long title") << "Application Error" << "No files added.";
+    }
+    void boxesAreWideEnoughForTheirTitle()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QMessageBox plain(QMessageBox::NoIcon, title, text, QMessageBox::Ok);
+        plain.show();
+        QVERIFY2(plain.width() < WidthForTitle(plain, title), "a plain box is narrower than its title");
+        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok);
+        WidenForTitle(box);
+        box.show();
+        QVERIFY(box.width() >= WidthForTitle(box, title));
+    }
+
     void chosenFilesBecomeTheDialogsAnswer_data()
     {
         QTest::addColumn<QStringList>("chosen");
@@ -39,15 +63,23 @@ private slots:
             << QStringList{"/p/b.jpg", "/p/a.jpg"} << QString("/p") + nul + "b.jpg" + nul + "a.jpg";
         QTest::newRow("several in the root folder")
             << QStringList{"/a.jpg", "/b.jpg"} << QString("/") + nul + "a.jpg" + nul + "b.jpg";
+        // "/a/x.jpg" "/b/y.jpg" typed into the name box: the dialog hands back both whole.
+        QTest::newRow("typed from two folders")
+            << QStringList{"/a/x.jpg", "/b/y.jpg", "/a/z.jpg"}
+            << QString("/a") + nul + "x.jpg" + nul + "/b/y.jpg" + nul + "z.jpg";
+        QTest::newRow("from a sub-folder and the root")
+            << QStringList{"/a.jpg", "/a/b.jpg"} << QString("/") + nul + "a.jpg" + nul + "/a/b.jpg";
     }
     void chosenFilesBecomeTheDialogsAnswer()
     {
         QFETCH(QStringList, chosen);
         QFETCH(QString, answer);
         QCOMPARE(OpenDialogAnswer(chosen), answer);
+        // What the list takes from the answer is what was chosen, each in its own folder.
+        QCOMPARE(PathsFromOpenAnswer(answer), chosen);
     }
 };
 
-QTEST_GUILESS_MAIN(TestQtDialogs)
+QTEST_MAIN(TestQtDialogs)
 
 #include "test_qtdialogs.moc"

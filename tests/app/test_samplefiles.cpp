@@ -77,6 +77,26 @@ private slots:
         QCOMPARE(desktop.openedFolders, QStringList{program.samplesFolder()});
     }
 
+    // A system without a file manager: "Yes" must not end in nothing.
+    void folderThatCannotBeOpenedIsSaid()
+    {
+        ProgramFolder program;
+        program.addSample(QStringLiteral("one.jpg"));
+        SettingsStore store;
+        RecordingDialogs dialogs;
+        RecordingDesktop desktop;
+        desktop.foldersOpen = false;
+        SampleFiles samples(program.path(), store, dialogs, desktop);
+        samples.BuildSampleList();
+        dialogs.yesNoAnswers = {true};
+        ListOfPaths list;
+        samples.LoadSampleFiles(list);
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(desktop.openedFolders, QStringList{program.samplesFolder()});
+        QCOMPARE(dialogs.messages, QStringList{"The folder could not be opened: no program to show folders was found."
+                                               "\r\rThe sample pictures are in " + program.samplesFolder()});
+    }
+
     void pathDifferingInCaseIsAddedAgain()
     {
         ProgramFolder program;

@@ -162,7 +162,9 @@ private slots:
         QTest::newRow("slider above range") << "Slider1" << "150" << true;
         QTest::newRow("slider below range") << "Slider1" << "-1" << true;
         QTest::newRow("slider not a number") << "Slider2" << "abc" << true;
-        QTest::newRow("slider at 0") << "Slider2" << "0" << false;
+        QTest::newRow("slider at 0") << "Slider1" << "0" << false;
+        QTest::newRow("reduced size at 0, as once stored") << "Slider2" << "0" << false;
+        QTest::newRow("reduced size below 0") << "Slider2" << "-1" << true;
         QTest::newRow("slider at 100") << "Slider1" << "100" << false;
         QTest::newRow("flag not a flag") << "Option4" << "yes" << true;
         QTest::newRow("flag of two numbers") << "Option3" << "1,2" << true;

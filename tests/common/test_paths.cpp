@@ -18,6 +18,8 @@ private slots:
     void pathParts();
     void stripExtension_data();
     void stripExtension();
+    void expandHome_data();
+    void expandHome();
     void existence();
     void deleteFileQuietly();
     void shortTitle_data();
@@ -96,6 +98,26 @@ void TestPaths::stripExtension()
     QFETCH(QString, path);
     QFETCH(QString, expected);
     QCOMPARE(StripExtension(path), expected);
+}
+
+void TestPaths::expandHome_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("home alone") << "~" << "/home/u";
+    QTest::newRow("home with separator") << "~/" << "/home/u/";
+    QTest::newRow("inside home") << "~/Pictures/x" << "/home/u/Pictures/x";
+    QTest::newRow("another user's home stays") << "~bob/x" << "~bob/x";
+    QTest::newRow("tilde inside a name stays") << "/p/~/x" << "/p/~/x";
+    QTest::newRow("tilde name in the current folder") << "~x" << "~x";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestPaths::expandHome()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(ExpandHome(path, QStringLiteral("/home/u")), expected);
 }
 
 void TestPaths::existence()

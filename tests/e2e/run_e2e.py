@@ -69,7 +69,7 @@ def scenario_samples(x, app_path, work):
     load_samples_answering_no(app, "n")
     app.select_option("Option2")
     app.select_option("Option7")
-    app.set_slider("Slider2", REDUCE_PERCENT)
+    app.set_slider("Slider2", REDUCE_PERCENT, lowest=1)
     app.select_option("Option22")
     app.set_slider("Slider1", FIXED_QUALITY)
     app.type_into("Text1", str(output))

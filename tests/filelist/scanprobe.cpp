@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     const BusyState idle;
     if (mode == QLatin1String("add") && arguments.size() == 3) {
         ListOfPaths files;
-        AddFolderTree(arguments[1], arguments[2], files, dialogs, idle);
+        AddFolderTree(arguments[1], {arguments[2]}, files, dialogs, idle);
         for (int position = 1; position <= files.count(); ++position)
             Print("file", files.text(position));
     } else if (mode == QLatin1String("scan") && arguments.size() == 2) {

@@ -11,9 +11,13 @@
 
 // Local
 #include "common/busystate.h"
+#include "filelist/addallinfolder.h"
+#include "filelist/addchosenfiles.h"
 #include "filelist/addfoldertree.h"
+#include "filelist/addingreport.h"
 #include "filelist/filedrop.h"
 #include "filelist/openanswer.h"
+#include "join/progressstate.h"
 #include "support/foldertree.h"
 #include "support/joinfakes.h"
 #include "support/recordingdialogs.h"
@@ -70,16 +74,21 @@ private slots:
     void folderTree();
     void openAnswer_data();
     void openAnswer();
-    void openAnswerLimit();
     void droppedPaths();
     void dropOfPlainTextIsRefused();
     void dropAddsInDropOrder();
     void noScanInsideAnotherScan();
     void stoppedScanAddsNothingMore();
+    void extensionAnswer_data();
+    void extensionAnswer();
+    void addAllSaysWhatItAdded_data();
+    void addAllSaysWhatItAdded();
+    void dropAndChoiceSayHowManyWereAdded();
 
 private:
     std::optional<QTemporaryDir> m_dir;
     QString m_root;
+    ProgressState m_progress;
 };
 
 void TestAddingFiles::init()
@@ -111,7 +120,7 @@ void TestAddingFiles::folderTree()
                             "R/S/.hidden/h.jpg", "R/S/T/t.jpg", "R/S/T/~u.jpg", "R/U/u.jpg", "R/S/sub.jpg/"});
     ListOfPaths files;
     RecordingDialogs dialogs;
-    AddFolderTree(m_root + folder, pattern, files, dialogs, BusyState());
+    AddFolderTree(m_root + folder, {pattern}, files, dialogs, BusyState());
     QFETCH(QStringList, expected);
     QCOMPARE(Texts(files), PathsBelow(m_root, expected));
     QCOMPARE(dialogs.errors, QStringList());
@@ -132,6 +141,12 @@ void TestAddingFiles::openAnswer_data()
                                  << QStringList{"/a.jpg", "/b.jpg", "/c.jpg"};
     QTest::newRow("drive root") << QStringList{"C:\\", "a.jpg", "b.jpg"}.join(nul) << QChar('\\')
                                 << QStringList{"C:\\a.jpg", "C:\\b.jpg"};
+    QTest::newRow("typed full paths keep their folders")
+        << QStringList{"/a", "x.jpg", "/b/y.jpg", "/a//z.jpg"}.join(nul) << slash
+        << QStringList{"/a/x.jpg", "/b/y.jpg", "/a/z.jpg"};
+    QTest::newRow("typed full paths, drive letters")
+        << QStringList{"C:\\a", "x.jpg", "D:\\b\\y.jpg"}.join(nul) << QChar('\\')
+        << QStringList{"C:\\a\\x.jpg", "D:\\b\\y.jpg"};
     QTest::newRow("a NUL at the end names no file") << QStringList{"/p", "a.jpg", ""}.join(nul) << slash
                                                     << QStringList{"/p/a.jpg"};
 }
@@ -141,12 +156,6 @@ void TestAddingFiles::openAnswer()
     QFETCH(QString, answer);
     QFETCH(QChar, separator);
     QTEST(PathsFromOpenAnswer(answer, separator), "expected");
-}
-
-void TestAddingFiles::openAnswerLimit()
-{
-    QVERIFY(!OpenAnswerTooLong(QString(30000, QLatin1Char('a'))));
-    QVERIFY(OpenAnswerTooLong(QString(30001, QLatin1Char('a'))));
 }
 
 void TestAddingFiles::droppedPaths()
@@ -178,7 +187,7 @@ void TestAddingFiles::dropAddsInDropOrder()
     ListOfPaths files;
     RecordingDialogs dialogs;
     BusyState busy;
-    QVERIFY(AddDroppedPaths(DroppedPaths(*data), files, dialogs, busy));
+    QVERIFY(AddDroppedPaths(DroppedPaths(*data), files, dialogs, busy, m_progress));
     QCOMPARE(Texts(files), PathsBelow(m_root, {"two.jpg", "F/f.jpg", "F/G/g.txt", "one.pdf", "H/h.jpg", "F/f.jpg",
                                                "F/G/g.txt"}));
     QVERIFY(!busy.isBusy());
@@ -195,17 +204,17 @@ void TestAddingFiles::noScanInsideAnotherScan()
     bool nestedRan = false;
     QVERIFY(RunScanAlone(busy, [&] {
         QVERIFY(busy.isScanning());
-        QVERIFY(!AddDroppedPaths(PathsBelow(m_root, {"a.jpg", "F"}), files, dialogs, busy));
+        QVERIFY(!AddDroppedPaths(PathsBelow(m_root, {"a.jpg", "F"}), files, dialogs, busy, m_progress));
         QVERIFY(!RunScanAlone(busy, [&] { nestedRan = true; }));
         // Files alone start no scan, so they still go in.
-        QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"a.jpg"}), files, dialogs, busy));
+        QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"a.jpg"}), files, dialogs, busy, m_progress));
     }));
     QVERIFY(!nestedRan);
     QCOMPARE(Texts(files), PathsBelow(m_root, {"a.jpg"}));
     QVERIFY(!busy.isBusy());
     // A running join keeps no scan out: the join reads the list before it starts the tool.
     const BusyState::Hold join(busy, BusyState::Work::Join);
-    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"F"}), files, dialogs, busy));
+    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"F"}), files, dialogs, busy, m_progress));
     QCOMPARE(Texts(files), PathsBelow(m_root, {"a.jpg", "F/f.jpg"}));
 }
 
@@ -217,7 +226,7 @@ void TestAddingFiles::stoppedScanAddsNothingMore()
     BusyState busy;
     ListThatStopsTheScan files(busy, 2);
     RecordingDialogs dialogs;
-    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"F", "after.jpg"}), files, dialogs, busy));
+    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"F", "after.jpg"}), files, dialogs, busy, m_progress));
     QCOMPARE(Texts(files), PathsBelow(m_root, {"F/1.jpg", "F/2.jpg"}));
     QVERIFY(!busy.isBusy());
     QVERIFY(!busy.stopRequested());
@@ -225,3 +234,94 @@ void TestAddingFiles::stoppedScanAddsNothingMore()
 
 QTEST_GUILESS_MAIN(TestAddingFiles)
 #include "test_addingfiles.moc"
+
+void TestAddingFiles::extensionAnswer_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("patterns");
+    QTest::addColumn<QStringList>("near");
+    QTest::newRow("bare") << "jpg" << QStringList{"*.jpg"} << QStringList{"*.jpeg", "*.jpe", "*.jfif"};
+    QTest::newRow("with dot") << ".jpg" << QStringList{"*.jpg"} << QStringList{"*.jpeg", "*.jpe", "*.jfif"};
+    QTest::newRow("wildcard") << "*.jpg" << QStringList{"*.jpg"} << QStringList{"*.jpeg", "*.jpe", "*.jfif"};
+    QTest::newRow("two, comma") << "jpg,jpeg" << QStringList{"*.jpg", "*.jpeg"} << QStringList{"*.jpe", "*.jfif"};
+    QTest::newRow("two, mixed forms and spaces")
+        << " *.TIF; .tiff " << QStringList{"*.TIF", "*.tiff"} << QStringList{};
+    QTest::newRow("the same twice") << "jpg, JPG" << QStringList{"*.jpg"} << QStringList{"*.jpeg", "*.jpe", "*.jfif"};
+    QTest::newRow("every file") << "*" << QStringList{"*"} << QStringList{};
+    QTest::newRow("every file, dotted") << "*.*" << QStringList{"*.*"} << QStringList{};
+    QTest::newRow("no near kind") << "txt" << QStringList{"*.txt"} << QStringList{};
+    QTest::newRow("only separators and dots") << " , . *." << QStringList{} << QStringList{};
+}
+
+void TestAddingFiles::extensionAnswer()
+{
+    QFETCH(QString, answer);
+    QTEST(ExtensionPatterns(answer), "patterns");
+    QTEST(NearPatterns(ExtensionPatterns(answer)), "near");
+}
+
+// "Add All" takes each form of the extension, says on the progress bar how many files it added,
+// and when none, why: with the pictures of a near extension named when the tree holds some.
+void TestAddingFiles::addAllSaysWhatItAdded_data()
+{
+    const QStringList mixed{"R/a.jpg", "R/c.jpeg", "R/notes.txt", "R/S/b.JPG"};
+    const QStringList camera{"R/notes.txt", "R/S/1.jpeg", "R/S/2.JPEG", "R/S/3.jfif"};
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("said"); // %1 stands for the chosen folder
+    QTest::newRow("star dot") << mixed << "*.jpg" << QStringList{"R/a.jpg", "R/S/b.JPG"} << "2 files added.";
+    QTest::newRow("two extensions") << mixed << "jpg,jpeg" << QStringList{"R/a.jpg", "R/c.jpeg", "R/S/b.JPG"}
+                                    << "3 files added.";
+    QTest::newRow("one") << mixed << ".txt" << QStringList{"R/notes.txt"} << "1 file added.";
+    QTest::newRow("none, no near kind") << mixed << "png" << QStringList{}
+                                        << "No files added: no file matched *.png in %1.";
+    QTest::newRow("none, near kinds held")
+        << camera << "jpg" << QStringList{}
+        << "No files added: no file matched *.jpg in %1. It holds 3 .jpeg/.jfif files: type jpg,jpeg,jfif to add "
+           "them too.";
+    QTest::newRow("no extension") << mixed << "*." << QStringList{} << "No files added: \"*.\" is no extension.";
+}
+
+void TestAddingFiles::addAllSaysWhatItAdded()
+{
+    QFETCH(QStringList, tree);
+    QFETCH(QString, answer);
+    MakeFolderTree(m_root, tree);
+    ListOfPaths files;
+    RecordingDialogs dialogs;
+    dialogs.textAnswers << answer;
+    const QString folder = m_root + QStringLiteral("R");
+    dialogs.folderAnswers << folder;
+    BusyState busy;
+    ProgressState progress;
+    QStringList remembered;
+    AddAllInFolder({dialogs, files, busy, progress, QStringLiteral("Test")}, QStringLiteral("jpg"), QString(),
+                   [&](const QString& key, const QString& text) { remembered << key + QLatin1Char('=') + text; });
+    QFETCH(QStringList, expected);
+    QCOMPARE(Texts(files), PathsBelow(m_root, expected));
+    QFETCH(QString, said);
+    QCOMPARE(progress.text(), said.contains(QLatin1String("%1")) ? said.arg(folder) : said);
+    // The answer is kept as it was typed, so the prompt offers it back unchanged.
+    QCOMPARE(remembered.first(), QStringLiteral("Extension=") + answer);
+    QVERIFY(dialogs.errors.isEmpty());
+}
+
+// A drop and the open dialog say how many files they added; a drop of empty folders says so.
+void TestAddingFiles::dropAndChoiceSayHowManyWereAdded()
+{
+    MakeFolderTree(m_root, {"a.jpg", "F/f.jpg", "F/G/g.txt", "E/.hidden"});
+    ListOfPaths files;
+    RecordingDialogs dialogs;
+    BusyState busy;
+    ProgressState progress;
+    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"a.jpg", "F"}), files, dialogs, busy, progress));
+    QCOMPARE(progress.text(), QStringLiteral("3 files added."));
+    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"E"}), files, dialogs, busy, progress));
+    QCOMPARE(progress.text(), QStringLiteral("No files added: what was dropped holds no files."));
+
+    dialogs.openAnswers << m_root + QStringLiteral("a.jpg");
+    AddChosenFiles(dialogs, files, progress, QStringLiteral("Test"), QString(), [](const QString&, const QString&) {});
+    QCOMPARE(progress.text(), QStringLiteral("1 file added."));
+    QCOMPARE(files.count(), 4);
+}

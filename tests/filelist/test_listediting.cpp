@@ -25,8 +25,8 @@ QList<int> ErrorLines(const QStringList& errors)
 }
 
 // A drag as the list's mouse events would feed it, one word per event: "p" press, "cN" entry N
-// selected and clicked, "mN@Y" pointer over entry N (0 for none) at screen row Y, "r" release,
-// "xN" entry N removed by other means.
+// selected and clicked, "mN@Y" pointer over entry N (0 for none) at row Y of a list 200 rows
+// high, "r" release, "xN" entry N removed by other means.
 void Play(DragReorder& drag, PlainEditableList& list, const QString& script)
 {
     const QStringList events = script.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -35,7 +35,7 @@ void Play(DragReorder& drag, PlainEditableList& list, const QString& script)
         switch (event.at(0).toLatin1()) {
         case 'p': drag.press(); break;
         case 'c': list.select(numbers[0].toInt()); drag.itemClicked(); break;
-        case 'm': drag.move(numbers[0].toInt(), numbers[1].toInt()); break;
+        case 'm': drag.move(numbers[0].toInt(), numbers[1].toInt(), 200); break;
         case 'r': drag.release(); break;
         case 'x': list.remove(numbers[0].toInt()); break;
         default: QFAIL(qPrintable(QStringLiteral("unknown drag event ") + event));
@@ -163,34 +163,34 @@ void TestListEditing::drag_data()
     QTest::addColumn<QList<int>>("scrolls");
 
     const QStringList five{"1", "2", "3", "4", "5"};
-    QTest::newRow("fast drag swaps only the two") << five << "p c2 m5@330 r" << QStringList{"1", "5", "3", "4", "2"}
+    QTest::newRow("fast drag swaps only the two") << five << "p c2 m5@100 r" << QStringList{"1", "5", "3", "4", "2"}
                                                   << 5 << QList<int>{};
-    QTest::newRow("slow drag carries the entry along") << five << "p c2 m3@330 m4@330 m5@330 r"
+    QTest::newRow("slow drag carries the entry along") << five << "p c2 m3@100 m4@100 m5@100 r"
                                                        << QStringList{"1", "3", "4", "5", "2"} << 5 << QList<int>{};
-    QTest::newRow("back and forth") << five << "p c2 m4@330 m1@330 r" << QStringList{"2", "4", "3", "1", "5"} << 1
+    QTest::newRow("back and forth") << five << "p c2 m4@100 m1@100 r" << QStringList{"2", "4", "3", "1", "5"} << 1
                                     << QList<int>{};
-    QTest::newRow("within the dragged entry") << five << "p c2 m2@330 r" << five << 2 << QList<int>{};
-    QTest::newRow("over a copy of the same path") << QStringList{"a", "b", "a"} << "p c1 m3@330 r"
+    QTest::newRow("within the dragged entry") << five << "p c2 m2@100 r" << five << 2 << QList<int>{};
+    QTest::newRow("over a copy of the same path") << QStringList{"a", "b", "a"} << "p c1 m3@100 r"
                                                   << QStringList{"a", "b", "a"} << 1 << QList<int>{};
-    QTest::newRow("over no entry") << five << "p c2 m0@330 r" << five << 2 << QList<int>{};
-    QTest::newRow("without a press") << five << "c2 m5@330" << five << 2 << QList<int>{};
-    QTest::newRow("after the release") << five << "p c2 r m5@330" << five << 2 << QList<int>{};
-    QTest::newRow("nothing picked up") << five << "p m5@330" << five << 1 << QList<int>{};
-    QTest::newRow("picked-up entry removed") << five << "p c2 x2 m4@330" << QStringList{"1", "3", "4", "5"} << 2
+    QTest::newRow("over no entry") << five << "p c2 m0@100 r" << five << 2 << QList<int>{};
+    QTest::newRow("without a press") << five << "c2 m5@100" << five << 2 << QList<int>{};
+    QTest::newRow("after the release") << five << "p c2 r m5@100" << five << 2 << QList<int>{};
+    QTest::newRow("nothing picked up") << five << "p m5@100" << five << 1 << QList<int>{};
+    QTest::newRow("picked-up entry removed") << five << "p c2 x2 m4@100" << QStringList{"1", "3", "4", "5"} << 2
                                              << QList<int>{};
-    QTest::newRow("picked up again by the next press") << five << "p c2 m3@330 r p m4@330 r"
+    QTest::newRow("picked up again by the next press") << five << "p c2 m3@100 r p m4@100 r"
                                                        << QStringList{"1", "3", "4", "2", "5"} << 4 << QList<int>{};
-    QTest::newRow("high on the screen scrolls up") << five << "p c4 m3@304" << QStringList{"1", "2", "4", "3", "5"}
+    QTest::newRow("near the top edge scrolls up") << five << "p c4 m3@49" << QStringList{"1", "2", "4", "3", "5"}
                                                    << 3 << QList<int>{2};
     QTest::newRow("no scrolling up from the first") << five << "p c2 m1@0" << QStringList{"2", "1", "3", "4", "5"}
                                                     << 1 << QList<int>{};
-    QTest::newRow("low on the screen scrolls down") << five << "p c2 m3@365" << QStringList{"1", "3", "2", "4", "5"}
+    QTest::newRow("near the bottom edge scrolls down") << five << "p c2 m3@150" << QStringList{"1", "3", "2", "4", "5"}
                                                     << 3 << QList<int>{4};
-    QTest::newRow("no scrolling down from the last") << five << "p c4 m5@900" << QStringList{"1", "2", "3", "5", "4"}
+    QTest::newRow("no scrolling down from the last") << five << "p c4 m5@199" << QStringList{"1", "2", "3", "5", "4"}
                                                      << 5 << QList<int>{};
-    QTest::newRow("rows 305 to 364 never scroll") << five << "p c2 m3@305 m4@364" << QStringList{"1", "3", "4", "2", "5"}
+    QTest::newRow("the middle half never scrolls") << five << "p c2 m3@50 m4@149" << QStringList{"1", "3", "4", "2", "5"}
                                                   << 4 << QList<int>{};
-    QTest::newRow("scrolls only when it swaps") << five << "p c2 m2@0 m2@900" << five << 2 << QList<int>{};
+    QTest::newRow("scrolls only when it swaps") << five << "p c2 m2@0 m2@199" << five << 2 << QList<int>{};
 }
 
 void TestListEditing::drag()

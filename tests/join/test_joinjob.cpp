@@ -56,6 +56,7 @@ private slots:
     void failedAppendLeavesFolderAsItWas();
     void disguisedFilesAreRefused_data();
     void disguisedFilesAreRefused();
+    void nonPicturesAreNamedBeforeTheToolRuns();
     void joinsBeyondSystemLimits_data();
     void joinsBeyondSystemLimits();
     void oversizedResultIsRefused_data();
@@ -437,6 +438,39 @@ void TestJoinJob::disguisedFilesAreRefused()
     // The tool's messages name the user's files, not the links it was handed.
     QVERIFY2(!message.contains(rig.temp.path()), qPrintable(message));
     QCOMPARE(EntriesOf(out.path()), QStringList{name});
+    QVERIFY(rig.tempFiles().isEmpty());
+}
+
+// A camera folder dropped whole brings its notes, thumbnail cache and sidecar files: the job names
+// every one of them before the tool runs, and writes nothing.
+void TestJoinJob::nonPicturesAreNamedBeforeTheToolRuns()
+{
+    QTemporaryDir camera, out;
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(camera.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString notes = write("notes.txt", "Beach, 3 July\n");
+    const QString thumbs = write("Thumbs.db", QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) + QByteArray(504, '\0'));
+    const QString sidecar = write("IMG_0002.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"></x:xmpmeta>\n");
+    const QString empty = write("IMG_0003.jpg", "");
+    const QString photo = MakeJpeg(camera.filePath("IMG_0001.jpg"), QSize(40, 30));
+    JoinRig rig(out.path());
+    const QString ran = out.filePath("tool ran");
+    rig.useFakeTool("touch '" + QFile::encodeName(ran) + "'\n");
+    rig.files = QStringList{photo, notes, thumbs, photo, sidecar, empty, notes};
+
+    const std::optional<JoinOutcome> outcome = rig.run();
+
+    QVERIFY(outcome);
+    QCOMPARE(outcome->status, JoinOutcome::Status::Refused);
+    const QStringList notPictures{notes, thumbs, sidecar, empty};
+    QCOMPARE(outcome->message,
+             "The pictures could not be joined. These files are not pictures:\r\n" + notPictures.join("\r\n"));
+    QCOMPARE(rig.dialogs.messages, QStringList{outcome->message});
+    QCOMPARE(EntriesOf(out.path()), QStringList());
     QVERIFY(rig.tempFiles().isEmpty());
 }
 

@@ -219,10 +219,12 @@ class Tessaline:
         # The indicator sits at the left end of an option button.
         self.click(control, dx=8)
 
-    def set_slider(self, control, value):
-        """Clicks the slider for the focus, then walks it from 0 with page steps of 10 and steps of 1."""
+    def set_slider(self, control, value, lowest=0):
+        """Clicks the slider for the focus, then walks it from its lowest value with page steps of 10
+        and steps of 1."""
         self.click(control, dx=2)
-        self.x.keys(self.window, "Home", *["Prior"] * (value // 10), *["Right"] * (value % 10))
+        steps = value - lowest
+        self.x.keys(self.window, "Home", *["Prior"] * (steps // 10), *["Right"] * (steps % 10))
 
     def type_into(self, control, text):
         self.click(control)

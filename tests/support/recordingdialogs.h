@@ -34,10 +34,11 @@ public:
         textDefaults << defaultAnswer;
         return textAnswers.isEmpty() ? QString() : textAnswers.takeFirst();
     }
-    QString askOpenFiles(const QString& title, const QString& filter) override
+    QString askOpenFiles(const QString& title, const QString& filter, const QString& initialFolder) override
     {
         openTitles << title;
         openFilters << filter;
+        openInitials << initialFolder;
         return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
     }
     QString pickFolder(const QString& prompt, const QString& initialFolder) override
@@ -54,7 +55,7 @@ public:
     QStringList questions;
     QList<bool> yesNoAnswers;
     QStringList textPrompts, textDefaults, textAnswers;
-    QStringList openTitles, openFilters, openAnswers;
+    QStringList openTitles, openFilters, openInitials, openAnswers;
     QStringList folderPrompts, folderInitials, folderAnswers;
 };
 
@@ -62,12 +63,18 @@ public:
 class RecordingDesktop : public Desktop
 {
 public:
-    void openFolder(const QString& folder) override { openedFolders << folder; }
+    bool openFolder(const QString& folder) override
+    {
+        openedFolders << folder;
+        return foldersOpen;
+    }
     void openAddress(const QString& address) override { openedAddresses << address; }
     void openFile(const QString& path) override { openedFiles << path; }
     void showInFolder(const QString& path) override { shownInFolder << path; }
 
     QStringList openedFolders;
+    // Whether the desktop has a program that shows folders.
+    bool foldersOpen = true;
     QStringList openedAddresses;
     QStringList openedFiles;
     QStringList shownInFolder;

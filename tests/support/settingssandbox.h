@@ -8,14 +8,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// A private settings store and desktop folder for one test program. QSettings fixes the config
-// folder on first use, so the sandbox must exist before the application object.
+// A private settings store, home and desktop folder for one test program. QSettings fixes the
+// config folder on first use, so the sandbox must exist before the application object.
 class SettingsSandbox
 {
 public:
     SettingsSandbox()
     {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_folder.path()));
+        // Folders the program falls back to (pictures, home) are then the sandbox's too.
+        QDir(m_folder.path()).mkpath(QStringLiteral("home"));
+        qputenv("HOME", QFile::encodeName(homeFolder()));
         QDir(m_folder.path()).mkpath(QStringLiteral("Desk top"));
         QFile userDirs(m_folder.filePath(QStringLiteral("user-dirs.dirs")));
         userDirs.open(QIODevice::WriteOnly);
@@ -23,6 +26,7 @@ public:
     }
 
     QString desktopFolder() const { return m_folder.filePath(QStringLiteral("Desk top")); }
+    QString homeFolder() const { return m_folder.filePath(QStringLiteral("home")); }
     QString configFile() const { return m_folder.filePath(QStringLiteral("Kestrova.conf")); }
 
     void clear()
