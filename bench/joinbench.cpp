@@ -53,6 +53,8 @@
 #include "support/joinfakes.h"
 #include "support/recordingdialogs.h"
 
+using namespace tessaline;
+
 namespace {
 constexpr int kPhotoCount = 6;
 const QSize kPhotoSize(4000, 3000);

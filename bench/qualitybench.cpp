@@ -18,6 +18,8 @@
 #include "join/picturemeasure.h"
 #include "support/qualitypictures.h"
 
+using namespace tessaline;
+
 namespace {
 struct Errors
 {

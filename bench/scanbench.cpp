@@ -32,6 +32,8 @@
 #include "support/joinfakes.h"
 #include "support/recordingdialogs.h"
 
+using namespace tessaline;
+
 namespace {
 constexpr int kTopFolders = 40;
 constexpr int kFolders = 2000;

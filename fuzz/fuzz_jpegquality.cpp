@@ -5,6 +5,8 @@
 #include "fuzzbytes.h"
 #include "join/jpegquality.h"
 
+using namespace tessaline;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     QByteArray bytes = FuzzBytes(data, size);

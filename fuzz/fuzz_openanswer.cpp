@@ -2,6 +2,8 @@
 #include "filelist/openanswer.h"
 #include "fuzzbytes.h"
 
+using namespace tessaline;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QChar separator = FuzzSeparator(data, size);

@@ -3,6 +3,8 @@
 #include "common/scramble.h"
 #include "fuzzbytes.h"
 
+using namespace tessaline;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString key = QLatin1String(kSampleKey);

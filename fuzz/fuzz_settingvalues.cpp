@@ -2,6 +2,8 @@
 #include "program/settingsstore.h"
 #include "fuzzbytes.h"
 
+using namespace tessaline;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(FuzzBytes(data, size));

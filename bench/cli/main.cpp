@@ -27,6 +27,8 @@
 #include "support/photopictures.h"
 #include "support/recordingdialogs.h"
 
+using namespace tessaline;
+
 namespace {
 const QString kProgram = QStringLiteral(TESSALINE_EXECUTABLE);
 constexpr int kRuns = 7;

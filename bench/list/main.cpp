@@ -14,6 +14,8 @@
 // Local
 #include "listviewfilelist.h"
 
+using namespace tessaline;
+
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -6,6 +6,8 @@
 #include <QImageReader>
 #include <QPixmap>
 
+namespace tessaline {
+
 std::optional<QCursor> LoadCursorFile(const QString& path)
 {
     QFile file(path);
@@ -30,3 +32,5 @@ std::optional<QCursor> LoadCursorFile(const QString& path)
         return std::nullopt;
     return QCursor(QPixmap::fromImage(image), hotX, hotY);
 }
+
+} // namespace tessaline

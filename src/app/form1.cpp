@@ -41,6 +41,8 @@
 #include "program/programcore.h"
 #include "program/settingsstore.h"
 
+namespace tessaline {
+
 namespace {
 constexpr int kTwipsPerPixel = 15;
 constexpr int kListColumnWidth = 6500;
@@ -551,3 +553,5 @@ void Form1::Form_Unload()
     m_core.busy.requestStop();
     m_core.join.stop();
 }
+
+} // namespace tessaline

@@ -15,14 +15,6 @@
 #include "join/joinoptions.h"
 #include "skinframework.h"
 
-class Desktop;
-class Dialogs;
-class JoinJob;
-class ListViewEvents;
-class ListViewFileList;
-class OptionControls;
-struct ProgramCore;
-class ProgressDisplay;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -31,6 +23,17 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class QTreeWidget;
+
+namespace tessaline {
+
+class Desktop;
+class Dialogs;
+class JoinJob;
+class ListViewEvents;
+class ListViewFileList;
+class OptionControls;
+struct ProgramCore;
+class ProgressDisplay;
 class RandomSource;
 class GuardedSteps;
 
@@ -166,3 +169,5 @@ private:
     PointerShape m_pointer = PointerShape::Default;
     QCursor m_hand{Qt::ArrowCursor};
 };
+
+} // namespace tessaline

@@ -17,6 +17,8 @@
 #include "filelist/listediting.h"
 #include "listviewfilelist.h"
 
+namespace tessaline {
+
 namespace {
 // The drag pointer is an icon file beside the program; without it a drag shows the system's own
 // closed hand rather than failing.
@@ -160,3 +162,5 @@ bool ListViewEvents::mouseEvent(QEvent* event)
         return false;
     }
 }
+
+} // namespace tessaline

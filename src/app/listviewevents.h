@@ -8,15 +8,18 @@
 // Local
 #include "filelist/dragreorder.h"
 
-class BusyState;
-class Dialogs;
-class ProgressDisplay;
-class ListViewFileList;
 class QDropEvent;
 class QKeyEvent;
 class QMimeData;
 class QMouseEvent;
 class QTreeWidget;
+
+namespace tessaline {
+
+class BusyState;
+class Dialogs;
+class ProgressDisplay;
+class ListViewFileList;
 class WindowPointer;
 
 // The list control's own events, each handed to the file list's editing and adding routines:
@@ -54,3 +57,5 @@ private:
     QCursor m_dragCursor;
     DragReorder m_drag;
 };
+
+} // namespace tessaline

@@ -3,6 +3,8 @@
 // Qt
 #include <QTreeWidget>
 
+namespace tessaline {
+
 namespace {
 constexpr int kEntryIdRole = Qt::UserRole;
 
@@ -136,3 +138,5 @@ int ListViewFileList::positionOfItem(const QTreeWidgetItem* item) const
     flush();
     return item ? m_list.indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)) + 1 : 0;
 }
+
+} // namespace tessaline

@@ -13,6 +13,8 @@
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace tessaline {
+
 // The file list as it lives in the window's list control: one row per entry, its text the full
 // path of the file.
 //
@@ -57,3 +59,5 @@ private:
     mutable std::vector<QTreeWidgetItem*> m_pending;
     QTimer m_flushTimer;
 };
+
+} // namespace tessaline

@@ -20,6 +20,8 @@
 #include "qtdialogs.h"
 #include "startupprobe.h"
 
+using namespace tessaline;
+
 namespace {
 // How long a later start waits for the running window to take its files before it opens its own.
 constexpr int kHandOverTimeoutMs = 5000;

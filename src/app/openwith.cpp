@@ -3,6 +3,8 @@
 // Local
 #include "form1.h"
 
+namespace tessaline {
+
 InstanceServer::OpenHandler OpenInWindow(Form1& form)
 {
     return [&form](const QStringList& paths) -> std::optional<QStringList> {
@@ -19,3 +21,5 @@ InstanceServer::OpenHandler OpenInWindow(Form1& form)
         return listed;
     };
 }
+
+} // namespace tessaline

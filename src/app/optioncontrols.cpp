@@ -14,6 +14,8 @@
 #include "common/guardedsteps.h"
 #include "program/settingsstore.h"
 
+namespace tessaline {
+
 namespace {
 // Restoring "False" must leave a button unselected even when it is the selected one of its
 // group, which an auto-exclusive button refuses.
@@ -126,3 +128,5 @@ JoinOptions OptionControls::joinOptions() const
         options.outputFolder = folder->text();
     return options;
 }
+
+} // namespace tessaline

@@ -7,8 +7,11 @@
 // Local
 #include "join/joinoptions.h"
 
-class GuardedSteps;
 class QWidget;
+
+namespace tessaline {
+
+class GuardedSteps;
 class SettingsStore;
 
 // The window's option controls bound to the settings store by walking the settings table: each
@@ -43,3 +46,5 @@ private:
     QWidget& m_window;
     SettingsStore& m_settings;
 };
+
+} // namespace tessaline

@@ -6,6 +6,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+namespace tessaline {
+
 PictureButton::PictureButton(Arrow arrow, const QString& text, QWidget* parent)
     : QPushButton(text, parent)
     , m_arrow(arrow)
@@ -43,3 +45,5 @@ void PictureButton::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     painter.drawText(textArea, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text());
 }
+
+} // namespace tessaline

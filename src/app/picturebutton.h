@@ -3,6 +3,8 @@
 // Qt
 #include <QPushButton>
 
+namespace tessaline {
+
 // A tall push button that shows an arrow picture above its caption and wraps the caption, so
 // "Move Up" and "Move Down" fit their narrow buttons at the push-button font.
 class PictureButton : public QPushButton
@@ -20,3 +22,5 @@ protected:
 private:
     Arrow m_arrow;
 };
+
+} // namespace tessaline

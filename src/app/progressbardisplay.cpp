@@ -9,6 +9,8 @@
 // Local
 #include "join/progressdisplay.h"
 
+namespace tessaline {
+
 namespace {
 constexpr QChar kWordJoiner(0x2060);
 }
@@ -25,3 +27,5 @@ void ShowProgress(QProgressBar& bar, const ProgressDisplay& progress)
     bar.setValue(std::clamp(progress.value(), bar.minimum(), bar.maximum()));
     bar.setFormat(ProgressFormatOf(progress.text()));
 }
+
+} // namespace tessaline

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+namespace tessaline {
+
 bool QtDesktop::openFolder(const QString& folder)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
@@ -46,3 +48,5 @@ void QtDesktop::showInFolder(const QString& path)
         watcher->deleteLater();
     });
 }
+
+} // namespace tessaline

@@ -3,6 +3,8 @@
 // Local
 #include "common/desktop.h"
 
+namespace tessaline {
+
 // Opens folders, addresses and pictures with the desktop's own programs; asks the file manager to
 // show a file through the freedesktop FileManager1 service on the session bus.
 class QtDesktop : public Desktop
@@ -13,3 +15,5 @@ public:
     void openFile(const QString& path) override;
     void showInFolder(const QString& path) override;
 };
+
+} // namespace tessaline

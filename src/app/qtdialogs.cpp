@@ -14,6 +14,8 @@
 #include "common/apptitle.h"
 #include "join/joinoutcome.h"
 
+namespace tessaline {
+
 namespace {
 QMessageBox::StandardButton Ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                                 QMessageBox::StandardButtons buttons)
@@ -150,3 +152,5 @@ QString QtDialogs::pickFolder(const QString& prompt, const QString& initialFolde
     const QString cleaned = QDir::cleanPath(chosen);
     return QDir::toNativeSeparators(cleaned);
 }
+
+} // namespace tessaline

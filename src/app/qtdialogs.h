@@ -6,7 +6,10 @@
 // Local
 #include "common/dialogs.h"
 
+class QMessageBox;
 class QWidget;
+
+namespace tessaline {
 
 // The boxes and dialogs of the running program, shown modal over the main window.
 class QtDialogs : public Dialogs
@@ -26,8 +29,6 @@ private:
     QWidget* m_window = nullptr;
 };
 
-class QMessageBox;
-
 // The least width that shows the title whole in a title bar: the title in bold, and room for the
 // window's icon and buttons. Window managers cut a title that does not fit, down to nothing.
 int WidthForTitle(const QWidget& window, const QString& title);
@@ -45,3 +46,5 @@ QStringList NameFiltersOf(const QString& filter);
 // NUL, and each name, NUL-separated; a path of another folder (typed in with its full path) is
 // given whole, so it keeps its own folder.
 QString OpenDialogAnswer(const QStringList& chosenPaths);
+
+} // namespace tessaline

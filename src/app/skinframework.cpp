@@ -14,6 +14,8 @@
 #include "common/guardedsteps.h"
 #include "common/paths.h"
 
+namespace tessaline {
+
 namespace {
 void UseButtonFace(QWidget& widget)
 {
@@ -57,3 +59,5 @@ void ApplySkin(QWidget& window, SkinFramework& engine, const QString& skinFile)
     engine.LoadSkin(skinFile);
     engine.ApplyWindow(window);
 }
+
+} // namespace tessaline

@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace tessaline {
+
 // The window's optional skin: a Qt style sheet in the file x/o.cjs of the program folder.
 class SkinFramework
 {
@@ -27,3 +29,5 @@ QString SkinFileIn(const QString& programFolder);
 // labels the button-face background, then has the engine load the skin and skin the window.
 // Without the file nothing changes and the window stays white.
 void ApplySkin(QWidget& window, SkinFramework& engine, const QString& skinFile);
+
+} // namespace tessaline

@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QWidget>
 
+namespace tessaline {
+
 namespace {
 class FirstPaint : public QObject
 {
@@ -43,3 +45,5 @@ void ReportWhenShown(QWidget& window, const QElapsedTimer& sinceMain)
     if (qEnvironmentVariableIntValue("TESSALINE_EXIT_WHEN_SHOWN") == 1)
         new FirstPaint(window, sinceMain);
 }
+
+} // namespace tessaline

@@ -14,6 +14,8 @@
 #include "joincommand.h"
 #include "stderrdialogs.h"
 
+namespace tessaline {
+
 namespace {
 constexpr int kUsageError = 2;
 }
@@ -59,3 +61,5 @@ int RunCommandLine(const QStringList& arguments)
     }
     return RunJoinCommand(request, JoinEnvironment::FromVariables(QProcessEnvironment::systemEnvironment()));
 }
+
+} // namespace tessaline

@@ -7,6 +7,8 @@
 // Local
 #include "common/paths.h"
 
+namespace tessaline {
+
 namespace {
 const QCommandLineOption kJoin(QStringLiteral("join"), QStringLiteral("Join the pictures without opening the window."));
 const QCommandLineOption kVertical(QStringLiteral("vertical"), QStringLiteral("Stack the pictures top to bottom "
@@ -137,3 +139,5 @@ QString CommandLineHelp()
     Describe(parser);
     return parser.helpText();
 }
+
+} // namespace tessaline

@@ -7,6 +7,8 @@
 // Local
 #include "join/joinoptions.h"
 
+namespace tessaline {
+
 // What one start of "tessaline --join ..." asks for, as parsed from its arguments.
 struct CommandLineRequest
 {
@@ -33,3 +35,5 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments, const QString&
 
 // The text of --help, which a usage error shows too.
 QString CommandLineHelp();
+
+} // namespace tessaline

@@ -20,6 +20,8 @@
 #include "stderrdialogs.h"
 #include "terminalprogress.h"
 
+namespace tessaline {
+
 namespace {
 constexpr int kWritten = 0;
 constexpr int kNotWritten = 1;
@@ -94,3 +96,5 @@ int RunJoinCommand(const CommandLineRequest& request, const JoinEnvironment& env
     const JoinRequest join{FilesToJoin(paths, dialogs), request.options, request.outputPath};
     return request.dryRun ? DryRun(join, environment) : Join(join, environment, dialogs);
 }
+
+} // namespace tessaline

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+namespace tessaline {
+
 std::optional<QStringList> ReadPathListFile(const QString& listFile, bool nulSeparated, const QString& currentFolder,
                                             QString& error)
 {
@@ -26,3 +28,5 @@ std::optional<QStringList> ReadPathListFile(const QString& listFile, bool nulSep
     }
     return paths;
 }
+
+} // namespace tessaline

@@ -6,6 +6,8 @@
 // Qt
 #include <QString>
 
+namespace tessaline {
+
 void WriteToStandardError(const QString& text)
 {
     QString lines = text;
@@ -54,3 +56,5 @@ QString StderrDialogs::pickFolder(const QString&, const QString&)
 {
     return {};
 }
+
+} // namespace tessaline

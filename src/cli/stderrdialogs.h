@@ -3,6 +3,8 @@
 // Local
 #include "common/dialogs.h"
 
+namespace tessaline {
+
 // The boxes of the command line: every message and error goes to standard error as the window
 // would show it, and every question is answered as a cancel would be, for there is nobody to ask.
 class StderrDialogs : public Dialogs
@@ -19,3 +21,5 @@ public:
 
 // Writes the text to standard error as lines: its CR LF and lone CR breaks become LF.
 void WriteToStandardError(const QString& text);
+
+} // namespace tessaline

@@ -7,6 +7,8 @@
 #include "common/rounding.h"
 #include "stderrdialogs.h"
 
+namespace tessaline {
+
 TerminalProgress::TerminalProgress()
     : m_toTerminal(::isatty(STDERR_FILENO) == 1)
 {
@@ -24,3 +26,5 @@ void TerminalProgress::setText(const QString& text)
         WriteToStandardError(text.trimmed());
     m_text = text;
 }
+
+} // namespace tessaline

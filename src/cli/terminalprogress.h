@@ -6,6 +6,8 @@
 // Local
 #include "join/progressdisplay.h"
 
+namespace tessaline {
+
 // The join's progress on the command line: each "Processing: ..." text as one line on standard
 // error, and only when that is a terminal, so that logs and pipes get the messages alone.
 class TerminalProgress : public ProgressDisplay
@@ -23,3 +25,5 @@ private:
     int m_value = 0;
     QString m_text;
 };
+
+} // namespace tessaline

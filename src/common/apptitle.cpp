@@ -3,6 +3,8 @@
 // Qt
 #include <QString>
 
+namespace tessaline {
+
 QString ShortTitle(const QString& productName)
 {
     QString title = productName;
@@ -15,3 +17,5 @@ QString ShortTitle(const QString& productName)
     } while (title.size() > 40 && space >= 0);
     return title;
 }
+
+} // namespace tessaline

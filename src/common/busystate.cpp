@@ -1,5 +1,7 @@
 #include "busystate.h"
 
+namespace tessaline {
+
 BusyState::Hold::Hold(BusyState& state, Work work)
     : m_state(state)
     , m_work(work)
@@ -25,3 +27,5 @@ void BusyState::add(Work work, int delta)
         m_stopRequested = false;
     emit changed(isBusy());
 }
+
+} // namespace tessaline

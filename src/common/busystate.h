@@ -3,6 +3,8 @@
 // Qt
 #include <QObject>
 
+namespace tessaline {
+
 // What long work the program is doing: a join, a folder scan, or nothing. The one source of truth
 // for "busy": list editing does nothing while busy, a second scan is turned away, and the window's
 // pointer shows the hourglass by following changed(); the pointer never holds the state itself.
@@ -47,3 +49,5 @@ private:
     int m_scans = 0;
     bool m_stopRequested = false;
 };
+
+} // namespace tessaline

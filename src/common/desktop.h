@@ -2,6 +2,8 @@
 
 class QString;
 
+namespace tessaline {
+
 // What the program asks of the desktop beyond its own window: opening a folder in the file
 // manager, an address in the browser, a picture in the viewer, or a file shown selected in its
 // folder. Tests record the requests instead.
@@ -17,3 +19,5 @@ public:
     // The file manager shows the file selected; where none answers, its folder opens.
     virtual void showInFolder(const QString& path) = 0;
 };
+
+} // namespace tessaline

@@ -2,6 +2,8 @@
 
 class QString;
 
+namespace tessaline {
+
 // The buttons of the box that tells a join is done.
 enum class SavedChoice { Ok, Open, ShowInFolder };
 
@@ -32,3 +34,5 @@ public:
     // without a trailing separator (except for the root), or "" on cancel.
     virtual QString pickFolder(const QString& prompt, const QString& initialFolder) = 0;
 };
+
+} // namespace tessaline

@@ -3,8 +3,12 @@
 // Qt
 #include <QCoreApplication>
 
+namespace tessaline {
+
 void PumpEvents()
 {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
 }
+
+} // namespace tessaline

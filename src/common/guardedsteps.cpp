@@ -3,6 +3,8 @@
 // Local
 #include "dialogs.h"
 
+namespace tessaline {
+
 namespace {
 const QString kStamp = QStringLiteral("Plivane2021/08/31");
 const QString kSupportAddress = QStringLiteral("support@tessaline.org");
@@ -67,3 +69,5 @@ bool GuardedSteps::attempt(int line, const std::function<void()>& action)
     m_dialogs.showError(ErrorBoxText(description, m_location, line));
     return false;
 }
+
+} // namespace tessaline

@@ -7,6 +7,8 @@
 // Qt
 #include <QString>
 
+namespace tessaline {
+
 class Dialogs;
 
 // A failure inside a numbered step. Its description opens the error box.
@@ -41,3 +43,5 @@ private:
     Dialogs& m_dialogs;
     QString m_location;
 };
+
+} // namespace tessaline

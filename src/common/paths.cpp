@@ -8,6 +8,8 @@
 // Local
 #include "eventpump.h"
 
+namespace tessaline {
+
 QChar NativeSeparator()
 {
     return QDir::separator();
@@ -79,3 +81,5 @@ QString StripExtension(const QString& path)
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     return dot >= 1 ? path.left(dot) : path;
 }
+
+} // namespace tessaline

@@ -3,6 +3,8 @@
 #include <QChar>
 #include <QString>
 
+namespace tessaline {
+
 // File and path routines shared by the join job, the file list and start-up. The text routines
 // take the separator as a parameter so that both the POSIX and the Windows rules stay testable
 // on any platform.
@@ -32,3 +34,5 @@ QString FileNameOf(const QString& path, QChar separator = NativeSeparator());
 QString FolderOf(const QString& path, QChar separator = NativeSeparator());
 // The text before the last ".", unless that dot is the first character or absent.
 QString StripExtension(const QString& path);
+
+} // namespace tessaline

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace tessaline {
+
 // Whole numbers drawn with equal chance. Start-up's home-page chance draws from one, so that a
 // test can script the draw instead of opening a browser one start in a hundred.
 class RandomSource
@@ -10,3 +12,5 @@ public:
     // A number from lowest to highest, both included.
     virtual int between(int lowest, int highest) = 0;
 };
+
+} // namespace tessaline

@@ -7,6 +7,8 @@
 #include "eventpump.h"
 #include "guardedsteps.h"
 
+namespace tessaline {
+
 namespace {
 constexpr int kHighestCode = 255;
 
@@ -46,3 +48,5 @@ QString UnscrambleText(const QString& scrambled, const QString& key)
 {
     return QString::fromUtf8(ShiftCodes(scrambled.toLatin1(), key, -1));
 }
+
+} // namespace tessaline

@@ -3,6 +3,8 @@
 // Qt
 #include <QString>
 
+namespace tessaline {
+
 // The key the sample list is scrambled with in the settings store.
 inline constexpr const char* kSampleKey = "wrenfold";
 
@@ -19,3 +21,5 @@ QString ScrambleText(const QString& text, const QString& key);
 // The reverse of ScrambleText: UnscrambleText(ScrambleText(t, k), k) == t for every text whose
 // UTF-8 bytes lie between 1 and 255, that is every text without a NUL character.
 QString UnscrambleText(const QString& scrambled, const QString& key);
+
+} // namespace tessaline

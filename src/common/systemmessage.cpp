@@ -3,7 +3,11 @@
 // C++
 #include <cstring>
 
+namespace tessaline {
+
 QString SystemMessage(int errorNumber)
 {
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
+
+} // namespace tessaline

@@ -11,6 +11,8 @@
 // Qt
 #include <QSocketNotifier>
 
+namespace tessaline {
+
 namespace {
 // One pipe for the process: signal handlers are process-wide too.
 int g_pipe[2] = {-1, -1};
@@ -53,3 +55,5 @@ void TerminationSignals::readPipe()
     while (::read(g_pipe[0], &byte, 1) == 1)
         emit received(byte);
 }
+
+} // namespace tessaline

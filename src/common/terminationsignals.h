@@ -9,6 +9,8 @@
 
 class QSocketNotifier;
 
+namespace tessaline {
+
 // Turns the signals that ask a program to end (SIGTERM, SIGINT, SIGHUP) into a Qt signal in the
 // event loop, so a running join can be stopped and cleaned up before the program ends. A signal
 // handler may do next to nothing: it writes the number to a pipe that the event loop watches.
@@ -29,3 +31,5 @@ private:
     QList<int> m_numbers;
     QSocketNotifier* m_notifier = nullptr;
 };
+
+} // namespace tessaline

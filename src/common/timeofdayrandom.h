@@ -6,6 +6,8 @@
 // Local
 #include "randomsource.h"
 
+namespace tessaline {
+
 // Draws from a generator seeded with the time of day when it is made.
 class TimeOfDayRandom : public RandomSource
 {
@@ -17,3 +19,5 @@ public:
 private:
     std::minstd_rand m_generator;
 };
+
+} // namespace tessaline

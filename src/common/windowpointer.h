@@ -1,5 +1,7 @@
 #pragma once
 
+namespace tessaline {
+
 class BusyState;
 
 // The window-wide mouse pointer. It shows the busy state (the hourglass while busy) but never
@@ -16,3 +18,5 @@ public:
     // What hovering does: change the pointer unless busy, so the hourglass stays.
     void hoverWith(PointerShape shape, const BusyState& busy);
 };
+
+} // namespace tessaline

@@ -9,6 +9,8 @@
 #include "filelist.h"
 #include "join/progressdisplay.h"
 
+namespace tessaline {
+
 namespace {
 // Gathers the files a scan finds without listing them anywhere.
 class FoundFiles : public FileList
@@ -71,3 +73,5 @@ void AddAllInFolder(AddAllPorts ports, const QString& lastExtension, const QStri
         RunScanAlone(ports.busy, [&] { AddAndReport(ports, folder, patterns); });
     });
 }
+
+} // namespace tessaline

@@ -6,6 +6,8 @@
 // Qt
 #include <QString>
 
+namespace tessaline {
+
 class BusyState;
 class Dialogs;
 class FileList;
@@ -31,3 +33,5 @@ using RememberText = std::function<void(const QString& key, const QString& text)
 // scanned holding the busy state's scan; nothing happens while another scan runs.
 void AddAllInFolder(AddAllPorts ports, const QString& lastExtension, const QString& lastFolder,
                     const RememberText& remember);
+
+} // namespace tessaline

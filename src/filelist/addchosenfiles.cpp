@@ -11,6 +11,8 @@
 #include "join/progressdisplay.h"
 #include "openanswer.h"
 
+namespace tessaline {
+
 void AddChosenFiles(Dialogs& dialogs, FileList& files, ProgressDisplay& progress, const QString& location,
                     const QString& lastFolder, const RememberText& remember)
 {
@@ -32,3 +34,5 @@ void AddChosenFiles(Dialogs& dialogs, FileList& files, ProgressDisplay& progress
     if (!paths.isEmpty())
         remember(QStringLiteral("LastFolder"), QFileInfo(paths.first()).absolutePath());
 }
+
+} // namespace tessaline

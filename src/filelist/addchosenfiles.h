@@ -3,8 +3,11 @@
 // Local
 #include "addallinfolder.h"
 
-class Dialogs;
 class QString;
+
+namespace tessaline {
+
+class Dialogs;
 class FileList;
 class ProgressDisplay;
 
@@ -14,3 +17,5 @@ class ProgressDisplay;
 // in the error box.
 void AddChosenFiles(Dialogs& dialogs, FileList& files, ProgressDisplay& progress, const QString& location,
                     const QString& lastFolder, const RememberText& remember);
+
+} // namespace tessaline

@@ -11,6 +11,8 @@
 #include "folderscan.h"
 #include "throttledpump.h"
 
+namespace tessaline {
+
 namespace {
 bool IsLeftOut(const QString& name)
 {
@@ -56,3 +58,5 @@ bool RunScanAlone(BusyState& busy, const std::function<void()>& scan)
     scan();
     return true;
 }
+
+} // namespace tessaline

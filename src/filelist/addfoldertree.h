@@ -6,6 +6,8 @@
 // Qt
 #include <QStringList>
 
+namespace tessaline {
+
 class BusyState;
 class Dialogs;
 class FileList;
@@ -23,3 +25,5 @@ int AddFolderTree(const QString& folder, const QStringList& patterns, FileList& 
 // so a second "Add All" or folder drop could otherwise start inside it and interleave two trees
 // in the list. False when it was turned away.
 bool RunScanAlone(BusyState& busy, const std::function<void()>& scan);
+
+} // namespace tessaline

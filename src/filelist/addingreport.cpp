@@ -7,6 +7,8 @@
 // Qt
 #include <QRegularExpression>
 
+namespace tessaline {
+
 namespace {
 // Extensions that people use for the same pictures: a folder of ".jpeg" files is what someone
 // typing "jpg" looks for.
@@ -90,3 +92,5 @@ QString NothingMatchedText(const QStringList& patterns, const QString& folder, c
                    nearFiles.size() == 1 ? QStringLiteral("file") : QStringLiteral("files"),
                    (typed + found).join(QLatin1Char(',')));
 }
+
+} // namespace tessaline

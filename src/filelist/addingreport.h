@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace tessaline {
+
 // What the adding routines tell the user on the progress bar, and how "Add All" reads the
 // extension typed into its prompt.
 
@@ -22,3 +24,5 @@ QString AddedText(int count);
 // Why "Add All" added nothing: no name in folder matched patterns; nearFiles are the files of the
 // tree that match NearPatterns(patterns), named in the text by their extensions.
 QString NothingMatchedText(const QStringList& patterns, const QString& folder, const QStringList& nearFiles);
+
+} // namespace tessaline

@@ -8,6 +8,8 @@
 #include "common/guardedsteps.h"
 #include "common/paths.h"
 
+namespace tessaline {
+
 void ChooseOutputFolder(Dialogs& dialogs, const QString& location, const QString& currentFolder, const QString& lastFolder,
                         const RememberText& remember, const std::function<void(const QString&)>& showFolder)
 {
@@ -22,3 +24,5 @@ void ChooseOutputFolder(Dialogs& dialogs, const QString& location, const QString
     steps.run(106, [&] { remember(QStringLiteral("LastFolderDot"), folder); });
     steps.run(108, [&] { showFolder(folder.endsWith(NativeSeparator()) ? folder : folder + NativeSeparator()); });
 }
+
+} // namespace tessaline

@@ -9,6 +9,8 @@
 // Local
 #include "addallinfolder.h"
 
+namespace tessaline {
+
 class Dialogs;
 
 // "...": asks for the output folder, starting at the current one (currentFolder, where "~" is the
@@ -17,3 +19,5 @@ class Dialogs;
 // location names the caller in the error box.
 void ChooseOutputFolder(Dialogs& dialogs, const QString& location, const QString& currentFolder, const QString& lastFolder,
                         const RememberText& remember, const std::function<void(const QString&)>& showFolder);
+
+} // namespace tessaline

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QHashFunctions>
 
+namespace tessaline {
+
 namespace {
 DirectoryReader::Kind KindOf(unsigned char type)
 {
@@ -118,3 +120,5 @@ size_t qHash(const DirectoryReader::FolderIdentity& identity, size_t seed)
 {
     return qHashMulti(seed, identity.device, identity.inode);
 }
+
+} // namespace tessaline

@@ -9,6 +9,8 @@
 // Qt
 #include <QString>
 
+namespace tessaline {
+
 // One pass over the entries of a folder, straight from the system's directory stream. The entry
 // type the stream reports spares a status query per entry; symbolic links and file systems that
 // report no type are looked at through the folder's descriptor, never through the full path.
@@ -58,3 +60,5 @@ private:
 };
 
 size_t qHash(const DirectoryReader::FolderIdentity& identity, size_t seed = 0);
+
+} // namespace tessaline

@@ -1,5 +1,7 @@
 #include "dragreorder.h"
 
+namespace tessaline {
+
 namespace {
 // The part of the list's height, at its top and at its bottom, where a swap scrolls the neighbour
 // of the new place into view: the list's own edges, wherever the window is on the screen.
@@ -59,3 +61,5 @@ void DragReorder::scrollAfterSwap(int hoverPosition, int pointerY, int listHeigh
     else if (pointerY >= listHeight - edge && hoverPosition + 1 <= m_list.count())
         m_list.scrollIntoView(hoverPosition + 1);
 }
+
+} // namespace tessaline

@@ -3,6 +3,8 @@
 // Local
 #include "editablelist.h"
 
+namespace tessaline {
+
 // Reordering the file list by dragging an entry inside it: every pointer move swaps the dragged
 // entry with the entry under the pointer, so the dragged text follows the pointer by pairwise
 // swaps. The window feeds it the list's mouse events and sets the list's pointer itself (the drag
@@ -34,3 +36,5 @@ private:
     bool m_mouseIsDown = false;
     EditableList::EntryId m_dragItem = 0;
 };
+
+} // namespace tessaline

@@ -3,6 +3,8 @@
 // C++
 #include <algorithm>
 
+namespace tessaline {
+
 void EditableList::append(const QString& path)
 {
     const bool wasEmpty = count() == 0;
@@ -29,3 +31,5 @@ void EditableList::selectFirstIfFilled(bool wasEmpty)
     if (wasEmpty && count() > 0)
         select(1);
 }
+
+} // namespace tessaline

@@ -6,6 +6,8 @@
 // Local
 #include "filelist.h"
 
+namespace tessaline {
+
 // The file list as the editing operations see it: entries that can be inserted, removed and
 // re-texted by position, one selected entry, and the list's own scrolling and keyboard focus.
 // The window's list control implements it; tests use a plain list.
@@ -48,3 +50,5 @@ protected:
 private:
     void selectFirstIfFilled(bool wasEmpty);
 };
+
+} // namespace tessaline

@@ -15,6 +15,8 @@
 #include "filelist.h"
 #include "join/progressdisplay.h"
 
+namespace tessaline {
+
 QStringList DroppedPaths(const QMimeData& data)
 {
     QStringList paths;
@@ -58,3 +60,4 @@ bool AddDroppedPaths(const QStringList& paths, FileList& files, Dialogs& dialogs
     return RunScanAlone(busy, addAll);
 }
 
+} // namespace tessaline

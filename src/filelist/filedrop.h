@@ -3,11 +3,14 @@
 // Qt
 #include <QStringList>
 
+class QMimeData;
+
+namespace tessaline {
+
 class BusyState;
 class Dialogs;
 class FileList;
 class ProgressDisplay;
-class QMimeData;
 
 // The local files and folders a drop carries, in the drop's order; empty when it carries no URL
 // list or no local file (plain text, web addresses).
@@ -22,3 +25,5 @@ bool AcceptsDrop(const QMimeData& data);
 // then says how many files were added.
 bool AddDroppedPaths(const QStringList& paths, FileList& files, Dialogs& dialogs, BusyState& busy,
                      ProgressDisplay& progress);
+
+} // namespace tessaline

@@ -3,6 +3,8 @@
 // Qt
 #include <QString>
 
+namespace tessaline {
+
 // The ordered list of input files; positions run from 1 to count() in join order, and the same
 // path may appear twice. The window's list control implements it.
 class FileList
@@ -25,3 +27,5 @@ public:
         return false;
     }
 };
+
+} // namespace tessaline

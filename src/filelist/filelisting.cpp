@@ -12,6 +12,8 @@
 #include "throttledpump.h"
 #include "wildcardpattern.h"
 
+namespace tessaline {
+
 namespace {
 // A name whose bytes are not valid in the file-name encoding cannot be opened again through its
 // decoded text, so it never counts as present.
@@ -92,3 +94,5 @@ bool FileIsPresent(const QString& path)
 {
     return DirectoryReader::opensAsFile(path);
 }
+
+} // namespace tessaline

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace tessaline {
+
 // The bare names of the files in folder that match the wildcard pattern (see WildcardPattern) and
 // are present, dot-files included, folders left out, in the order the original file system lists
 // them: by upper-cased name. folder may end with the separator or not. Empty when nothing matches
@@ -19,3 +21,5 @@ void SortAsListed(QStringList& names);
 // True when path is a regular file, or a link to one, that can be opened for reading; false for
 // folders, devices, FIFOs, missing and unreadable files. Never blocks and never fails.
 bool FileIsPresent(const QString& path);
+
+} // namespace tessaline

@@ -16,6 +16,8 @@
 #include "filelisting.h"
 #include "throttledpump.h"
 
+namespace tessaline {
+
 namespace {
 constexpr qsizetype kPathLimit = 260;
 
@@ -137,3 +139,5 @@ bool HasUnsafeChars(const QString& name)
     }
     return false;
 }
+
+} // namespace tessaline

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace tessaline {
+
 class BusyState;
 class Dialogs;
 
@@ -21,3 +23,5 @@ void GetSubDirectories2016(QStringList& folders, bool recurse, Dialogs& dialogs,
 // True when a folder name holds a control character (below 32, or 127 to 159), a "?", or a
 // replacement character for bytes that are not valid in the file-name encoding.
 bool HasUnsafeChars(const QString& name);
+
+} // namespace tessaline

@@ -8,6 +8,8 @@
 #include "common/guardedsteps.h"
 #include "editablelist.h"
 
+namespace tessaline {
+
 namespace {
 // The list control fails like this on a position outside the list; the error box reports it.
 int Checked(int position, int last)
@@ -86,3 +88,5 @@ void ClearList(EditableList& list, const BusyState& busy, Dialogs& dialogs, cons
             list.clear();
     });
 }
+
+} // namespace tessaline

@@ -1,9 +1,12 @@
 #pragma once
 
+class QString;
+
+namespace tessaline {
+
 class BusyState;
 class Dialogs;
 class EditableList;
-class QString;
 
 // The editing operations of the file list. Each does nothing while busy, so a running join or
 // folder scan never sees its list change.
@@ -18,3 +21,5 @@ void RemoveSelected(EditableList& list, const BusyState& busy);
 
 // "Clear List": removes every entry.
 void ClearList(EditableList& list, const BusyState& busy, Dialogs& dialogs, const QString& location);
+
+} // namespace tessaline

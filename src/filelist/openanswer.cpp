@@ -1,5 +1,7 @@
 #include "openanswer.h"
 
+namespace tessaline {
+
 QStringList PathsFromOpenAnswer(const QString& answer, QChar separator)
 {
     if (answer.isEmpty())
@@ -18,3 +20,5 @@ QStringList PathsFromOpenAnswer(const QString& answer, QChar separator)
     }
     return paths;
 }
+
+} // namespace tessaline

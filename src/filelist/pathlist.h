@@ -6,6 +6,8 @@
 // Local
 #include "filelist.h"
 
+namespace tessaline {
+
 // A file list that is no more than its paths: what the command line collects to join.
 class PathList : public FileList
 {
@@ -19,3 +21,5 @@ public:
 private:
     QStringList m_paths;
 };
+
+} // namespace tessaline

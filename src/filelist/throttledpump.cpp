@@ -6,6 +6,8 @@
 // Local
 #include "common/eventpump.h"
 
+namespace tessaline {
+
 namespace {
 constexpr qint64 kPumpIntervalMs = 10;
 }
@@ -19,3 +21,5 @@ void PumpEventsThrottled()
     PumpEvents();
     sinceLastPump.start();
 }
+
+} // namespace tessaline

@@ -1,5 +1,7 @@
 #include "wildcardpattern.h"
 
+namespace tessaline {
+
 WildcardPattern::WildcardPattern(const QString& pattern)
     : m_folded(pattern.toCaseFolded())
     , m_matchesEverything(pattern == QLatin1String("*") || pattern == QLatin1String("*.*"))
@@ -41,3 +43,5 @@ bool WildcardPattern::matchesFolded(QStringView pattern, QStringView name)
         ++p;
     return p == pattern.size();
 }
+
+} // namespace tessaline

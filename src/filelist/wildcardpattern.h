@@ -3,6 +3,8 @@
 // Qt
 #include <QString>
 
+namespace tessaline {
+
 // A file-name wildcard ("*" any run of characters, "?" any one character) matched without regard
 // to case, the way the folder listing of the original file system matches it: a pattern ending in
 // ".*" also takes names without that dot, so "*.*" matches every name.
@@ -19,3 +21,5 @@ private:
     QString m_folded;
     bool m_matchesEverything = false;
 };
+
+} // namespace tessaline

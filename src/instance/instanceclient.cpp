@@ -9,6 +9,8 @@
 #include "instanceprotocol.h"
 #include "instancesocket.h"
 
+namespace tessaline {
+
 std::optional<QStringList> HandToRunningWindow(const QString& socketPath, const QStringList& paths, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
@@ -25,3 +27,5 @@ std::optional<QStringList> HandToRunningWindow(const QString& socketPath, const 
     }
     return std::nullopt;
 }
+
+} // namespace tessaline

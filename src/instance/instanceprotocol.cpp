@@ -4,6 +4,8 @@
 #include <QDataStream>
 #include <QIODevice>
 
+namespace tessaline {
+
 namespace {
 // Tells a message of this program, in this form, from anything else that writes to the socket.
 constexpr quint32 kOpenRequest = 0x54534c31;
@@ -59,3 +61,5 @@ std::optional<OpenReply> ReadOpenReply(QDataStream& stream)
         return std::nullopt;
     return reply;
 }
+
+} // namespace tessaline

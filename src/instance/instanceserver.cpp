@@ -9,6 +9,8 @@
 #include "instanceprotocol.h"
 #include "instancesocket.h"
 
+namespace tessaline {
+
 namespace {
 constexpr int kLivenessTimeoutMs = 1000;
 }
@@ -73,3 +75,5 @@ void InstanceServer::answer(QLocalSocket* socket)
     asker->write(EncodeOpenReply({listed.has_value(), listed.value_or(QStringList())}));
     asker->flush();
 }
+
+} // namespace tessaline

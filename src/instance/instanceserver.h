@@ -11,6 +11,8 @@
 
 class QLocalSocket;
 
+namespace tessaline {
+
 // The running window's end of the socket: takes the paths of later starts of the same user and
 // hands them to the window, then answers with the window's list.
 class InstanceServer : public QObject
@@ -37,3 +39,5 @@ private:
     OpenHandler m_handler;
     QLocalServer m_server;
 };
+
+} // namespace tessaline

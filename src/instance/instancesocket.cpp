@@ -14,6 +14,8 @@
 // Local
 #include "join/joinenvironment.h"
 
+namespace tessaline {
+
 namespace {
 bool IsPrivateFolder(const QByteArray& folder)
 {
@@ -61,3 +63,5 @@ std::unique_ptr<QLocalSocket> ConnectToWindow(const QString& socketPath, int tim
         return nullptr;
     return socket;
 }
+
+} // namespace tessaline

@@ -9,6 +9,8 @@
 class QLocalSocket;
 class QProcessEnvironment;
 
+namespace tessaline {
+
 // The socket on which a running window takes files from later starts. It lives in a folder that
 // is the user's alone (mode 0700): $XDG_RUNTIME_DIR/tessaline, or without that variable the
 // per-user temporary folder. The folder is made when missing; "" when it cannot be made or is not
@@ -21,3 +23,5 @@ bool PeerIsThisUser(qintptr socketDescriptor);
 // A connection to the window listening at socketPath; nothing when no window of this user
 // listens there (no socket, a stale one, or one that another user made).
 std::unique_ptr<QLocalSocket> ConnectToWindow(const QString& socketPath, int timeoutMs);
+
+} // namespace tessaline

@@ -23,6 +23,8 @@
 #include "toolcommand.h"
 #include "toolrunner.h"
 
+namespace tessaline {
+
 namespace {
 const QString kToolName = QStringLiteral("convert");
 // The tool's configuration, and the profile its command converts every picture to.
@@ -228,3 +230,5 @@ bool IsTrustedToolFile(const QString& path, QString* reason)
         return true;
     return false;
 }
+
+} // namespace tessaline

@@ -13,6 +13,8 @@
 #include "joinenvironment.h"
 #include "leftovers.h"
 
+namespace tessaline {
+
 class GuardedSteps;
 
 // The image tool and its configuration, written for each job into a fresh folder of the job's own
@@ -67,3 +69,5 @@ void WriteBytesToFile(const QByteArray& bytes, const QString& path, bool executa
 // True when the file is a regular file (not a link) owned by this user and writable by nobody else;
 // otherwise false with the reason in *reason.
 bool IsTrustedToolFile(const QString& path, QString* reason);
+
+} // namespace tessaline

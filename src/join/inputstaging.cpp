@@ -9,6 +9,8 @@
 #include "common/guardedsteps.h"
 #include "common/paths.h"
 
+namespace tessaline {
+
 namespace {
 // Keeps the extension when it is plain, so the tool still takes it as a hint.
 QString PlainSuffix(const QString& path)
@@ -43,3 +45,5 @@ QString InputStaging::withOriginalNames(QString toolText) const
         toolText.replace(link->first, link->second);
     return toolText;
 }
+
+} // namespace tessaline

@@ -5,6 +5,8 @@
 #include <QPair>
 #include <QString>
 
+namespace tessaline {
+
 // Every input reaches the image tool as a link with a plain name in the job's own folder. The tool
 // reads a name holding "*", "?", "[" or "{" as a pattern, a name with ":" as a format prefix, and
 // "name[0]" as the file of that very name when one exists; a plain name in a folder that only the
@@ -23,3 +25,5 @@ private:
     QString m_folder;
     QList<QPair<QString, QString>> m_links; // link, original
 };
+
+} // namespace tessaline

@@ -6,6 +6,8 @@
 // Qt
 #include <QDir>
 
+namespace tessaline {
+
 namespace {
 // Any other variable could change what the tool reads or runs (XDG_CONFIG_HOME, MAGICK_*,
 // LD_PRELOAD), so the tool gets these and nothing else of ours.
@@ -47,3 +49,5 @@ QString PrivateTemporaryFolder(const QString& systemTemp)
 {
     return QDir::cleanPath(systemTemp) + QStringLiteral("/tessaline-") + QString::number(::getuid());
 }
+
+} // namespace tessaline

@@ -10,6 +10,8 @@
 // Local
 #include "machinecapacity.h"
 
+namespace tessaline {
+
 // What the join engine takes from the program's environment: read once at start-up and handed
 // down as a value, so nothing deeper reads a variable and tests pass their own values.
 struct JoinEnvironment
@@ -40,3 +42,5 @@ struct JoinEnvironment
 
 // The per-user temporary folder inside the given system temporary folder.
 QString PrivateTemporaryFolder(const QString& systemTemp);
+
+} // namespace tessaline

@@ -30,6 +30,8 @@
 #include "progressdisplay.h"
 #include "toolrunner.h"
 
+namespace tessaline {
+
 namespace {
 const QString kOutputName = QStringLiteral("joined.jpg");
 
@@ -279,3 +281,5 @@ JoinOutcome JoinJob::runPlan(const JoinPlan& plan, const InputStaging& staging, 
     result.errorText = staging.withOriginalNames(result.errorText).replace(pending->path(), plan.outputPath);
     return JoinOutcome::failed(FailureText(result));
 }
+
+} // namespace tessaline

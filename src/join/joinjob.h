@@ -13,6 +13,8 @@
 #include "joinoutcome.h"
 #include "joinplan.h"
 
+namespace tessaline {
+
 class BusyState;
 class Dialogs;
 class GuardedSteps;
@@ -95,3 +97,5 @@ private:
     // The running tool, which stop() ends.
     const ToolRunner* m_runner = nullptr;
 };
+
+} // namespace tessaline

@@ -3,6 +3,8 @@
 // Qt
 #include <QString>
 
+namespace tessaline {
+
 enum class Orientation { Horizontal, Vertical };
 enum class QualityMode { Fixed, SmartDetect };
 enum class OutputMode { ThisFolder, FolderOfFirstFile };
@@ -22,3 +24,5 @@ struct JoinOptions
     OutputMode outputMode = OutputMode::ThisFolder;
     QString outputFolder;
 };
+
+} // namespace tessaline

@@ -5,6 +5,8 @@
 #include "common/dialogs.h"
 #include "common/guardedsteps.h"
 
+namespace tessaline {
+
 JoinOutcome JoinOutcome::refused(QString message, int reportStep)
 {
     JoinOutcome outcome;
@@ -75,3 +77,5 @@ void ShowJoinOutcome(GuardedSteps& steps, Dialogs& dialogs, Desktop& desktop, co
         }
     });
 }
+
+} // namespace tessaline

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace tessaline {
+
 class Desktop;
 class Dialogs;
 class GuardedSteps;
@@ -42,3 +44,5 @@ QString SavedBoxText(const QString& message, const QString& savedFile);
 // Shows the outcome's message in a box, at its numbered step of the operation. The box of a
 // written picture names it and offers to open it or show it in its folder, which desktop does.
 void ShowJoinOutcome(GuardedSteps& steps, Dialogs& dialogs, Desktop& desktop, const JoinOutcome& outcome);
+
+} // namespace tessaline

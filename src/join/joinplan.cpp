@@ -12,6 +12,8 @@
 #include "picturemeasure.h"
 #include "reducedread.h"
 
+namespace tessaline {
+
 namespace {
 // Each picture is reduced on its own, so each side is rounded on its own.
 QSize PlacedSize(const MeasuredInput& input, const JoinOptions& options)
@@ -114,3 +116,5 @@ JoinPlan PlanJoin(const QList<MeasuredInput>& inputs, const JoinOptions& options
     AddCommand(plan, toolArguments);
     return plan;
 }
+
+} // namespace tessaline

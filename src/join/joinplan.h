@@ -11,6 +11,8 @@
 #include "joinoptions.h"
 #include "toolcommand.h"
 
+namespace tessaline {
+
 // One listed file as a join measured it, from its header alone.
 struct MeasuredInput
 {
@@ -51,3 +53,5 @@ struct JoinPlan
 // given (see InputStaging), else through its path.
 JoinPlan PlanJoin(const QList<MeasuredInput>& inputs, const JoinOptions& options, int quality, const QString& outputPath,
                   const QString& toolPath, const QStringList& toolArguments = {});
+
+} // namespace tessaline

@@ -10,6 +10,8 @@
 #include "joinrefusals.h"
 #include "pendingoutput.h"
 
+namespace tessaline {
+
 namespace {
 std::optional<JoinOutcome> RefusalBeforeMeasuring(const JoinRequest& request)
 {
@@ -60,3 +62,5 @@ JoinPreview PreviewJoin(const JoinRequest& request, const QString& toolPath)
         preview.refusal = JoinOutcome::refused(refusal);
     return preview;
 }
+
+} // namespace tessaline

@@ -8,6 +8,8 @@
 #include "joinoutcome.h"
 #include "joinplan.h"
 
+namespace tessaline {
+
 // A join worked out without running the tool or writing anything: the plan with its inputs in
 // join order, the joined size and the quality, or the refusal the job would give instead.
 struct JoinPreview
@@ -19,3 +21,5 @@ struct JoinPreview
 // Measures the request's files as the job does and plans the join; toolPath only names the tool in
 // the plan's command.
 JoinPreview PreviewJoin(const JoinRequest& request, const QString& toolPath);
+
+} // namespace tessaline

@@ -6,6 +6,8 @@
 // Local
 #include "picturemeasure.h"
 
+namespace tessaline {
+
 int QualityAfter(int qualitySoFar, const JoinOptions& options, const MeasuredInput& input)
 {
     if (options.qualityMode == QualityMode::Fixed || !input.storedSize.isValid())
@@ -14,3 +16,5 @@ int QualityAfter(int qualitySoFar, const JoinOptions& options, const MeasuredInp
     surface.hold(input.storedSize);
     return std::max(qualitySoFar, EstimateJpegQuality(surface, input.path));
 }
+
+} // namespace tessaline

@@ -13,6 +13,8 @@
 #include "joinjob.h"
 #include "pendingoutput.h"
 
+namespace tessaline {
+
 QString NonRegularEntriesRefusal(const QStringList& files)
 {
     QStringList refused;
@@ -74,3 +76,5 @@ QString NotPicturesRefusal(const QList<MeasuredInput>& inputs)
     refused.removeDuplicates();
     return kCouldNotJoin + QStringLiteral("These files are not pictures:\r\n") + refused.join(QStringLiteral("\r\n"));
 }
+
+} // namespace tessaline

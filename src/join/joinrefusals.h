@@ -8,6 +8,8 @@
 // Local
 #include "joinplan.h"
 
+namespace tessaline {
+
 // The reasons a join is refused before the tool runs, worded once for the job, the window and the
 // command line. Each returns "" when there is nothing to refuse.
 
@@ -26,3 +28,5 @@ QString NotPicturesRefusal(const QList<MeasuredInput>& inputs);
 QString SizeRefusal(QSize joined);
 // An exact output name that is taken already: the join never replaces a file.
 QString TakenOutputRefusal(const QString& outputPath);
+
+} // namespace tessaline

@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QFile>
 
+namespace tessaline {
+
 namespace {
 // libjpeg's standard tables (the JPEG standard's Annex K), natural order.
 constexpr std::array<int, 64> kStandardLuma = {
@@ -273,3 +275,5 @@ std::optional<int> QualityFromQuantTables(const QString& path)
         return std::nullopt;
     return QualityFromQuantTables(ReadJpegQuantTables(file));
 }
+
+} // namespace tessaline

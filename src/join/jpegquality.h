@@ -10,6 +10,8 @@
 class QIODevice;
 class QString;
 
+namespace tessaline {
+
 // One quantisation table of a JPEG header, in natural (row by row) order.
 struct QuantTable
 {
@@ -47,3 +49,5 @@ std::optional<int> QualityFromQuantTables(const JpegQuantTables& tables);
 
 // The same for a file; none when it cannot be opened or holds no quantisation tables.
 std::optional<int> QualityFromQuantTables(const QString& path);
+
+} // namespace tessaline

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+namespace tessaline {
+
 namespace {
 bool SameEntry(const struct stat& a, const struct stat& b)
 {
@@ -98,3 +100,5 @@ void RemoveLeftovers(const QString& folder, const QRegularExpression& name)
         ::close(descriptor);
     }
 }
+
+} // namespace tessaline

@@ -5,6 +5,8 @@
 
 class QRegularExpression;
 
+namespace tessaline {
+
 // A lock on a file or folder that a running join writes, held until the join is over. A program
 // that is killed loses its locks with it, which tells what it left behind from what another
 // running window is writing.
@@ -30,3 +32,5 @@ private:
 // Removes what killed joins left in folder: the entries whose whole name matches, that belong to
 // this user and that no running join holds a lock on. Failures are ignored.
 void RemoveLeftovers(const QString& folder, const QRegularExpression& name);
+
+} // namespace tessaline

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+namespace tessaline {
+
 namespace {
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr qint64 kUnlimited = std::numeric_limits<qint64>::max();
@@ -111,3 +113,5 @@ MachineCapacity ReadMachineCapacity(const QString& folder, const QString& system
     const qint64 available = std::min(FieldOf(meminfo, "MemAvailable", 1024, 0), LeftInCgroups(systemRoot));
     return {MemoryAfterMargin(available), FreeSpaceOf(folder)};
 }
+
+} // namespace tessaline

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+namespace tessaline {
+
 // What the machine can give one join now: memory for the image tool's pixels, and room in the job's
 // folder for the pixels that do not fit in memory.
 struct MachineCapacity
@@ -20,3 +22,5 @@ MachineCapacity ReadMachineCapacity(const QString& folder, const QString& system
 
 // What is left of available memory once the margin is taken off.
 qint64 MemoryAfterMargin(qint64 availableBytes);
+
+} // namespace tessaline

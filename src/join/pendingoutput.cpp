@@ -22,6 +22,8 @@
 #include "common/paths.h"
 #include "common/systemmessage.h"
 
+namespace tessaline {
+
 namespace {
 // When an append fails the tool writes each input as a numbered piece: name-0.jpg, name-1.jpg.
 QSet<QString> NumberedPiecesOf(const QString& outputPath)
@@ -164,3 +166,5 @@ QString NextOutputCandidate(const QString& path, int counter)
 {
     return StripExtension(path) + QString::number(counter) + QStringLiteral(".jpg");
 }
+
+} // namespace tessaline

@@ -7,6 +7,8 @@
 // Local
 #include "leftovers.h"
 
+namespace tessaline {
+
 // The file the image tool writes the joined picture to: a new name of our own in the output folder,
 // made with O_EXCL so that it can be no file of the user's. Only a finished picture is moved to a
 // free "joined" name, by a rename that never replaces anything; otherwise the file and every piece
@@ -46,3 +48,5 @@ private:
 bool EntryExists(const QString& path);
 // The next candidate of the output name sequence: the name without its extension + counter + ".jpg".
 QString NextOutputCandidate(const QString& path, int counter);
+
+} // namespace tessaline

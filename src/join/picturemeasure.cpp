@@ -12,6 +12,8 @@
 #include "common/guardedsteps.h"
 #include "join/jpegquality.h"
 
+namespace tessaline {
+
 bool LoadPictureInto(PictureSurface& surface, const QString& path)
 {
     surface.clear();
@@ -51,3 +53,5 @@ int QualityFromCompression(double width, double height, qint64 fileLength)
         return 1;
     return quality > 100 ? 100 : quality;
 }
+
+} // namespace tessaline

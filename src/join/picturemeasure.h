@@ -5,6 +5,8 @@
 
 class QString;
 
+namespace tessaline {
+
 // The scratch surface that holds the pixel size of the last picture loaded into it.
 class PictureSurface
 {
@@ -30,3 +32,5 @@ int EstimateJpegQuality(const PictureSurface& surface, const QString& path);
 // The estimate itself: 101 minus the compression ratio, rounded half to even, clamped to 1..100.
 // Throws StepFailure for an empty file or a figure outside the 16-bit range.
 int QualityFromCompression(double width, double height, qint64 fileLength);
+
+} // namespace tessaline

@@ -2,6 +2,8 @@
 
 class QString;
 
+namespace tessaline {
+
 // The progress bar with its text, as the join job and the tool runner drive it. Values above the
 // bar's range are kept as they are (the bar shows them full).
 class ProgressDisplay
@@ -13,3 +15,5 @@ public:
     virtual QString text() const = 0;
     virtual void setText(const QString& text) = 0;
 };
+
+} // namespace tessaline

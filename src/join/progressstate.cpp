@@ -3,6 +3,8 @@
 // Local
 #include "common/rounding.h"
 
+namespace tessaline {
+
 void ProgressState::setValue(double value)
 {
     m_value = RoundHalfToEven(value);
@@ -14,3 +16,5 @@ void ProgressState::setText(const QString& text)
     m_text = text;
     emit changed();
 }
+
+} // namespace tessaline

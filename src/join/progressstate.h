@@ -7,6 +7,8 @@
 // Local
 #include "progressdisplay.h"
 
+namespace tessaline {
+
 // The progress of the running join as a value: the job and the tool runner write it, and whoever
 // shows it (the window's bar) follows changed(). Values above 100 are kept as they are.
 class ProgressState : public QObject, public ProgressDisplay
@@ -26,3 +28,5 @@ private:
     int m_value = 0;
     QString m_text = QStringLiteral("Progress Bar");
 };
+
+} // namespace tessaline

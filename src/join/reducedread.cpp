@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace tessaline {
+
 namespace {
 // libjpeg decodes at eighths: a request for 1/divisor gets the smallest scale eighths/8 that is at
 // least 1/divisor, each side rounded up. Smallest scale first; 1 (the whole picture) is left out.
@@ -54,3 +56,5 @@ ReducedRead PlanReducedRead(QSize storedSize, bool turned, int percent)
     }
     return {reduced, QSize(), false};
 }
+
+} // namespace tessaline

@@ -3,6 +3,8 @@
 // Qt
 #include <QSize>
 
+namespace tessaline {
+
 // How the image tool reads one JPEG picture of a reduced join. Reducing by a percentage gives each
 // upright side its own rounded size; libjpeg can decode at 1/8, 1/4, 3/8 or 1/2 of the stored size
 // straight from the compressed data, so the tool is told the smallest of those scales that still
@@ -24,3 +26,5 @@ ReducedRead PlanReducedRead(QSize storedSize, bool turned, int percent);
 
 // The length a side gets from the tool's "-resize percent%": rounded half up, as the tool does.
 int ReducedSide(int side, int percent);
+
+} // namespace tessaline

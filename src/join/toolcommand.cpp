@@ -6,6 +6,8 @@
 // Local
 #include "reducedread.h"
 
+namespace tessaline {
+
 namespace {
 const QChar kQuote = QLatin1Char('"');
 
@@ -133,3 +135,5 @@ QString ToolOutputArgument(const QString& path)
     QString argument = path;
     return argument.replace(QLatin1Char('%'), QStringLiteral("%%"));
 }
+
+} // namespace tessaline

@@ -7,6 +7,8 @@
 // Local
 #include "joinoptions.h"
 
+namespace tessaline {
+
 struct ReducedRead;
 
 // One run of the image tool: the program with its argument list, and the same command as one
@@ -75,3 +77,5 @@ inline constexpr char kSrgbProfileName[] = "srgb.icc";
 
 // The argument that makes the tool write exactly this path.
 QString ToolOutputArgument(const QString& path);
+
+} // namespace tessaline

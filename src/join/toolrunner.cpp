@@ -23,6 +23,8 @@
 #include "progressdisplay.h"
 #include "toolcommand.h"
 
+namespace tessaline {
+
 namespace {
 constexpr int kCyclesBeforeCounting = 50;
 constexpr int kCyclesPerValueStep = 150;
@@ -149,3 +151,5 @@ ToolRunResult ToolRunner::RunToolAndWait(const ToolCommand& command, ProgressDis
     return {crashed ? -1 : tool.exitCode(), crashed, killedBySystem,
             QString::fromLocal8Bit(tool.readAllStandardError()).trimmed()};
 }
+
+} // namespace tessaline

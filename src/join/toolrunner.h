@@ -4,8 +4,11 @@
 #include <QProcessEnvironment>
 #include <QString>
 
-class ProgressDisplay;
 class QProcess;
+
+namespace tessaline {
+
+class ProgressDisplay;
 class ToolCommand;
 
 // How one run of the image tool ended.
@@ -53,3 +56,5 @@ private:
 // home, a configuration path and temporary folders all in jobFolder, so that it reads our
 // configuration and nothing that could undo it.
 QProcessEnvironment ToolEnvironment(const QProcessEnvironment& passed, const QString& jobFolder);
+
+} // namespace tessaline

@@ -8,6 +8,8 @@
 #include "common/desktop.h"
 #include "common/randomsource.h"
 
+namespace tessaline {
+
 namespace {
 constexpr int kLuckyDraw = 7;
 }
@@ -22,3 +24,5 @@ void OpenHomePageByChance(RandomSource& random, Desktop& desktop, const QString&
     if (random.between(1, 100) == kLuckyDraw)
         desktop.openAddress(address);
 }
+
+} // namespace tessaline

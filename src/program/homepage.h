@@ -1,7 +1,10 @@
 #pragma once
 
-class Desktop;
 class QString;
+
+namespace tessaline {
+
+class Desktop;
 class RandomSource;
 
 // Tessaline's own page, installed beside the executable.
@@ -13,3 +16,5 @@ QString HomePageAddress(const QString& programFolder);
 // One start in a hundred shows the program's page in the browser; the program does not wait for
 // it.
 void OpenHomePageByChance(RandomSource& random, Desktop& desktop, const QString& address);
+
+} // namespace tessaline

@@ -6,6 +6,8 @@
 // Local
 #include "common/guardedsteps.h"
 
+namespace tessaline {
+
 ProgramCore::ProgramCore(Dialogs& dialogs, Desktop& desktop, JoinEnvironment joinEnvironment, QString folder)
     : programFolder(folder.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(folder))
     , settings(dialogs)
@@ -14,3 +16,5 @@ ProgramCore::ProgramCore(Dialogs& dialogs, Desktop& desktop, JoinEnvironment joi
     , samples(programFolder, settings, dialogs, desktop)
 {
 }
+
+} // namespace tessaline

@@ -11,6 +11,8 @@
 #include "program/samplefiles.h"
 #include "program/settingsstore.h"
 
+namespace tessaline {
+
 class Desktop;
 class Dialogs;
 
@@ -30,3 +32,5 @@ struct ProgramCore
     JoinJob join;
     SampleFiles samples;
 };
+
+} // namespace tessaline

@@ -12,6 +12,8 @@
 #include "filelist/filelisting.h"
 #include "settingsstore.h"
 
+namespace tessaline {
+
 namespace {
 const QString kFolderQuestion = QStringLiteral(
     "Would you like this software to open the folder where these sample files are stored (so that you can view them "
@@ -65,3 +67,5 @@ void SampleFiles::LoadSampleFiles(FileList& list)
                                              "found.\r\rThe sample pictures are in %1")
                                   .arg(folder()));
 }
+
+} // namespace tessaline

@@ -3,6 +3,8 @@
 // Qt
 #include <QString>
 
+namespace tessaline {
+
 class Desktop;
 class Dialogs;
 class FileList;
@@ -35,3 +37,5 @@ private:
     Dialogs& m_dialogs;
     Desktop& m_desktop;
 };
+
+} // namespace tessaline

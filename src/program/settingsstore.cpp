@@ -20,6 +20,8 @@
 #include "common/guardedsteps.h"
 #include "common/paths.h"
 
+namespace tessaline {
+
 namespace {
 const QString kApplication = QStringLiteral("Kestrova");
 
@@ -282,3 +284,5 @@ void SettingsStore::writeNumber(const StoredSetting& setting, int number)
 {
     writeText(setting.name(), QString::number(number));
 }
+
+} // namespace tessaline

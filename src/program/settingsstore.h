@@ -11,6 +11,8 @@
 #include <QMap>
 #include <QString>
 
+namespace tessaline {
+
 class Dialogs;
 
 // How a stored text is read back.
@@ -131,3 +133,5 @@ private:
     // Writes that did not reach the disk: reads answer with them, and every write retries them.
     QMap<QString, QString> m_unsaved;
 };
+
+} // namespace tessaline

@@ -31,6 +31,8 @@
 #include "support/scriptedrandom.h"
 #include "support/testpictures.h"
 
+using namespace tessaline;
+
 namespace {
 // One row's folders and pictures, and what it does to the tool and the output folder.
 struct Scene

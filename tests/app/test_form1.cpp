@@ -35,6 +35,8 @@
 #include "support/scriptedrandom.h"
 #include "support/testpictures.h"
 
+using namespace tessaline;
+
 namespace {
 // A 32 x 32 cursor file with its hot spot at (hotX, hotY): one 32-bit picture and its mask.
 QByteArray CursorFileBytes(int hotX, int hotY)

@@ -10,6 +10,8 @@
 // Local
 #include "common/scramble.h"
 
+using namespace tessaline;
+
 namespace {
 // Runs a program to its end; its exit code, or -1 when it did not start or end in time.
 int Run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,

@@ -32,6 +32,8 @@
 #include "support/recordingdialogs.h"
 #include "support/scriptedrandom.h"
 
+using namespace tessaline;
+
 namespace {
 QStringList ListTexts(EditableList& list)
 {

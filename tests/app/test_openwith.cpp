@@ -19,6 +19,8 @@
 #include "support/programrun.h"
 #include "support/testpictures.h"
 
+using namespace tessaline;
+
 namespace {
 const QString kProgram = QStringLiteral(TESSALINE_EXECUTABLE);
 constexpr int kQueryTimeoutMs = 2000;

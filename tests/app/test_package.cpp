@@ -7,6 +7,8 @@
 #include "support/programrun.h"
 #include "support/testpictures.h"
 
+using namespace tessaline;
+
 namespace {
 QString Text(const ProgramRun& run)
 {

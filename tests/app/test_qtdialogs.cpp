@@ -8,6 +8,8 @@
 #include "app/qtdialogs.h"
 #include "filelist/openanswer.h"
 
+using namespace tessaline;
+
 class TestQtDialogs : public QObject
 {
     Q_OBJECT

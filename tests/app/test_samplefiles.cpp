@@ -12,6 +12,8 @@
 #include "support/programfolder.h"
 #include "support/recordingdialogs.h"
 
+using namespace tessaline;
+
 namespace {
 const QString kQuestion = QStringLiteral(
     "Would you like this software to open the folder where these sample files are stored (so that you can view them "

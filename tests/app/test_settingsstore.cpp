@@ -15,6 +15,8 @@
 #include "support/engineuser.h"
 #include "support/recordingdialogs.h"
 
+using namespace tessaline;
+
 namespace {
 // What a child process found wrong, or "" when each check held.
 QString Expect(bool holds, const QString& what)

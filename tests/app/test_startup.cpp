@@ -34,6 +34,8 @@
 #include "support/scriptedrandom.h"
 #include "support/testpictures.h"
 
+using namespace tessaline;
+
 namespace {
 const QString kCloseDuringJoin = QStringLiteral("--close-during-join");
 const QString kCloseWhileBusy = QStringLiteral("--close-while-busy");

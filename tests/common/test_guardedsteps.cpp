@@ -5,6 +5,8 @@
 #include "common/guardedsteps.h"
 #include "support/recordingdialogs.h"
 
+using namespace tessaline;
+
 class TestGuardedSteps : public QObject
 {
     Q_OBJECT

@@ -7,6 +7,8 @@
 #include "common/apptitle.h"
 #include "common/paths.h"
 
+using namespace tessaline;
+
 class TestPaths : public QObject
 {
     Q_OBJECT

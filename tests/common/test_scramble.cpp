@@ -5,6 +5,8 @@
 #include "common/guardedsteps.h"
 #include "common/scramble.h"
 
+using namespace tessaline;
+
 class TestScramble : public QObject
 {
     Q_OBJECT

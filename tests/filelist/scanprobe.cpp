@@ -17,6 +17,8 @@
 #include "support/joinfakes.h"
 #include "support/recordingdialogs.h"
 
+using namespace tessaline;
+
 namespace {
 void Print(const char* kind, QString text)
 {

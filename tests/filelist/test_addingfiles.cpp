@@ -22,6 +22,8 @@
 #include "support/joinfakes.h"
 #include "support/recordingdialogs.h"
 
+using namespace tessaline;
+
 namespace {
 QStringList Texts(const FileList& files)
 {

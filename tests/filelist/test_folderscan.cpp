@@ -23,6 +23,8 @@
 #include "support/engineuser.h"
 #include "support/recordingdialogs.h"
 
+using namespace tessaline;
+
 namespace {
 // Runs the scan probe (see scanprobe.cpp), as an unprivileged user when asked, and returns its
 // output lines.

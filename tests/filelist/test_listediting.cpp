@@ -13,6 +13,8 @@
 #include "support/plaineditablelist.h"
 #include "support/recordingdialogs.h"
 
+using namespace tessaline;
+
 namespace {
 const QString kLocation = OperationLocation(QStringLiteral("Form1"), QStringLiteral("PushButton3_Click"));
 // The step numbers the error boxes report, and the location named in the first of them.

@@ -17,6 +17,8 @@
 #include "support/engineuser.h"
 #include "support/recordingdialogs.h"
 
+using namespace tessaline;
+
 class TestImageTool : public QObject
 {
     Q_OBJECT

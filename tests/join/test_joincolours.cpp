@@ -8,6 +8,8 @@
 #include "support/joinrig.h"
 #include "support/picturecompare.h"
 
+using namespace tessaline;
+
 Q_DECLARE_METATYPE(ColourStoring)
 
 namespace {

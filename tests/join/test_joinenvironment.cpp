@@ -7,6 +7,8 @@
 // Local
 #include "join/joinenvironment.h"
 
+using namespace tessaline;
+
 class TestJoinEnvironment : public QObject
 {
     Q_OBJECT

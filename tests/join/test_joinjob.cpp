@@ -29,6 +29,8 @@
 #include "support/recordingdialogs.h"
 #include "support/testpictures.h"
 
+using namespace tessaline;
+
 namespace {
 // Writes a few bytes to the output, the last argument.
 const QByteArray kTouchOutput = "for last; do :; done; echo picture > \"$last\"";

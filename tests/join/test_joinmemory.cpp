@@ -10,6 +10,8 @@
 #include "support/joinrig.h"
 #include "support/testpictures.h"
 
+using namespace tessaline;
+
 namespace {
 constexpr qint64 kMiB = 1024 * 1024;
 

@@ -8,6 +8,8 @@
 #include "support/joinrig.h"
 #include "support/testpictures.h"
 
+using namespace tessaline;
+
 namespace {
 struct Picture
 {

@@ -20,6 +20,8 @@
 #include "support/folderprocesses.h"
 #include "support/testpictures.h"
 
+using namespace tessaline;
+
 namespace {
 const QString kJoinInChild = QStringLiteral("--join-in-child");
 

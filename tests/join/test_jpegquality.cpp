@@ -17,6 +17,8 @@
 #include "support/qualitypictures.h"
 #include "support/testpictures.h"
 
+using namespace tessaline;
+
 Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {

@@ -8,6 +8,8 @@
 #include "join/picturemeasure.h"
 #include "support/testpictures.h"
 
+using namespace tessaline;
+
 class TestPictureMeasure : public QObject
 {
     Q_OBJECT

@@ -13,6 +13,8 @@
 #include "support/picturecompare.h"
 #include "support/testpictures.h"
 
+using namespace tessaline;
+
 namespace {
 // The size the image tool decodes a JPEG at when given this size hint.
 QSize DecodedSize(const QString& jpeg, QSize hint)

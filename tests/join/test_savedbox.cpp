@@ -7,6 +7,8 @@
 #include "support/joinrig.h"
 #include "support/testpictures.h"
 
+using namespace tessaline;
+
 // The box after a written picture names the file, and its "Open" and "Show in Folder" reach the
 // desktop with that file.
 class TestSavedBox : public QObject

@@ -5,6 +5,8 @@
 #include "join/reducedread.h"
 #include "join/toolcommand.h"
 
+using namespace tessaline;
+
 class TestToolCommand : public QObject
 {
     Q_OBJECT

@@ -14,6 +14,8 @@
 #include "support/enginefixtures.h"
 #include "support/joinfakes.h"
 
+using namespace tessaline;
+
 namespace {
 // A progress bar that creates a file once its text reaches a mark, so a fake tool that waits for
 // that file ends after an exact number of wait cycles, however fast the cycles run.

@@ -16,6 +16,8 @@
 // Local
 #include "common/systemmessage.h"
 
+namespace tessaline {
+
 FolderSnapshot SnapshotOf(const QString& folder)
 {
     FolderSnapshot snapshot;
@@ -59,3 +61,5 @@ void ReadOnlyFolder::release()
         ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
     m_mounted = false;
 }
+
+} // namespace tessaline

@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QString>
 
+namespace tessaline {
+
 // Every entry under a folder, sub-folders included, by its path inside the folder: a file with its
 // bytes, a folder as "<folder>", a link as "-> target" (never followed). Two equal snapshots mean
 // nothing in the folder was added, removed or changed.
@@ -28,3 +30,5 @@ private:
     QString m_folder;
     bool m_mounted = false;
 };
+
+} // namespace tessaline

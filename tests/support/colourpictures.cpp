@@ -11,6 +11,8 @@
 // Local
 #include "join/joinenvironment.h"
 
+namespace tessaline {
+
 namespace {
 const QString kSrgbProfile = QStringLiteral(TESSALINE_TEST_SRGB_PROFILE);
 const QColor kHidden(0, 200, 0);
@@ -172,3 +174,5 @@ int ColourComponentsOf(const QString& path)
         .trimmed()
         .toInt();
 }
+
+} // namespace tessaline

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace tessaline {
+
 // How a test picture stores its colours.
 enum class ColourStoring {
     Srgb,          // a JPEG without a profile
@@ -43,3 +45,5 @@ QStringList MetadataOf(const QString& path);
 
 // The number of colour components of a JPEG file, as exiftool reads its header.
 int ColourComponentsOf(const QString& path);
+
+} // namespace tessaline

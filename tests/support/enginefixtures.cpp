@@ -18,6 +18,8 @@
 // Local
 #include "common/systemmessage.h"
 
+namespace tessaline {
+
 JoinEnvironment JoinEnvironmentIn(const QString& temporaryFolder, int toolCycleMs)
 {
     JoinEnvironment environment;
@@ -116,3 +118,5 @@ QColor QuarterColour(const QString& picturePath, QRect rect, int quarter)
     const int y = rect.y() + rect.height() / 4 + (quarter / 2) * rect.height() / 2;
     return picture.pixelColor(x, y);
 }
+
+} // namespace tessaline

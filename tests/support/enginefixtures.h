@@ -14,6 +14,8 @@
 // Local
 #include "join/joinenvironment.h"
 
+namespace tessaline {
+
 // A join environment whose jobs work in temporaryFolder (taken as TEMP would be) with the tool the
 // program was built with; a cycle of 0 ms lets long-run tests count cycles fast.
 JoinEnvironment JoinEnvironmentIn(const QString& temporaryFolder, int toolCycleMs = 0);
@@ -51,3 +53,5 @@ QString MakeCmykJpeg(const QString& path, QSize size, const QString& colourName)
 // The colour in the middle of the given quarter (0 top left, 1 top right, 2 bottom left, 3 bottom
 // right) of the part of a picture that lies within rect.
 QColor QuarterColour(const QString& picturePath, QRect rect, int quarter);
+
+} // namespace tessaline

@@ -17,6 +17,8 @@
 // Local
 #include "common/systemmessage.h"
 
+namespace tessaline {
+
 namespace {
 const char* const kUserName = "tessaline-engine-test";
 // The exit code of a child that could not become the user; it writes why instead of the answer.
@@ -118,3 +120,5 @@ QString RunInChildProcess(const std::function<QString()>& work)
 {
     return RunInChild([]() -> const char* { return nullptr; }, work);
 }
+
+} // namespace tessaline

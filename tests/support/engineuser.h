@@ -9,6 +9,8 @@
 // Qt
 #include <QString>
 
+namespace tessaline {
+
 // The tests' one unprivileged user, for what another user can do to us and what permissions stop;
 // CI runs as root, whom no permission stops. Created with useradd the first time; fails the
 // running test when it cannot be.
@@ -29,3 +31,5 @@ const char* BecomeUser(const EngineTestUser& user);
 QString RunAsEngineUser(const EngineTestUser& user, const std::function<QString()>& work);
 // The same in a child that stays this user: a second running copy of the program.
 QString RunInChildProcess(const std::function<QString()>& work);
+
+} // namespace tessaline

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace tessaline {
+
 namespace {
 // The folder's path with a closing separator, so "/tmp/a" does not take in "/tmp/ab".
 QString PathPrefix(const QString& folder)
@@ -58,3 +60,5 @@ void KillProcessesRunningFrom(const QString& folder)
         ::close(process);
     }
 }
+
+} // namespace tessaline

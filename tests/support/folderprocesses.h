@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+namespace tessaline {
+
 // The running processes whose executable file lies in folder or below it, as /proc/<pid>/exe
 // shows them; a file removed since still counts. A process that has ended but was not waited for
 // runs nothing and does not count.
@@ -16,3 +18,5 @@ QList<pid_t> ProcessesRunningFrom(const QString& folder);
 // some. Each is checked to run from the folder after a pidfd holds on to it, so the signal can
 // only reach the process that was checked.
 void KillProcessesRunningFrom(const QString& folder);
+
+} // namespace tessaline

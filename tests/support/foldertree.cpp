@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+namespace tessaline {
+
 void MakeFolderTree(const QString& root, const QStringList& relativePaths)
 {
     const QDir rootDir(root);
@@ -38,3 +40,5 @@ QStringList PathsBelow(const QString& root, const QStringList& relativePaths)
         paths << root + relative;
     return paths;
 }
+
+} // namespace tessaline

@@ -11,6 +11,8 @@
 #include "filelist/filelist.h"
 #include "join/progressdisplay.h"
 
+namespace tessaline {
+
 class ListOfPaths : public FileList
 {
 public:
@@ -65,3 +67,5 @@ public:
 private:
     PointerShape m_shape = PointerShape::Default;
 };
+
+} // namespace tessaline

@@ -17,6 +17,8 @@
 #include "support/joinfakes.h"
 #include "support/recordingdialogs.h"
 
+namespace tessaline {
+
 // Everything one join needs, with the temporary folder of the tool in a folder of its own.
 struct JoinRig
 {
@@ -79,3 +81,5 @@ struct JoinRig
     std::optional<JoinJob> madeJob;
     std::optional<JoinOutcome> outcome;
 };
+
+} // namespace tessaline

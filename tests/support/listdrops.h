@@ -9,6 +9,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+namespace tessaline {
+
 // Sends a drag that enters the list and drops there, as a file manager would; true when the list
 // took the drop.
 inline bool DropOnList(QTreeWidget* list, QMimeData& data)
@@ -35,3 +37,5 @@ inline bool DropPathsOnList(QTreeWidget* list, const QStringList& paths)
     data.setUrls(urls);
     return DropOnList(list, data);
 }
+
+} // namespace tessaline

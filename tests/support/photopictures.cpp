@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+namespace tessaline {
+
 QString MakePhotoJpeg(const QString& path, QSize size, int quality)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -42,3 +44,5 @@ QString MakePhotoJpeg(const QString& path, QSize size, int quality)
         QTest::qFail(qPrintable(QStringLiteral("cannot write ") + path), __FILE__, __LINE__);
     return path;
 }
+
+} // namespace tessaline

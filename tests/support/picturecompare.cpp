@@ -7,6 +7,8 @@
 // Qt
 #include <QImage>
 
+namespace tessaline {
+
 namespace {
 // The mean of the squared differences over the red, green and blue samples; -1 when the pictures
 // are missing or differ in size.
@@ -46,3 +48,5 @@ double RmseBetween(const QImage& a, const QImage& b)
     const double meanSquare = MeanSquareBetween(a, b);
     return meanSquare < 0 ? 1.0 : std::sqrt(meanSquare) / 255.0;
 }
+
+} // namespace tessaline

@@ -10,6 +10,8 @@
 // Local
 #include "filelist/editablelist.h"
 
+namespace tessaline {
+
 // An editable file list held in memory. The selection belongs to an entry, as in the window's
 // list control, so it follows its entry and is gone when the entry is removed (EditableList then
 // selects the next). Scrolling and focus requests are recorded.
@@ -75,3 +77,5 @@ private:
     EntryId m_lastId = 0;
     EntryId m_selected = 0;
 };
+
+} // namespace tessaline

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+namespace tessaline {
+
 // A temporary program folder, holding what start-up and the sample files look for beside the
 // executable. The name pattern lets a test put spaces or non-ASCII letters into its path.
 class ProgramFolder
@@ -36,3 +38,5 @@ public:
 private:
     QTemporaryDir m_folder;
 };
+
+} // namespace tessaline

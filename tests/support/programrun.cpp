@@ -3,6 +3,8 @@
 // Qt
 #include <QProcess>
 
+namespace tessaline {
+
 ProgramRun RunProgram(const QString& program, const QStringList& arguments, const QString& folder,
                       const QProcessEnvironment& environment, const QByteArray& input)
 {
@@ -31,3 +33,5 @@ QProcessEnvironment EnvironmentWithoutDisplay()
         environment.remove(QLatin1String(name));
     return environment;
 }
+
+} // namespace tessaline

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace tessaline {
+
 // One finished run of a program: its exit code (-1 when it did not start, crashed or did not end
 // within a minute) and what it wrote.
 struct ProgramRun
@@ -21,3 +23,5 @@ ProgramRun RunProgram(const QString& program, const QStringList& arguments, cons
 
 // The test's environment without a display: no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM.
 QProcessEnvironment EnvironmentWithoutDisplay();
+
+} // namespace tessaline

@@ -12,6 +12,8 @@
 #include <QRandomGenerator>
 #include <QTextStream>
 
+namespace tessaline {
+
 namespace {
 const QString kImageMagick = QStringLiteral("/usr/bin/convert-im6.q16");
 const QString kCjpeg = QStringLiteral("/usr/bin/cjpeg");
@@ -195,3 +197,5 @@ QString CopyWithoutQuantTables(const QString& jpegPath, const QString& copyPath)
         return {};
     return copyPath;
 }
+
+} // namespace tessaline

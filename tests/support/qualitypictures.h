@@ -10,6 +10,8 @@
 
 class QImage;
 
+namespace tessaline {
+
 // A JPEG that a real encoder wrote at a known quality.
 struct EncodedPicture
 {
@@ -34,3 +36,5 @@ QList<EncodedPicture> WriteEncodedPictures(const QString& folder, const QImage& 
 
 // A copy of a JPEG file without its DQT segments: the header still gives the picture's size.
 QString CopyWithoutQuantTables(const QString& jpegPath, const QString& copyPath);
+
+} // namespace tessaline

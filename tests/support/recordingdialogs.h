@@ -9,6 +9,8 @@
 #include "common/desktop.h"
 #include "common/dialogs.h"
 
+namespace tessaline {
+
 // Dialogs that record what would have been shown and answer from a script, so no test blocks on a
 // real modal box. An unscripted question is answered as a cancel would be.
 class RecordingDialogs : public Dialogs
@@ -79,3 +81,5 @@ public:
     QStringList openedFiles;
     QStringList shownInFolder;
 };
+
+} // namespace tessaline

@@ -7,6 +7,8 @@
 // Local
 #include "common/randomsource.h"
 
+namespace tessaline {
+
 // Draws the scripted numbers in turn, then always the lowest allowed one, and records each request.
 class ScriptedRandom : public RandomSource
 {
@@ -20,3 +22,5 @@ public:
     QList<int> draws;
     QList<QPair<int, int>> requests;
 };
+
+} // namespace tessaline

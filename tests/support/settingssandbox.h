@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace tessaline {
+
 // A private settings store, home and desktop folder for one test program. QSettings fixes the
 // config folder on first use, so the sandbox must exist before the application object.
 class SettingsSandbox
@@ -83,3 +85,5 @@ int RunSandboxedTest(int argc, char* argv[])
     TestClass test(sandbox);
     return QTest::qExec(&test, argc, argv);
 }
+
+} // namespace tessaline

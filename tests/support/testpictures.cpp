@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTest>
 
+namespace tessaline {
+
 QString MakeJpeg(const QString& path, QSize size, int quality)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -39,3 +41,5 @@ int ToolQualityOf(const QString& path)
     const int quality = identify.readAllStandardOutput().trimmed().toInt(&ok);
     return ok ? quality : -1;
 }
+
+} // namespace tessaline

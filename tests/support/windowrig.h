@@ -8,6 +8,8 @@
 #include "join/joinenvironment.h"
 #include "program/programcore.h"
 
+namespace tessaline {
+
 class Desktop;
 class Dialogs;
 class RandomSource;
@@ -26,3 +28,5 @@ struct WindowRig
     ProgramCore core;
     Form1 form;
 };
+
+} // namespace tessaline
