@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include "filelist/filedrop.h"
 #include "filelist/listediting.h"
 #include "join/joinjob.h"
+#include "join/joinplan.h"
 #include "listviewevents.h"
 #include "listviewfilelist.h"
 #include "optioncontrols.h"
@@ -233,6 +235,28 @@ void Form1::connectHandlers()
     onSelected(Option3, &Form1::Option3_Click);
     connect(Slider1, &QSlider::valueChanged, this, &Form1::Slider1_Change);
     connect(Slider2, &QSlider::valueChanged, this, &Form1::showReducedCaption);
+    // The pixel size follows the list, the orientation and the slider, measured a moment after
+    // the last change so that dragging the slider or filling the list measures once.
+    m_reducedSizeDelay = new QTimer(this);
+    m_reducedSizeDelay->setSingleShot(true);
+    m_reducedSizeDelay->setInterval(150);
+    connect(m_reducedSizeDelay, &QTimer::timeout, this, &Form1::measureReducedSize);
+    m_reducedSizeWatcher = new QFutureWatcher<QSize>(this);
+    connect(m_reducedSizeWatcher, &QFutureWatcher<QSize>::finished, this, [this] {
+        // A result that a later change has overtaken is dropped: its measuring is due again.
+        if (!m_reducedSizeDelay->isActive() && !m_reducedSizeWatcher->isCanceled()) {
+            m_reducedSize = m_reducedSizeWatcher->result();
+            showReducedCaption();
+        }
+    });
+    const auto remeasure = [this] { m_reducedSizeDelay->start(); };
+    connect(Slider2, &QSlider::valueChanged, this, remeasure);
+    connect(Option2, &QRadioButton::toggled, this, remeasure);
+    QAbstractItemModel* entries = ListView1->model();
+    connect(entries, &QAbstractItemModel::rowsInserted, this, remeasure);
+    connect(entries, &QAbstractItemModel::rowsRemoved, this, remeasure);
+    connect(entries, &QAbstractItemModel::dataChanged, this, remeasure);
+    connect(entries, &QAbstractItemModel::modelReset, this, remeasure);
     connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
     connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
     connect(PushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);
@@ -423,7 +447,19 @@ void Form1::showQualityCaption()
 
 void Form1::showReducedCaption()
 {
-    Label1->setText(QString::number(Slider2->value()) + QLatin1Char('%'));
+    QString caption = QString::number(Slider2->value()) + QLatin1Char('%');
+    if (m_reducedSize.isValid() && !m_reducedSize.isEmpty())
+        caption += QStringLiteral(" (%1 x %2 pixels)").arg(m_reducedSize.width()).arg(m_reducedSize.height());
+    Label1->setText(caption);
+}
+
+void Form1::measureReducedSize()
+{
+    QStringList files;
+    for (int position = 1; position <= m_files->count(); ++position)
+        files << m_files->text(position);
+    const JoinOptions options = joinOptions();
+    m_reducedSizeWatcher->setFuture(QtConcurrent::run(ReducedJoinSize, files, options.orientation, options.reducePercent));
 }
 
 void Form1::Slider1_Change()

@@ -5,6 +5,9 @@
 
 // Qt
 #include <QCursor>
+#include <QFutureWatcher>
+#include <QSize>
+#include <QTimer>
 #include <QWidget>
 
 // Local
@@ -152,6 +155,8 @@ private:
     void setOutputFolderInterlock();
     void showQualityCaption();
     void showReducedCaption();
+    // Works out the reduced joined size of the list off the window's thread; the caption shows it.
+    void measureReducedSize();
     void restoreSettings(GuardedSteps& steps);
     void showBusy();
     // Stores a remembered folder or extension the moment an operation chooses it.
@@ -168,6 +173,10 @@ private:
     std::unique_ptr<ListViewEvents> m_listEvents;
     PointerShape m_pointer = PointerShape::Default;
     QCursor m_hand{Qt::ArrowCursor};
+    // The reduced joined size of the list as last measured; invalid while none is known.
+    QSize m_reducedSize;
+    QTimer* m_reducedSizeDelay = nullptr;
+    QFutureWatcher<QSize>* m_reducedSizeWatcher = nullptr;
 };
 
 } // namespace tessaline

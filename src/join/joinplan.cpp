@@ -117,4 +117,16 @@ JoinPlan PlanJoin(const QList<MeasuredInput>& inputs, const JoinOptions& options
     return plan;
 }
 
+QSize ReducedJoinSize(const QStringList& files, Orientation orientation, int percent)
+{
+    QList<MeasuredInput> inputs;
+    for (const QString& file : files)
+        inputs << MeasureInput(file);
+    JoinOptions options;
+    options.orientation = orientation;
+    options.reduce = true;
+    options.reducePercent = percent;
+    return PlanJoin(inputs, options, 1, QString(), QString()).joinedSize;
+}
+
 } // namespace tessaline

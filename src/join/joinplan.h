@@ -54,4 +54,8 @@ struct JoinPlan
 JoinPlan PlanJoin(const QList<MeasuredInput>& inputs, const JoinOptions& options, int quality, const QString& outputPath,
                   const QString& toolPath, const QStringList& toolArguments = {});
 
+// The size the joined picture of these files gets at the options' orientation, reduced by percent:
+// what the reduced-size control shows. Reads each file's header; call it off the window's thread.
+QSize ReducedJoinSize(const QStringList& files, Orientation orientation, int percent);
+
 } // namespace tessaline

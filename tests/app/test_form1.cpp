@@ -226,6 +226,27 @@ private slots:
         QCOMPARE(form.joinOptions().reducePercent, 1);
     }
 
+    // The reduced-size caption tells the joined picture's pixel size, following the list, the
+    // orientation and the slider; each side of each picture is rounded on its own, as the tool does.
+    void reducedCaptionShowsThePixelSize()
+    {
+        QTemporaryDir inputs;
+        RecordingDialogs dialogs;
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
+        form.Form_Load();
+        form.Slider2->setValue(50);
+        form.fileList().append(MakeJpeg(inputs.filePath(QStringLiteral("a.jpg")), QSize(61, 41)));
+        form.fileList().append(MakeJpeg(inputs.filePath(QStringLiteral("b.jpg")), QSize(33, 17)));
+        QTRY_COMPARE(form.Label1->text(), QStringLiteral("50% (48 x 21 pixels)"));
+        form.Option2->click();
+        QTRY_COMPARE(form.Label1->text(), QStringLiteral("50% (31 x 30 pixels)"));
+        form.Slider2->setValue(10);
+        QTRY_COMPARE(form.Label1->text(), QStringLiteral("10% (6 x 6 pixels)"));
+        form.fileList().clear();
+        QTRY_COMPARE(form.Label1->text(), QStringLiteral("10%"));
+    }
+
     void sliderKeysStoreEachStep()
     {
         RecordingDialogs dialogs;
