@@ -249,14 +249,17 @@ void Form1::connectHandlers()
             showReducedCaption();
         }
     });
-    const auto remeasure = [this] { m_reducedSizeDelay->start(); };
-    connect(Slider2, &QSlider::valueChanged, this, remeasure);
-    connect(Option2, &QRadioButton::toggled, this, remeasure);
+    // The timer is the connections' context: the list's model still signals while the window's
+    // children are destroyed, after the timer may be gone.
+    QTimer* delay = m_reducedSizeDelay;
+    const auto remeasure = [delay] { delay->start(); };
+    connect(Slider2, &QSlider::valueChanged, delay, remeasure);
+    connect(Option2, &QRadioButton::toggled, delay, remeasure);
     QAbstractItemModel* entries = ListView1->model();
-    connect(entries, &QAbstractItemModel::rowsInserted, this, remeasure);
-    connect(entries, &QAbstractItemModel::rowsRemoved, this, remeasure);
-    connect(entries, &QAbstractItemModel::dataChanged, this, remeasure);
-    connect(entries, &QAbstractItemModel::modelReset, this, remeasure);
+    connect(entries, &QAbstractItemModel::rowsInserted, delay, remeasure);
+    connect(entries, &QAbstractItemModel::rowsRemoved, delay, remeasure);
+    connect(entries, &QAbstractItemModel::dataChanged, delay, remeasure);
+    connect(entries, &QAbstractItemModel::modelReset, delay, remeasure);
     connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
     connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
     connect(PushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);
