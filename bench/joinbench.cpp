@@ -38,6 +38,7 @@
 
 // Local
 #include "benchtiming.h"
+#include "directrun.h"
 #include "common/busystate.h"
 #include "common/guardedsteps.h"
 #include "join/imagetool.h"
@@ -131,13 +132,7 @@ double JoinOverheadRatio(const QStringList& photos)
     for (int round = 0; round < 5; ++round) {
         const double jobMs = MillisecondsOf([&] { bench.run(photos, options); });
         QFile::remove(output);
-        const double directMs = MillisecondsOf([&] {
-            QProcess process;
-            process.setProcessEnvironment(tool.toolEnvironment());
-            process.setWorkingDirectory(tool.folder());
-            process.start(command.program(), command.arguments());
-            process.waitForFinished(-1);
-        });
+        const double directMs = DirectRunMs(command, tool);
         QFile::remove(output);
         ratios.push_back(jobMs / directMs);
     }

@@ -20,6 +20,7 @@
 
 // Local
 #include "benchtiming.h"
+#include "directrun.h"
 #include "common/guardedsteps.h"
 #include "join/imagetool.h"
 #include "join/joinplan.h"
@@ -65,13 +66,7 @@ double CliOverheadRatio(const QStringList& photos, const QString& outputFolder)
     for (int run = 0; run < kRuns; ++run) {
         const double cliMs = MillisecondsOf([&] { RunToEnd(kProgram, cliArguments, environment); });
         QFile::remove(output);
-        const double directMs = MillisecondsOf([&] {
-            QProcess process;
-            process.setProcessEnvironment(tool.toolEnvironment());
-            process.setWorkingDirectory(tool.folder());
-            process.start(command.program(), command.arguments());
-            process.waitForFinished(-1);
-        });
+        const double directMs = DirectRunMs(command, tool);
         QFile::remove(output);
         ratios.push_back(cliMs / directMs);
     }

@@ -5,6 +5,7 @@
 #include "common/dialogs.h"
 #include "common/guardedsteps.h"
 #include "addfoldertree.h"
+#include "pathlist.h"
 #include "addingreport.h"
 #include "filelist.h"
 #include "join/progressdisplay.h"
@@ -12,19 +13,6 @@
 namespace tessaline {
 
 namespace {
-// Gathers the files a scan finds without listing them anywhere.
-class FoundFiles : public FileList
-{
-public:
-    void append(const QString& path) override { m_paths << path; }
-    int count() const override { return int(m_paths.size()); }
-    QString text(int position) const override { return m_paths.at(position - 1); }
-    const QStringList& paths() const { return m_paths; }
-
-private:
-    QStringList m_paths;
-};
-
 // Adds the tree's matching files and says how many; when none matched, looks once more for
 // pictures under a near extension, which is what a user typing "jpg" at a folder of ".jpeg"
 // files is missing.
@@ -35,7 +23,7 @@ void AddAndReport(const AddAllPorts& ports, const QString& folder, const QString
         ports.progress.setText(AddedText(added));
         return;
     }
-    FoundFiles near;
+    PathList near;
     if (const QStringList nearPatterns = NearPatterns(patterns); !nearPatterns.isEmpty())
         AddFolderTree(folder, nearPatterns, near, ports.dialogs, ports.busy);
     ports.progress.setText(NothingMatchedText(patterns, folder, near.paths()));

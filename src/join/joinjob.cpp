@@ -145,8 +145,7 @@ JoinOutcome JoinJob::join(GuardedSteps& steps, const JoinRequest& request)
         firstCandidate = NormalizePath(QFileInfo(request.outputPath).absoluteFilePath());
     else if (steps.test(110, [&] { return options.outputMode == OutputMode::ThisFolder; }))
         steps.run(112, [&] {
-            firstCandidate = NormalizePath(AbsoluteFolder(ExpandHome(options.outputFolder, QDir::homePath()))
-                                           + NativeSeparator() + kOutputName);
+            firstCandidate = NormalizePath(AbsoluteFolder(OutputFolderOf(request)) + NativeSeparator() + kOutputName);
         });
     else
         steps.run(116, [&] {
