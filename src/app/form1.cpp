@@ -10,7 +10,6 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -39,6 +38,7 @@
 #include "optioncontrols.h"
 #include "picturebutton.h"
 #include "progressbardisplay.h"
+#include "reducedsizecaption.h"
 #include "program/homepage.h"
 #include "program/programcore.h"
 #include "program/settingsstore.h"
@@ -234,32 +234,8 @@ void Form1::connectHandlers()
     onSelected(Option4, &Form1::Option4_Click);
     onSelected(Option3, &Form1::Option3_Click);
     connect(Slider1, &QSlider::valueChanged, this, &Form1::Slider1_Change);
-    connect(Slider2, &QSlider::valueChanged, this, &Form1::showReducedCaption);
-    // The pixel size follows the list, the orientation and the slider, measured a moment after
-    // the last change so that dragging the slider or filling the list measures once.
-    m_reducedSizeDelay = new QTimer(this);
-    m_reducedSizeDelay->setSingleShot(true);
-    m_reducedSizeDelay->setInterval(150);
-    connect(m_reducedSizeDelay, &QTimer::timeout, this, &Form1::measureReducedSize);
-    m_reducedSizeWatcher = new QFutureWatcher<QSize>(this);
-    connect(m_reducedSizeWatcher, &QFutureWatcher<QSize>::finished, this, [this] {
-        // A result that a later change has overtaken is dropped: its measuring is due again.
-        if (!m_reducedSizeDelay->isActive() && !m_reducedSizeWatcher->isCanceled()) {
-            m_reducedSize = m_reducedSizeWatcher->result();
-            showReducedCaption();
-        }
-    });
-    // The timer is the connections' context: the list's model still signals while the window's
-    // children are destroyed, after the timer may be gone.
-    QTimer* delay = m_reducedSizeDelay;
-    const auto remeasure = [delay] { delay->start(); };
-    connect(Slider2, &QSlider::valueChanged, delay, remeasure);
-    connect(Option2, &QRadioButton::toggled, delay, remeasure);
-    QAbstractItemModel* entries = ListView1->model();
-    connect(entries, &QAbstractItemModel::rowsInserted, delay, remeasure);
-    connect(entries, &QAbstractItemModel::rowsRemoved, delay, remeasure);
-    connect(entries, &QAbstractItemModel::dataChanged, delay, remeasure);
-    connect(entries, &QAbstractItemModel::modelReset, delay, remeasure);
+    m_reducedCaption = new ReducedSizeCaption(*Label1, *Slider2, *Option2, *ListView1->model(),
+                                              [this] { return currentRequest(); }, this);
     connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
     connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
     connect(PushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);
@@ -350,7 +326,7 @@ void Form1::restoreSettings(GuardedSteps& steps)
     m_options->restore(steps, 136, 152);
     steps.run(154, [&] {
         showQualityCaption();
-        showReducedCaption();
+        m_reducedCaption->show();
     });
     if (steps.test(156, [&] { return Option21->isChecked(); }))
         steps.run(158, [&] { Frame4->setEnabled(false); });
@@ -448,21 +424,13 @@ void Form1::showQualityCaption()
     Frame4->setTitle(QString::number(Slider1->value()) + QLatin1Char('%'));
 }
 
-void Form1::showReducedCaption()
+JoinRequest Form1::currentRequest() const
 {
-    QString caption = QString::number(Slider2->value()) + QLatin1Char('%');
-    if (m_reducedSize.isValid() && !m_reducedSize.isEmpty())
-        caption += QStringLiteral(" (%1 x %2 pixels)").arg(m_reducedSize.width()).arg(m_reducedSize.height());
-    Label1->setText(caption);
-}
-
-void Form1::measureReducedSize()
-{
-    QStringList files;
+    JoinRequest request;
     for (int position = 1; position <= m_files->count(); ++position)
-        files << m_files->text(position);
-    const JoinOptions options = joinOptions();
-    m_reducedSizeWatcher->setFuture(QtConcurrent::run(ReducedJoinSize, files, options.orientation, options.reducePercent));
+        request.files << m_files->text(position);
+    request.options = joinOptions();
+    return request;
 }
 
 void Form1::Slider1_Change()
@@ -487,10 +455,7 @@ void Form1::PushButton2_Click()
         m_core.join.stop();
         return;
     }
-    QStringList files;
-    for (int position = 1; position <= m_files->count(); ++position)
-        files << m_files->text(position);
-    const std::optional<JoinOutcome> outcome = m_core.join.run({files, joinOptions()});
+    const std::optional<JoinOutcome> outcome = m_core.join.run(currentRequest());
     if (!outcome || m_closing)
         return;
     GuardedSteps steps(m_dialogs, Location("PushButton2_Click"));

@@ -5,9 +5,6 @@
 
 // Qt
 #include <QCursor>
-#include <QFutureWatcher>
-#include <QSize>
-#include <QTimer>
 #include <QWidget>
 
 // Local
@@ -35,6 +32,8 @@ class JoinJob;
 class ListViewEvents;
 class ListViewFileList;
 class OptionControls;
+class ReducedSizeCaption;
+struct JoinRequest;
 struct ProgramCore;
 class ProgressDisplay;
 class RandomSource;
@@ -154,9 +153,8 @@ private:
     void connectHandlers();
     void setOutputFolderInterlock();
     void showQualityCaption();
-    void showReducedCaption();
-    // Works out the reduced joined size of the list off the window's thread; the caption shows it.
-    void measureReducedSize();
+    // The list and the options as the window shows them now.
+    JoinRequest currentRequest() const;
     void restoreSettings(GuardedSteps& steps);
     void showBusy();
     // Stores a remembered folder or extension the moment an operation chooses it.
@@ -173,10 +171,7 @@ private:
     std::unique_ptr<ListViewEvents> m_listEvents;
     PointerShape m_pointer = PointerShape::Default;
     QCursor m_hand{Qt::ArrowCursor};
-    // The reduced joined size of the list as last measured; invalid while none is known.
-    QSize m_reducedSize;
-    QTimer* m_reducedSizeDelay = nullptr;
-    QFutureWatcher<QSize>* m_reducedSizeWatcher = nullptr;
+    ReducedSizeCaption* m_reducedCaption = nullptr;
 };
 
 } // namespace tessaline
