@@ -21,9 +21,9 @@ void QtDesktop::openAddress(const QString& address)
     QDesktopServices::openUrl(QUrl(address));
 }
 
-void QtDesktop::openFile(const QString& path)
+bool QtDesktop::openFile(const QString& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void QtDesktop::showInFolder(const QString& path)

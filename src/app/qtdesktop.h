@@ -12,7 +12,7 @@ class QtDesktop : public Desktop
 public:
     bool openFolder(const QString& folder) override;
     void openAddress(const QString& address) override;
-    void openFile(const QString& path) override;
+    bool openFile(const QString& path) override;
     void showInFolder(const QString& path) override;
 };
 

@@ -15,7 +15,8 @@ public:
     // False when no program could be started to show it.
     virtual bool openFolder(const QString& folder) = 0;
     virtual void openAddress(const QString& address) = 0;
-    virtual void openFile(const QString& path) = 0;
+    // False when no program could be started to show it.
+    virtual bool openFile(const QString& path) = 0;
     // The file manager shows the file selected; where none answers, its folder opens.
     virtual void showInFolder(const QString& path) = 0;
 };

@@ -69,7 +69,11 @@ void ShowJoinOutcome(GuardedSteps& steps, Dialogs& dialogs, Desktop& desktop, co
         case SavedChoice::Ok:
             break;
         case SavedChoice::Open:
-            desktop.openFile(outcome.outputPath);
+            // Without a viewer the user would wait for a window that never comes.
+            if (!desktop.openFile(outcome.outputPath))
+                dialogs.showMessage(QStringLiteral("The picture could not be opened: no program to show pictures "
+                                                   "was found.\r\rIt is saved as %1")
+                                        .arg(outcome.outputPath));
             break;
         case SavedChoice::ShowInFolder:
             desktop.showInFolder(outcome.outputPath);

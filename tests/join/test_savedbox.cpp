@@ -43,6 +43,22 @@ private slots:
         QCOMPARE(rig.desktop.shownInFolder, QStringList(shown, written));
     }
 
+    // Without a program that shows pictures, "Open" says so and where the picture is.
+    void openWithoutAViewerSaysWhere()
+    {
+        QTemporaryDir folder;
+        JoinRig rig(folder.path());
+        rig.files = {MakeJpeg(folder.filePath(QStringLiteral("a.jpg")), QSize(8, 8))};
+        rig.dialogs.savedChoices = {SavedChoice::Open};
+        rig.desktop.filesOpen = false;
+        QVERIFY(rig.run());
+        const QString written = folder.filePath(QStringLiteral("joined.jpg"));
+        QCOMPARE(rig.dialogs.messages,
+                 QStringList({QStringLiteral("Done."),
+                              QStringLiteral("The picture could not be opened: no program to show pictures was "
+                                             "found.\r\rIt is saved as ") + written}));
+    }
+
     // "Done." stays the first line, the file comes next and the damaged files after it.
     void boxTextNamesTheFileAfterDone()
     {

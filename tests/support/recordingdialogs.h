@@ -71,12 +71,18 @@ public:
         return foldersOpen;
     }
     void openAddress(const QString& address) override { openedAddresses << address; }
-    void openFile(const QString& path) override { openedFiles << path; }
+    bool openFile(const QString& path) override
+    {
+        openedFiles << path;
+        return filesOpen;
+    }
     void showInFolder(const QString& path) override { shownInFolder << path; }
 
     QStringList openedFolders;
     // Whether the desktop has a program that shows folders.
     bool foldersOpen = true;
+    // Whether the desktop has a program that shows pictures.
+    bool filesOpen = true;
     QStringList openedAddresses;
     QStringList openedFiles;
     QStringList shownInFolder;
