@@ -13,6 +13,30 @@ enum class OutputMode { ThisFolder, FolderOfFirstFile };
 // pictures of different sizes leave it empty, as the image tool names colours.
 inline constexpr char kJoinBackground[] = "white";
 
+// Pictures of different sizes: kept as they are, or scaled down (never up) to the smallest height
+// of the list side by side, the smallest width stacked.
+enum class SizeMatching { Keep, Match };
+// Where a picture that is smaller than its row (column) sits across it: top or left, centre,
+// bottom or right.
+enum class Alignment { Start, Center, End };
+
+// How the pictures are arranged in the joined picture. The defaults give the plain join.
+struct JoinLayout
+{
+    SizeMatching matching = SizeMatching::Keep;
+    Alignment alignment = Alignment::Start;
+    // A colour name or "#rrggbb", as both the tool and QColor read it.
+    QString background = QLatin1String(kJoinBackground);
+    // Pixels between neighbouring pictures and around the whole, 0 to kMaxLayoutGap.
+    int spacing = 0;
+    int border = 0;
+    // Pictures per row side by side (per column stacked), the rows stacked (the columns side by
+    // side); 0 puts them all in one line, the plain join.
+    int columns = 0;
+};
+
+inline constexpr int kMaxLayoutGap = 1000;
+
 // The options of one join, as a value.
 struct JoinOptions
 {
@@ -23,6 +47,7 @@ struct JoinOptions
     int fixedQuality = 85;
     OutputMode outputMode = OutputMode::ThisFolder;
     QString outputFolder;
+    JoinLayout layout;
 };
 
 } // namespace tessaline
