@@ -213,7 +213,8 @@ bool JoinJob::measure(GuardedSteps& steps, const JoinRequest& request, InputStag
         if (m_stopRequested)
             return false;
         const MeasuredInput input = MeasureInput(path);
-        if (JpegIsCutShort(path))
+        // A file read to its end lets the window answer, and Stop end the reading.
+        if (JpegIsCutShort(path, [this] { PumpEvents(); return !m_stopRequested; }))
             m_cutShortFiles << path;
         takeQualityFrom(steps, request.options, input);
         // A file the tool cannot be handed is left out of the join.

@@ -172,28 +172,47 @@ HeaderEnd WalkHeader(QIODevice& device, const std::function<bool(int marker, con
     }
 }
 
-// Whether an end-of-image marker lies between from and the end of the device. The picture data
-// never holds the bytes FF D9 otherwise, so the last such pair decides; looking from the end back
-// finds it in the last few bytes of a whole file, whatever trails it (padding, a phone's video).
-bool EndMarkerFollows(QIODevice& device, qint64 from)
+constexpr qint64 kChunk = 64 * 1024;
+
+// Whether the last bytes of the device hold an end-of-image marker after from: the common case of
+// a whole file, whatever short trailer follows it, with one read at the end.
+bool EndMarkerInTail(QIODevice& device, qint64 from)
 {
-    constexpr qint64 kChunk = 64 * 1024;
-    qint64 end = device.size();
-    while (end - from >= 2) {
-        const qint64 start = std::max(from, end - kChunk);
-        if (!device.seek(start))
+    const qint64 start = std::max(from, device.size() - kChunk);
+    if (!device.seek(start))
+        return false;
+    const QByteArray tail = device.read(device.size() - start);
+    return tail.lastIndexOf("\xFF\xD9") >= 0;
+}
+
+// Whether an end-of-image marker follows from, read forward chunk by chunk. The picture data
+// never holds the bytes FF D9 otherwise (a data byte FF is always followed by 00 or a restart
+// marker), so the first such pair ends the picture: a long trailer after it (padding, a phone's
+// video) is never read, and only a file cut short is read to its end. keepReading runs after each
+// chunk; false ends the search as if the marker were found, so that nothing is said of the file.
+bool EndMarkerAhead(QIODevice& device, qint64 from, const std::function<bool()>& keepReading)
+{
+    if (!device.seek(from))
+        return false;
+    bool lastWasFf = false;
+    for (;;) {
+        const QByteArray bytes = device.read(kChunk);
+        if (bytes.isEmpty())
             return false;
-        const QByteArray bytes = device.read(end - start);
-        if (bytes.size() != end - start)
-            return false;
-        for (qsizetype at = bytes.size() - 2; at >= 0; --at) {
-            if (ByteAt(bytes, at) == 0xFF && ByteAt(bytes, at + 1) == kMarkerEoi)
-                return true;
-        }
-        // The next chunk ends one byte into this one, so a pair split between the two is seen.
-        end = start + 1;
+        if (lastWasFf && ByteAt(bytes, 0) == kMarkerEoi)
+            return true;
+        if (bytes.contains("\xFF\xD9"))
+            return true;
+        // A pair split between two chunks is seen through the last byte of the first.
+        lastWasFf = ByteAt(bytes, bytes.size() - 1) == 0xFF;
+        if (keepReading && !keepReading())
+            return true;
     }
-    return false;
+}
+
+bool EndMarkerFollows(QIODevice& device, qint64 from, const std::function<bool()>& keepReading)
+{
+    return EndMarkerInTail(device, from) || EndMarkerAhead(device, from, keepReading);
 }
 }
 
@@ -226,13 +245,13 @@ JpegQuantTables ReadJpegQuantTables(QIODevice& device)
     return tables;
 }
 
-bool JpegIsCutShort(QIODevice& device)
+bool JpegIsCutShort(QIODevice& device, const std::function<bool()>& keepReading)
 {
     if (!StartsJpeg(device))
         return false;
     switch (WalkHeader(device, [](int, const QByteArray&) { return true; })) {
     case HeaderEnd::FirstScan:
-        return !EndMarkerFollows(device, device.pos());
+        return !EndMarkerFollows(device, device.pos(), keepReading);
     case HeaderEnd::OutOfBytes:
         return true;
     case HeaderEnd::Other:
@@ -241,10 +260,10 @@ bool JpegIsCutShort(QIODevice& device)
     return false;
 }
 
-bool JpegIsCutShort(const QString& path)
+bool JpegIsCutShort(const QString& path, const std::function<bool()>& keepReading)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && JpegIsCutShort(file);
+    return file.open(QIODevice::ReadOnly) && JpegIsCutShort(file, keepReading);
 }
 
 std::optional<int> QualityFromQuantTables(const JpegQuantTables& tables)

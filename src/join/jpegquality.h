@@ -2,6 +2,7 @@
 
 // C++
 #include <array>
+#include <functional>
 #include <optional>
 
 // Qt
@@ -39,9 +40,12 @@ JpegQuantTables ReadJpegQuantTables(QIODevice& device);
 
 // True for a JPEG whose data stops before its end-of-image marker: a file cut short in copying or
 // downloading. Bytes after the marker are allowed. False for bytes that are no JPEG at all.
-bool JpegIsCutShort(QIODevice& device);
+// A whole file costs one read of its last bytes; otherwise the picture data is read up to its end
+// marker (never the bytes after it), and keepReading runs after every 64 KiB: a caller on the
+// window's thread lets events run there, and false ends the check early (its answer is then false).
+bool JpegIsCutShort(QIODevice& device, const std::function<bool()>& keepReading = {});
 // The same for a file; false when it cannot be opened.
-bool JpegIsCutShort(const QString& path);
+bool JpegIsCutShort(const QString& path, const std::function<bool()>& keepReading = {});
 
 // The quality 1..100 at which libjpeg's scaled standard tables lie closest to the header's (least
 // sum of absolute differences, ties to the higher quality); none without a luminance table.

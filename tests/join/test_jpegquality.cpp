@@ -1,12 +1,17 @@
 // C++
 #include <algorithm>
+
+// POSIX
+#include <unistd.h>
 #include <array>
 #include <optional>
 
 // Qt
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,6 +82,22 @@ QByteArray Sof(std::initializer_list<int> tableSlots)
     return Segment(0xC0, payload);
 }
 
+// A file that counts the bytes read from it.
+class CountingFile : public QFile
+{
+public:
+    using QFile::QFile;
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 read = QFile::readData(data, maxSize);
+        bytesRead += std::max<qint64>(read, 0);
+        return read;
+    }
+};
+
 const QByteArray kSos = Segment(0xDA, QByteArray("\x01\x01\x00\x00\x3F\x00", 6));
 
 std::optional<int> QualityOfBytes(const QByteArray& bytes)
@@ -102,6 +123,8 @@ private slots:
     void endMarker_data();
     void endMarker();
     void everyCutIsSeen();
+    void paddingAfterTheEndIsNotRead();
+    void longReadAsksToGoOn();
 
 private:
     QTemporaryDir m_dir;
@@ -228,6 +251,24 @@ void TestJpegQuality::endMarker_data()
     QTest::newRow("thumbnail and picture whole") << withThumbnail << false;
     // The end marker is found across the boundary of the chunks the file is read back in.
     QTest::newRow("end marker split between chunks") << whole + QByteArray(64 * 1024 - 1, '\0') << false;
+    // Trailers longer than the last bytes read first: the picture data is read up to its end.
+    const QByteArray longPadding(300000, '\0');
+    QTest::newRow("long zero padding after the end") << whole + longPadding << false;
+    QTest::newRow("cut, then long zero padding") << whole.left(whole.size() / 2) + longPadding << true;
+    // The picture data is read from the first scan's marker on, 64 KiB at a time.
+    const QByteArray toFirstScan = whole.left(whole.indexOf("\xFF\xDA") + 2);
+    QTest::newRow("end marker split between data chunks")
+        << toFirstScan + QByteArray(64 * 1024 - 1, '\x5A') + "\xFF\xD9" + longPadding << false;
+    QBuffer progressive;
+    progressive.open(QIODevice::WriteOnly);
+    QImageWriter writer(&progressive, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    QVERIFY(writer.write(PhotoLikePicture(QSize(400, 300), 3, 24)));
+    const QByteArray scans = progressive.data();
+    QVERIFY(scans.count("\xFF\xDA") > 1);
+    QTest::newRow("progressive, long padding") << scans + longPadding << false;
+    QTest::newRow("progressive cut in a later scan, long padding")
+        << scans.left(scans.lastIndexOf("\xFF\xDA") + 40) + longPadding << true;
     QTest::newRow("start of image only") << soi << true;
     QTest::newRow("no JPEG") << QByteArray("GIF89a, some picture") << false;
     QTest::newRow("no bytes") << QByteArray() << false;
@@ -257,6 +298,46 @@ void TestJpegQuality::everyCutIsSeen()
         QVERIFY2(JpegIsCutShort(buffer), qPrintable(QString::number(length)));
     }
     QVERIFY(!JpegIsCutShort(m_dir.filePath(QStringLiteral("missing.jpg"))));
+}
+
+// 500 MB after a whole picture (a sparse file, so the test writes nothing of it) cost one read of
+// the last bytes and one of the picture data, never the padding.
+void TestJpegQuality::paddingAfterTheEndIsNotRead()
+{
+    const QString path = MakeJpeg(m_dir.filePath(QStringLiteral("padded.jpg")), QSize(120, 90), 85);
+    const qint64 pictureSize = QFileInfo(path).size();
+    constexpr qint64 kPadding = 500LL * 1024 * 1024;
+    QVERIFY(truncate(QFile::encodeName(path).constData(), pictureSize + kPadding) == 0);
+    CountingFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    int asked = 0;
+    QVERIFY(!JpegIsCutShort(file, [&] { return ++asked > 0; }));
+    QVERIFY2(file.bytesRead < pictureSize + 256 * 1024, qPrintable(QString::number(file.bytesRead)));
+}
+
+// A file cut short is read to its end, asking after each stretch whether to go on; a no ends the
+// reading there.
+void TestJpegQuality::longReadAsksToGoOn()
+{
+    const QString path = MakeJpeg(m_dir.filePath(QStringLiteral("long.jpg")), QSize(120, 90), 85);
+    QFile whole(path);
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString cutPath = m_dir.filePath(QStringLiteral("long-cut.jpg"));
+    QFile cut(cutPath);
+    QVERIFY(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.indexOf("\xFF\xDA") + 20) + QByteArray(4 * 1024 * 1024, '\x5A'));
+    cut.close();
+    int asked = 0;
+    QVERIFY(JpegIsCutShort(cutPath, [&] { return ++asked > 0; }));
+    QVERIFY2(asked >= 60, qPrintable(QString::number(asked)));
+
+    CountingFile file(cutPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    asked = 0;
+    QVERIFY(!JpegIsCutShort(file, [&] { return ++asked < 3; }));
+    QCOMPARE(asked, 3);
+    QVERIFY2(file.bytesRead < 6 * 64 * 1024, qPrintable(QString::number(file.bytesRead)));
 }
 
 QTEST_MAIN(TestJpegQuality)
