@@ -29,6 +29,7 @@
 #include "common/busystate.h"
 #include "filelist/addfoldertree.h"
 #include "filelist/filelisting.h"
+#include "filelist/nontextnames.h"
 #include "support/joinfakes.h"
 #include "support/recordingdialogs.h"
 
@@ -78,7 +79,8 @@ int AddAll(const QString& root)
 {
     ListOfPaths files;
     RecordingDialogs dialogs;
-    AddFolderTree(root, {QStringLiteral("*.*")}, files, dialogs, BusyState());
+    NonTextNames nonText;
+    AddFolderTree(root, {QStringLiteral("*.*")}, files, dialogs, BusyState(), nonText);
     return files.count();
 }
 

@@ -12,6 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     QMimeData drop;
     drop.setData(QStringLiteral("text/uri-list"), FuzzBytes(data, size));
-    DroppedPaths(drop);
+    ReadDrop(drop);
     return 0;
 }

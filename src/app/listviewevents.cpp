@@ -92,10 +92,10 @@ bool ListViewEvents::ListView1_OLEDragOver(const QMimeData& data) const
 
 void ListViewEvents::ListView1_OLEDragDrop(const QMimeData& data)
 {
-    const QStringList paths = DroppedPaths(data);
+    const DroppedItems items = ReadDrop(data);
     // The file manager waits until the drop event returns: scan afterwards, not inside it.
-    QTimer::singleShot(0, this, [this, paths] {
-        AddDroppedPaths(paths, m_files, m_dialogs, m_busy, m_progress);
+    QTimer::singleShot(0, this, [this, items] {
+        AddDroppedItems(items, m_files, m_dialogs, m_busy, m_progress);
     });
 }
 

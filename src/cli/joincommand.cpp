@@ -13,6 +13,7 @@
 #include "common/paths.h"
 #include "common/terminationsignals.h"
 #include "filelist/addfoldertree.h"
+#include "filelist/nontextnames.h"
 #include "filelist/pathlist.h"
 #include "join/joinjob.h"
 #include "join/joinpreview.h"
@@ -32,16 +33,20 @@ void WriteToStandardOutput(const QString& line)
 }
 
 // The files in join order: a folder adds its tree as a drop does, any other path is kept as it is,
-// so that a missing file is named by the job's refusal.
+// so that a missing file is named by the job's refusal. Names that are not valid text are left
+// out and told as a drop tells them, before the join.
 QStringList FilesToJoin(const QStringList& paths, Dialogs& dialogs)
 {
     PathList files;
+    NonTextNames nonText;
     for (const QString& path : paths) {
         if (FolderExists(path))
-            AddFolderTree(path, {QStringLiteral("*.*")}, files, dialogs, BusyState());
-        else
+            AddFolderTree(path, {QStringLiteral("*.*")}, files, dialogs, BusyState(), nonText);
+        else if (FileExists(path) || !nonText.addIfNotText(path))
             files.append(NormalizePath(path));
     }
+    if (!nonText.isEmpty())
+        dialogs.showMessage(nonText.message());
     return files.paths();
 }
 

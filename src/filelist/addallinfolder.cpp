@@ -9,24 +9,29 @@
 #include "addingreport.h"
 #include "filelist.h"
 #include "join/progressdisplay.h"
+#include "nontextnames.h"
 
 namespace tessaline {
 
 namespace {
 // Adds the tree's matching files and says how many; when none matched, looks once more for
 // pictures under a near extension, which is what a user typing "jpg" at a folder of ".jpeg"
-// files is missing.
+// files is missing. Names that are not text are told in a box once the scan is done.
 void AddAndReport(const AddAllPorts& ports, const QString& folder, const QStringList& patterns)
 {
-    const int added = AddFolderTree(folder, patterns, ports.files, ports.dialogs, ports.busy);
+    NonTextNames nonText;
+    const int added = AddFolderTree(folder, patterns, ports.files, ports.dialogs, ports.busy, nonText);
     if (added > 0 || ports.busy.stopRequested()) {
         ports.progress.setText(AddedText(added));
-        return;
+    } else {
+        PathList near;
+        NonTextNames nearNonText;
+        if (const QStringList nearPatterns = NearPatterns(patterns); !nearPatterns.isEmpty())
+            AddFolderTree(folder, nearPatterns, near, ports.dialogs, ports.busy, nearNonText);
+        ports.progress.setText(NothingMatchedText(patterns, folder, near.paths()));
     }
-    PathList near;
-    if (const QStringList nearPatterns = NearPatterns(patterns); !nearPatterns.isEmpty())
-        AddFolderTree(folder, nearPatterns, near, ports.dialogs, ports.busy);
-    ports.progress.setText(NothingMatchedText(patterns, folder, near.paths()));
+    if (!nonText.isEmpty() && !ports.busy.stopRequested())
+        ports.dialogs.showMessage(nonText.message());
 }
 }
 

@@ -5,10 +5,12 @@
 
 // Local
 #include "common/dialogs.h"
+#include "common/paths.h"
 #include "common/guardedsteps.h"
 #include "addingreport.h"
 #include "filelist.h"
 #include "join/progressdisplay.h"
+#include "nontextnames.h"
 #include "openanswer.h"
 
 namespace tessaline {
@@ -26,11 +28,16 @@ void AddChosenFiles(Dialogs& dialogs, FileList& files, ProgressDisplay& progress
         return;
     QStringList paths;
     steps.run(104, [&] { paths = PathsFromOpenAnswer(answer); });
+    // The dialog shows a name that is no text with replacement characters, which name no file.
+    NonTextNames nonText;
+    paths.removeIf([&](const QString& path) { return !FileExists(path) && nonText.addIfNotText(path); });
     steps.run(106, [&] {
         for (const QString& path : paths)
             files.append(path);
     });
     progress.setText(AddedText(int(paths.size())));
+    if (!nonText.isEmpty())
+        dialogs.showMessage(nonText.message());
     if (!paths.isEmpty())
         remember(QStringLiteral("LastFolder"), QFileInfo(paths.first()).absolutePath());
 }

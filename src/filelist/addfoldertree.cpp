@@ -9,6 +9,7 @@
 #include "filelist.h"
 #include "filelisting.h"
 #include "folderscan.h"
+#include "nontextnames.h"
 #include "throttledpump.h"
 
 namespace tessaline {
@@ -21,13 +22,13 @@ bool IsLeftOut(const QString& name)
 }
 
 int AddFolderTree(const QString& folder, const QStringList& patterns, FileList& files, Dialogs& dialogs,
-                  const BusyState& busy)
+                  const BusyState& busy, NonTextNames& nonText)
 {
     int added = 0;
     const QChar separator = NativeSeparator();
     // A root folder gives a doubled separator here, which NormalizePath takes out of every path.
     QStringList folders{folder + separator};
-    GetSubDirectories2016(folders, true, dialogs, busy);
+    GetSubDirectories2016(folders, true, dialogs, busy, nonText);
     for (const QString& entry : std::as_const(folders)) {
         if (busy.stopRequested())
             return added;
@@ -35,7 +36,12 @@ int AddFolderTree(const QString& folder, const QStringList& patterns, FileList& 
         // A name holds no separator, so normalising the folder part once gives the same paths.
         const QString folderPart = NormalizePath(listed + separator, separator);
         // The listing has just opened every name it returns, so they are not opened again here.
-        const QStringList names = ListFilesInFolder(listed, patterns);
+        QStringList nonTextNames;
+        const QStringList names = ListFilesInFolder(listed, patterns, &nonTextNames);
+        for (const QString& name : std::as_const(nonTextNames)) {
+            if (!IsLeftOut(name))
+                nonText.add(listed, NonTextNames::Kind::File);
+        }
         for (const QString& name : names) {
             PumpEventsThrottled();
             // The events may have closed the window: its list takes nothing more.

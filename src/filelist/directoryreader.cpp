@@ -24,6 +24,7 @@ DirectoryReader::Kind KindOf(unsigned char type)
     case DT_DIR:
         return DirectoryReader::Kind::Folder;
     case DT_LNK:
+        return DirectoryReader::Kind::Link;
     case DT_UNKNOWN:
         return DirectoryReader::Kind::Unknown;
     default:
@@ -67,6 +68,22 @@ std::optional<DirectoryReader::Entry> DirectoryReader::next()
         if (!IsDotOrDotDot(entry->d_name))
             return Entry{entry->d_name, KindOf(entry->d_type)};
     }
+}
+
+std::optional<DirectoryReader::FolderIdentity> DirectoryReader::identity() const
+{
+    struct stat status;
+    if (!m_stream || fstat(dirfd(m_stream), &status) != 0)
+        return std::nullopt;
+    return FolderIdentity{quint64(status.st_dev), quint64(status.st_ino)};
+}
+
+bool DirectoryReader::isLink(const Entry& entry) const
+{
+    if (entry.kind != Kind::Unknown)
+        return entry.kind == Kind::Link;
+    struct stat status;
+    return fstatat(dirfd(m_stream), entry.name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
 }
 
 std::optional<DirectoryReader::FolderIdentity> DirectoryReader::folderIdentity(const Entry& entry) const

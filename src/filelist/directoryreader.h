@@ -17,7 +17,7 @@ namespace tessaline {
 class DirectoryReader
 {
 public:
-    enum class Kind { File, Folder, Other, Unknown };
+    enum class Kind { File, Folder, Link, Other, Unknown };
 
     struct Entry
     {
@@ -44,8 +44,12 @@ public:
     // The next entry other than "." and "..", or none at the end or on a read error.
     std::optional<Entry> next();
 
+    // The identity of the folder being read; none when it could not be opened.
+    std::optional<FolderIdentity> identity() const;
     // The identity of the folder an entry leads to, following links; none when it is no folder.
     std::optional<FolderIdentity> folderIdentity(const Entry& entry) const;
+    // True when the entry is a symbolic link.
+    bool isLink(const Entry& entry) const;
     // True when the entry is a regular file, or a link to one, that opens for reading. A FIFO
     // never blocks this test.
     bool opensAsFile(const Entry& entry) const;

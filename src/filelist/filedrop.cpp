@@ -4,60 +4,106 @@
 #include <algorithm>
 
 // Qt
+#include <QFile>
 #include <QMimeData>
 #include <QUrl>
 
 // Local
 #include "addfoldertree.h"
 #include "common/busystate.h"
+#include "common/dialogs.h"
 #include "common/paths.h"
 #include "addingreport.h"
 #include "filelist.h"
 #include "join/progressdisplay.h"
+#include "nontextnames.h"
 
 namespace tessaline {
 
-QStringList DroppedPaths(const QMimeData& data)
+namespace {
+bool NamesThisMachine(const QUrl& url)
 {
-    QStringList paths;
+    const QString host = url.host();
+    return host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+}
+
+// The path's bytes as the address escapes them: decoding the escapes as text first would turn a
+// name that is no text into one that names nothing.
+QString LocalPath(const QUrl& url)
+{
+    return QFile::decodeName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
+QString RefusedText(const QStringList& otherMachines)
+{
+    if (otherMachines.isEmpty())
+        return QString();
+    return QStringLiteral("Not added: these files are on another computer. Copy them to this one first.\r\n")
+           + otherMachines.join(QStringLiteral("\r\n"));
+}
+}
+
+DroppedItems ReadDrop(const QMimeData& data)
+{
+    DroppedItems items;
     if (!data.hasUrls())
-        return paths;
+        return items;
     const QList<QUrl> urls = data.urls();
     for (const QUrl& url : urls) {
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
+        if (!url.isLocalFile())
+            continue;
+        if (NamesThisMachine(url))
+            items.paths << LocalPath(url);
+        else
+            items.otherMachines << url.toString();
     }
-    return paths;
+    return items;
 }
 
 bool AcceptsDrop(const QMimeData& data)
 {
-    return !DroppedPaths(data).isEmpty();
+    const DroppedItems items = ReadDrop(data);
+    return !items.paths.isEmpty() || !items.otherMachines.isEmpty();
+}
+
+bool AddDroppedItems(const DroppedItems& items, FileList& files, Dialogs& dialogs, BusyState& busy,
+                     ProgressDisplay& progress)
+{
+    const auto addAll = [&] {
+        int added = 0;
+        NonTextNames nonText;
+        for (const QString& path : items.paths) {
+            if (busy.stopRequested())
+                break;
+            if (FolderExists(path)) {
+                added += AddFolderTree(path, {QStringLiteral("*.*")}, files, dialogs, busy, nonText);
+            } else if (FileExists(path)) {
+                files.append(path);
+                ++added;
+            } else {
+                nonText.addIfNotText(path);
+            }
+        }
+        progress.setText(added > 0 ? AddedText(added)
+                                   : QStringLiteral("No files added: what was dropped holds no files."));
+        if (busy.stopRequested())
+            return;
+        QStringList refused{RefusedText(items.otherMachines), nonText.message()};
+        refused.removeAll(QString());
+        if (!refused.isEmpty())
+            dialogs.showMessage(refused.join(QStringLiteral("\r\n\r\n")));
+    };
+    if (std::none_of(items.paths.begin(), items.paths.end(), FolderExists)) {
+        addAll();
+        return true;
+    }
+    return RunScanAlone(busy, addAll);
 }
 
 bool AddDroppedPaths(const QStringList& paths, FileList& files, Dialogs& dialogs, BusyState& busy,
                      ProgressDisplay& progress)
 {
-    const auto addAll = [&] {
-        int added = 0;
-        for (const QString& path : paths) {
-            if (busy.stopRequested())
-                break;
-            if (FolderExists(path)) {
-                added += AddFolderTree(path, {QStringLiteral("*.*")}, files, dialogs, busy);
-            } else if (FileExists(path)) {
-                files.append(path);
-                ++added;
-            }
-        }
-        progress.setText(added > 0 ? AddedText(added)
-                                   : QStringLiteral("No files added: what was dropped holds no files."));
-    };
-    if (std::none_of(paths.begin(), paths.end(), FolderExists)) {
-        addAll();
-        return true;
-    }
-    return RunScanAlone(busy, addAll);
+    return AddDroppedItems({paths, {}}, files, dialogs, busy, progress);
 }
 
 } // namespace tessaline

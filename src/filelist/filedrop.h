@@ -12,17 +12,32 @@ class Dialogs;
 class FileList;
 class ProgressDisplay;
 
-// The local files and folders a drop carries, in the drop's order; empty when it carries no URL
-// list or no local file (plain text, web addresses).
-QStringList DroppedPaths(const QMimeData& data);
-// Whether the list takes the drop at all; anything else gets the no-drop effect.
+// What a drop carries: the files and folders of this machine, and the file addresses that name
+// another machine.
+struct DroppedItems
+{
+    QStringList paths;
+    QStringList otherMachines;
+};
+
+// The file addresses of a drop, in the drop's order: those without a host or with "localhost" as
+// local paths (the bytes of a name as escaped in the address, decoded as file names are), any
+// other host's as they were dropped. Empty when it carries no URL list or no file address (plain
+// text, web addresses).
+DroppedItems ReadDrop(const QMimeData& data);
+// Whether the list takes the drop at all: when it carries any file address, so that one of another
+// machine is refused with a word. Anything else gets the no-drop effect.
 bool AcceptsDrop(const QMimeData& data);
 
 // Appends what was dropped, in the drop's order: a folder contributes every file of its tree
 // (AddFolderTree with "*.*"), anything else is appended as it is, and a path that no longer exists
 // is skipped. A drop that holds a folder is a scan: it is ignored as a whole while another scan
 // runs (false then), and once busy.stopRequested() holds it adds nothing more. The progress bar
-// then says how many files were added.
+// then says how many files were added; one box then names what was refused: the addresses of
+// other machines, and how many names that are not valid text were left out, and where.
+bool AddDroppedItems(const DroppedItems& items, FileList& files, Dialogs& dialogs, BusyState& busy,
+                     ProgressDisplay& progress);
+// The same for paths of this machine (the command line's).
 bool AddDroppedPaths(const QStringList& paths, FileList& files, Dialogs& dialogs, BusyState& busy,
                      ProgressDisplay& progress);
 

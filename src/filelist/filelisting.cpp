@@ -9,22 +9,11 @@
 // Local
 #include "common/paths.h"
 #include "directoryreader.h"
+#include "nontextnames.h"
 #include "throttledpump.h"
 #include "wildcardpattern.h"
 
 namespace tessaline {
-
-namespace {
-// A name whose bytes are not valid in the file-name encoding cannot be opened again through its
-// decoded text, so it never counts as present.
-std::optional<QString> DecodedName(const char* bytes)
-{
-    QString name = QFile::decodeName(bytes);
-    if (name.contains(QChar::ReplacementCharacter) && QFile::encodeName(name) != bytes)
-        return std::nullopt;
-    return name;
-}
-}
 
 // Most names are plain ASCII, which needs no look-up in the character tables.
 char16_t UpperUnit(QChar unit)
@@ -66,7 +55,7 @@ QStringList ListFilesInFolder(const QString& folder, const QString& pattern)
     return ListFilesInFolder(folder, QStringList{pattern});
 }
 
-QStringList ListFilesInFolder(const QString& folder, const QStringList& patterns)
+QStringList ListFilesInFolder(const QString& folder, const QStringList& patterns, QStringList* nonTextNames)
 {
     const QChar separator = NativeSeparator();
     DirectoryReader reader(folder.endsWith(separator) ? folder : folder + separator);
@@ -82,9 +71,15 @@ QStringList ListFilesInFolder(const QString& folder, const QStringList& patterns
         PumpEventsThrottled();
         if (entry->kind == DirectoryReader::Kind::Folder)
             continue;
-        const auto name = DecodedName(entry->name);
-        if (name && matches(*name) && reader.opensAsFile(*entry))
-            names << *name;
+        if (const auto name = DecodedName(entry->name)) {
+            if (matches(*name) && reader.opensAsFile(*entry))
+                names << *name;
+        } else if (nonTextNames) {
+            // Named by its text with replacement characters, as far as it can be named.
+            const QString shown = QFile::decodeName(entry->name);
+            if (matches(shown) && reader.opensAsFile(*entry))
+                *nonTextNames << shown;
+        }
     }
     SortAsListed(names);
     return names;

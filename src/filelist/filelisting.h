@@ -11,8 +11,10 @@ namespace tessaline {
 // them: by upper-cased name. folder may end with the separator or not. Empty when nothing matches
 // or the folder cannot be read. Pending window events run now and then, however large the folder.
 QStringList ListFilesInFolder(const QString& folder, const QString& pattern);
-// The same for names that match any of the patterns, each name once.
-QStringList ListFilesInFolder(const QString& folder, const QStringList& patterns);
+// The same for names that match any of the patterns, each name once. Names that are not valid
+// text (see DecodedName) are left out; with nonTextNames, those that match and are present are
+// appended there, decoded with replacement characters.
+QStringList ListFilesInFolder(const QString& folder, const QStringList& patterns, QStringList* nonTextNames = nullptr);
 
 // Sorts bare names in the order the original file system lists a folder: by upper-cased name.
 // Pending window events run now and then while a long list is sorted.

@@ -1,7 +1,10 @@
 #include "folderscan.h"
 
 // C++
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 
 // Qt
 #include <QFile>
@@ -14,6 +17,8 @@
 #include "common/paths.h"
 #include "directoryreader.h"
 #include "filelisting.h"
+#include "nontextnames.h"
+#include "pseudofilesystems.h"
 #include "throttledpump.h"
 
 namespace tessaline {
@@ -27,6 +32,21 @@ bool IsUnreadableOrGone(int error)
     return error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR;
 }
 
+// The path with every link resolved; empty when it cannot be resolved.
+QByteArray RealPath(const QString& path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> real(realpath(QFile::encodeName(path).constData(), nullptr),
+                                                           &std::free);
+    return real ? QByteArray(real.get()) : QByteArray();
+}
+
+// A sub-folder found by the scan.
+struct FoundFolder
+{
+    DirectoryReader::FolderIdentity identity;
+    bool throughLink = false;
+};
+
 // The steps of one scan level, numbered as the error box reports them: for each folder F,
 // 100 F still exists, 102 F is short enough, 104 pump events, 106 read F's sub-folders; then
 // 108 descend into the new sub-folders; for each new sub-folder S, 110 S still exists, 112 pump
@@ -34,18 +54,23 @@ bool IsUnreadableOrGone(int error)
 class FolderScan
 {
 public:
-    FolderScan(Dialogs& dialogs, const BusyState& busy)
+    FolderScan(Dialogs& dialogs, const BusyState& busy, NonTextNames& nonText)
         : m_steps(dialogs, OperationLocation(QStringLiteral("Dornwick2021/08/31"), QStringLiteral("AddFolder"),
                                              QStringLiteral("GetSubDirectories2016")))
         , m_busy(busy)
+        , m_nonText(nonText)
     {
     }
 
-    void claim(const QStringList& folders)
+    // Takes the given folders as the trees of the scan; those on a pseudo file system are removed.
+    void claim(QStringList& folders)
     {
-        for (const QString& folder : folders) {
+        folders.removeIf(IsPseudoFileSystem);
+        for (const QString& folder : std::as_const(folders)) {
             if (const auto identity = DirectoryReader::identityOf(folder))
                 m_inScan.insert(*identity);
+            if (const QByteArray real = RealPath(folder); !real.isEmpty())
+                m_trees << (real.endsWith('/') ? real : real + '/');
         }
     }
 
@@ -86,7 +111,7 @@ private:
     bool readSubFolders(const QString& folder, QStringList& subFolders)
     {
         DirectoryReader reader(folder);
-        QHash<QString, DirectoryReader::FolderIdentity> found;
+        QHash<QString, FoundFolder> found;
         while (const auto entry = reader.next()) {
             PumpEventsThrottled();
             // What was read is dropped: the scan ends at its next check of the stop.
@@ -96,19 +121,28 @@ private:
             const auto identity = reader.folderIdentity(*entry);
             if (!identity)
                 continue;
-            const QString name = QFile::decodeName(entry->name);
-            if (name.size() < kPathLimit && !HasUnsafeChars(name))
-                found.insert(name, *identity);
+            const std::optional<QString> name = DecodedName(entry->name);
+            if (!name)
+                m_nonText.add(folder, NonTextNames::Kind::Folder);
+            else if (name->size() < kPathLimit && !HasUnsafeChars(*name))
+                found.insert(*name, {*identity, reader.isLink(*entry)});
         }
         QStringList names = found.keys();
         SortAsListed(names);
+        const auto folderIdentity = reader.identity();
         for (const QString& name : std::as_const(names)) {
+            const FoundFolder subFolder = found.value(name);
             // A folder is taken once: a link back into the scan would loop or list files twice.
-            const auto identity = found.value(name);
-            if (!m_inScan.contains(identity)) {
-                m_inScan.insert(identity);
-                subFolders << folder + name + NativeSeparator();
-            }
+            if (m_inScan.contains(subFolder.identity))
+                continue;
+            const QString path = folder + name + NativeSeparator();
+            if (subFolder.throughLink && !insideTrees(path))
+                continue;
+            // Only a mount point can lead onto another file system.
+            if (folderIdentity && subFolder.identity.device != folderIdentity->device && IsPseudoFileSystem(path))
+                continue;
+            m_inScan.insert(subFolder.identity);
+            subFolders << path;
         }
         if (reader.error() == 0)
             return true;
@@ -117,15 +151,27 @@ private:
         throw StepFailure(qt_error_string(reader.error()));
     }
 
+    // Whether a folder reached through a link lies in one of the scan's trees: a link out of them
+    // (a Wine prefix's drive link to /) would add the whole system.
+    bool insideTrees(const QString& path) const
+    {
+        const QByteArray real = RealPath(path) + '/';
+        return std::any_of(m_trees.cbegin(), m_trees.cend(), [&](const QByteArray& tree) { return real.startsWith(tree); });
+    }
+
     GuardedSteps m_steps;
     const BusyState& m_busy;
+    NonTextNames& m_nonText;
     QSet<DirectoryReader::FolderIdentity> m_inScan;
+    // The scan's trees with every link resolved, each ending with "/".
+    QList<QByteArray> m_trees;
 };
 }
 
-void GetSubDirectories2016(QStringList& folders, bool recurse, Dialogs& dialogs, const BusyState& busy)
+void GetSubDirectories2016(QStringList& folders, bool recurse, Dialogs& dialogs, const BusyState& busy,
+                           NonTextNames& nonText)
 {
-    FolderScan scan(dialogs, busy);
+    FolderScan scan(dialogs, busy, nonText);
     scan.claim(folders);
     scan.scan(folders, recurse);
 }

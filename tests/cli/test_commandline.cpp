@@ -4,11 +4,13 @@
 // Qt
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 // Local
 #include "support/enginefixtures.h"
+#include "support/foldertree.h"
 #include "support/programrun.h"
 #include "support/testpictures.h"
 
@@ -127,6 +129,26 @@ private slots:
         QCOMPARE(run.standardError, QByteArray("Done.\n"));
         QCOMPARE(PictureSizeOf(path(written)), size);
         QCOMPARE(ToolQualityOf(path(written)), quality);
+    }
+
+    // A listed name that is not valid text is left out with a word and where it is, never called
+    // a missing file.
+    void nonTextNameIsToldNotMissing()
+    {
+        QTemporaryDir dir;
+        const QByteArray bad = MakeEntryNamedByBytes(dir.path(), "lat\xe9.jpg");
+        const auto cleanUp = qScopeGuard([&] { RemoveFolderTree(dir.path()); });
+        WriteTestFile(path("list.txt"), bad + "\n");
+        const ProgramRun run = runJoin({"--dry-run", "--files-from", "list.txt", "a.jpg"});
+        QFile::remove(path("list.txt"));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(Lines(run.standardOutput).value(0), path("a.jpg"));
+        const QString error = QString::fromLocal8Bit(run.standardError);
+        QVERIFY2(error.contains(QStringLiteral("1 file was left out: its name is not valid text (UTF-8). Rename it to "
+                                               "add it.\n\nIn:\n")
+                                + dir.path())
+                     && !error.contains(QLatin1String("cannot be found")),
+                 qPrintable(error));
     }
 
     void badInputWritesNothing_data()

@@ -14,6 +14,7 @@
 #include "common/busystate.h"
 #include "filelist/addfoldertree.h"
 #include "filelist/folderscan.h"
+#include "filelist/nontextnames.h"
 #include "support/joinfakes.h"
 #include "support/recordingdialogs.h"
 
@@ -40,14 +41,15 @@ int main(int argc, char** argv)
     const QString& mode = arguments[0];
     RecordingDialogs dialogs;
     const BusyState idle;
+    NonTextNames nonText;
     if (mode == QLatin1String("add") && arguments.size() == 3) {
         ListOfPaths files;
-        AddFolderTree(arguments[1], {arguments[2]}, files, dialogs, idle);
+        AddFolderTree(arguments[1], {arguments[2]}, files, dialogs, idle, nonText);
         for (int position = 1; position <= files.count(); ++position)
             Print("file", files.text(position));
     } else if (mode == QLatin1String("scan") && arguments.size() == 2) {
         QStringList folders{arguments[1]};
-        GetSubDirectories2016(folders, true, dialogs, idle);
+        GetSubDirectories2016(folders, true, dialogs, idle, nonText);
         for (const QString& folder : std::as_const(folders))
             Print("folder", folder);
     } else {

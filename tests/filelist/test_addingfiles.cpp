@@ -1,9 +1,12 @@
 // C++
+#include <functional>
 #include <memory>
 #include <optional>
 
 // Qt
+#include <QFile>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +19,7 @@
 #include "filelist/addfoldertree.h"
 #include "filelist/addingreport.h"
 #include "filelist/filedrop.h"
+#include "filelist/nontextnames.h"
 #include "filelist/openanswer.h"
 #include "join/progressstate.h"
 #include "support/foldertree.h"
@@ -78,6 +82,11 @@ private slots:
     void openAnswer();
     void droppedPaths();
     void dropOfPlainTextIsRefused();
+    void droppedAddresses_data();
+    void droppedAddresses();
+    void otherMachinesAreRefusedWithAWord();
+    void nonTextNamesAreTold();
+    void droppedSystemFoldersAddNothing();
     void dropAddsInDropOrder();
     void noScanInsideAnotherScan();
     void stoppedScanAddsNothingMore();
@@ -122,7 +131,8 @@ void TestAddingFiles::folderTree()
                             "R/S/.hidden/h.jpg", "R/S/T/t.jpg", "R/S/T/~u.jpg", "R/U/u.jpg", "R/S/sub.jpg/"});
     ListOfPaths files;
     RecordingDialogs dialogs;
-    AddFolderTree(m_root + folder, {pattern}, files, dialogs, BusyState());
+    NonTextNames nonText;
+    AddFolderTree(m_root + folder, {pattern}, files, dialogs, BusyState(), nonText);
     QFETCH(QStringList, expected);
     QCOMPARE(Texts(files), PathsBelow(m_root, expected));
     QCOMPARE(dialogs.errors, QStringList());
@@ -165,7 +175,7 @@ void TestAddingFiles::droppedPaths()
     std::unique_ptr<QMimeData> data(
         FileUrls({m_root + QStringLiteral("a b.jpg"), m_root + QStringLiteral("F"), m_root + QStringLiteral("c.pdf")},
                  {QUrl(QStringLiteral("https://example.org/x.jpg"))}));
-    QCOMPARE(DroppedPaths(*data), PathsBelow(m_root, {"a b.jpg", "F", "c.pdf"}));
+    QCOMPARE(ReadDrop(*data).paths, PathsBelow(m_root, {"a b.jpg", "F", "c.pdf"}));
     QVERIFY(AcceptsDrop(*data));
 }
 
@@ -173,11 +183,150 @@ void TestAddingFiles::dropOfPlainTextIsRefused()
 {
     QMimeData text;
     text.setText(m_root + QStringLiteral("a.jpg"));
-    QCOMPARE(DroppedPaths(text), QStringList());
+    QCOMPARE(ReadDrop(text).paths, QStringList());
     QVERIFY(!AcceptsDrop(text));
     QMimeData web;
     web.setUrls({QUrl(QStringLiteral("https://example.org/a.jpg"))});
     QVERIFY(!AcceptsDrop(web));
+}
+
+void TestAddingFiles::droppedAddresses_data()
+{
+    QTest::addColumn<QByteArray>("uriList");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QStringList>("otherMachines");
+    QTest::newRow("no host") << QByteArray("file:///p/a.jpg") << QStringList{"/p/a.jpg"} << QStringList{};
+    QTest::newRow("localhost") << QByteArray("file://localhost/p/a.jpg") << QStringList{"/p/a.jpg"} << QStringList{};
+    QTest::newRow("localhost in capitals") << QByteArray("file://LocalHost/p/a.jpg") << QStringList{"/p/a.jpg"}
+                                           << QStringList{};
+    QTest::newRow("another machine") << QByteArray("file://otherhost/share/x.jpg") << QStringList{}
+                                     << QStringList{"file://otherhost/share/x.jpg"};
+    QTest::newRow("an address") << QByteArray("file://192.168.1.5/x.jpg") << QStringList{}
+                                << QStringList{"file://192.168.1.5/x.jpg"};
+    QTest::newRow("escaped bytes, text or not")
+        << QByteArray("file:///p/a%20b%23.jpg\r\nfile:///p/caf%C3%A9.jpg\r\nfile:///p/lat%E9.jpg")
+        << QStringList{"/p/a b#.jpg", QStringLiteral("/p/caf\u00e9.jpg"), QStringLiteral("/p/lat\ufffd.jpg")}
+        << QStringList{};
+    QTest::newRow("mixed, in order")
+        << QByteArray("file://far/a.jpg\r\nhttps://example.org/b.jpg\r\nfile://localhost/c.jpg\r\nfile:///d.jpg")
+        << QStringList{"/c.jpg", "/d.jpg"} << QStringList{"file://far/a.jpg"};
+}
+
+void TestAddingFiles::droppedAddresses()
+{
+    QFETCH(QByteArray, uriList);
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), uriList);
+    const DroppedItems items = ReadDrop(data);
+    QTEST(items.paths, "paths");
+    QTEST(items.otherMachines, "otherMachines");
+    QVERIFY(AcceptsDrop(data));
+}
+
+// A file of another machine is never taken for a local one of the same path; the box names it.
+void TestAddingFiles::otherMachinesAreRefusedWithAWord()
+{
+    MakeFolderTree(m_root, {"share/x.jpg", "a.jpg"});
+    const QByteArray root = QFile::encodeName(m_root);
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"),
+                 "file://otherhost" + root + "share/x.jpg\r\nfile://localhost" + root + "a.jpg\r\n");
+    ListOfPaths files;
+    RecordingDialogs dialogs;
+    BusyState busy;
+    QVERIFY(AddDroppedItems(ReadDrop(data), files, dialogs, busy, m_progress));
+    QCOMPARE(Texts(files), PathsBelow(m_root, {"a.jpg"}));
+    QCOMPARE(m_progress.text(), QStringLiteral("1 file added."));
+    QCOMPARE(dialogs.messages, QStringList{QStringLiteral("Not added: these files are on another computer. Copy them "
+                                                          "to this one first.\r\nfile://otherhost")
+                                           + m_root + QStringLiteral("share/x.jpg")});
+    // Only another machine's files: nothing added, and the same word.
+    data.setData(QStringLiteral("text/uri-list"), "file://otherhost" + root + "share/x.jpg");
+    dialogs.messages.clear();
+    QVERIFY(AddDroppedItems(ReadDrop(data), files, dialogs, busy, m_progress));
+    QCOMPARE(files.count(), 1);
+    QCOMPARE(m_progress.text(), QStringLiteral("No files added: what was dropped holds no files."));
+    QCOMPARE(dialogs.messages.size(), 1);
+}
+
+// A name that is not valid text is left out, and said once with where it is, however it came:
+// scanned by "Add All" or a dropped folder, dropped itself, chosen in the dialog or given on the
+// command line (both of which name it with a replacement character).
+void TestAddingFiles::nonTextNamesAreTold()
+{
+    MakeFolderTree(m_root, {"N/ok.jpg"});
+    const QString folder = m_root + QStringLiteral("N");
+    MakeEntryNamedByBytes(folder, "lat\xe9.jpg");
+    MakeEntryNamedByBytes(folder, "note\xe9.txt");
+    MakeEntryNamedByBytes(folder, ".hidden\xe9.jpg");
+    MakeEntryNamedByBytes(folder, "old\xff/");
+    const auto cleanUp = qScopeGuard([&] { RemoveFolderTree(folder); });
+    const QString oneFile = QStringLiteral("1 file was left out: its name is not valid text (UTF-8). Rename it to "
+                                           "add it.\r\n\r\nIn:\r\n")
+                            + folder;
+    const QString lossyName = folder + QStringLiteral("/lat\ufffd.jpg");
+    BusyState busy;
+    const auto told = [&](const std::function<void(ListOfPaths&, RecordingDialogs&)>& add) {
+        ListOfPaths files;
+        RecordingDialogs dialogs;
+        add(files, dialogs);
+        return std::pair(Texts(files), dialogs.messages);
+    };
+
+    const auto addAll = told([&](ListOfPaths& files, RecordingDialogs& dialogs) {
+        dialogs.textAnswers << QStringLiteral("jpg");
+        dialogs.folderAnswers << folder;
+        AddAllInFolder({dialogs, files, busy, m_progress, QStringLiteral("Test")}, QString(), QString(),
+                       [](const QString&, const QString&) {});
+    });
+    QCOMPARE(addAll.first, QStringList{folder + QStringLiteral("/ok.jpg")});
+    QCOMPARE(addAll.second, QStringList{QStringLiteral("1 file and 1 folder were left out: their names are not "
+                                                       "valid text (UTF-8). Rename them to add them.\r\n\r\nIn:\r\n")
+                                        + folder});
+
+    const auto droppedFolder = told([&](ListOfPaths& files, RecordingDialogs& dialogs) {
+        QVERIFY(AddDroppedPaths({folder}, files, dialogs, busy, m_progress));
+    });
+    QCOMPARE(droppedFolder.first, QStringList{folder + QStringLiteral("/ok.jpg")});
+    QVERIFY2(droppedFolder.second.value(0).startsWith(QStringLiteral("2 files and 1 folder were left out")),
+             qPrintable(droppedFolder.second.join('|')));
+
+    const auto droppedFile = told([&](ListOfPaths& files, RecordingDialogs& dialogs) {
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"), "file://" + QFile::encodeName(folder) + "/lat%E9.jpg");
+        QVERIFY(AddDroppedItems(ReadDrop(data), files, dialogs, busy, m_progress));
+    });
+    QCOMPARE(droppedFile.first, QStringList());
+    QCOMPARE(droppedFile.second, QStringList{oneFile});
+
+    const auto chosen = told([&](ListOfPaths& files, RecordingDialogs& dialogs) {
+        // A missing file is listed all the same, for the join to name it.
+        dialogs.openAnswers << folder + QChar(0) + QStringLiteral("lat\ufffd.jpg") + QChar(0)
+                                   + QStringLiteral("ok.jpg") + QChar(0) + QStringLiteral("gone\ufffd.jpg");
+        AddChosenFiles(dialogs, files, m_progress, QStringLiteral("Test"), QString(),
+                       [](const QString&, const QString&) {});
+    });
+    QCOMPARE(chosen.first, (QStringList{folder + QStringLiteral("/ok.jpg"), folder + QStringLiteral("/gone\ufffd.jpg")}));
+    QCOMPARE(chosen.second, QStringList{oneFile});
+
+    const auto commandLine = told([&](ListOfPaths& files, RecordingDialogs& dialogs) {
+        QVERIFY(AddDroppedPaths({lossyName}, files, dialogs, busy, m_progress));
+    });
+    QCOMPARE(commandLine.first, QStringList());
+    QCOMPARE(commandLine.second, QStringList{oneFile});
+}
+
+// /proc and /sys dropped add nothing and end at once.
+void TestAddingFiles::droppedSystemFoldersAddNothing()
+{
+    ListOfPaths files;
+    RecordingDialogs dialogs;
+    BusyState busy;
+    QVERIFY(AddDroppedPaths({QStringLiteral("/proc"), QStringLiteral("/sys")}, files, dialogs, busy, m_progress));
+    QCOMPARE(files.count(), 0);
+    QCOMPARE(m_progress.text(), QStringLiteral("No files added: what was dropped holds no files."));
+    QCOMPARE(dialogs.messages, QStringList());
+    QCOMPARE(dialogs.errors, QStringList());
 }
 
 // Files keep their place among the dropped items, each folder brings its whole tree of every
@@ -189,7 +338,7 @@ void TestAddingFiles::dropAddsInDropOrder()
     ListOfPaths files;
     RecordingDialogs dialogs;
     BusyState busy;
-    QVERIFY(AddDroppedPaths(DroppedPaths(*data), files, dialogs, busy, m_progress));
+    QVERIFY(AddDroppedItems(ReadDrop(*data), files, dialogs, busy, m_progress));
     QCOMPARE(Texts(files), PathsBelow(m_root, {"two.jpg", "F/f.jpg", "F/G/g.txt", "one.pdf", "H/h.jpg", "F/f.jpg",
                                                "F/G/g.txt"}));
     QVERIFY(!busy.isBusy());

@@ -3,13 +3,16 @@
 
 // POSIX
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 // Qt
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +21,7 @@
 #include "common/busystate.h"
 #include "filelist/filelisting.h"
 #include "filelist/folderscan.h"
+#include "filelist/nontextnames.h"
 #include "filelist/wildcardpattern.h"
 #include "support/foldertree.h"
 #include "support/engineuser.h"
@@ -47,7 +51,8 @@ QStringList RunProbe(const QStringList& arguments, bool unprivileged = false)
 QStringList Scanned(const QString& folder, RecordingDialogs& dialogs)
 {
     QStringList folders{folder};
-    GetSubDirectories2016(folders, true, dialogs, BusyState());
+    NonTextNames nonText;
+    GetSubDirectories2016(folders, true, dialogs, BusyState(), nonText);
     return folders;
 }
 
@@ -74,6 +79,10 @@ private slots:
     void subFolders_data();
     void subFolders();
     void undecodableNames();
+    void pseudoFileSystemsAreNotEntered_data();
+    void pseudoFileSystemsAreNotEntered();
+    void pseudoFileSystemsMountedInTheTree();
+    void onlyRegularFilesAreListed();
     void longPathsAreListedNotDescended();
     void vanishedFolderIsDropped_data();
     void vanishedFolderIsDropped();
@@ -116,8 +125,12 @@ void TestFolderScan::subFolders_data()
         << QStringList{"A/ok/", "A/bad\x01/x/", "A/q?/", QStringLiteral("A/nel\u0085/"), QStringLiteral("A/caf\u00e9/")}
         << QStringList{"A/", "A/caf\u00e9/", "A/ok/"};
     QTest::newRow("links back into the scan are not followed")
-        << QStringList{"A/B/", "A/B/up -> ..", "A/B/self -> .", "A/out -> ../X", "A/out2 -> ../X", "X/x/"}
-        << QStringList{"A/", "A/B/", "A/out/", "A/out/x/"};
+        << QStringList{"A/B/", "A/B/up -> ..", "A/B/self -> .", "A/B/loop/a -> b", "A/B/loop/b -> a"}
+        << QStringList{"A/", "A/B/", "A/B/loop/"};
+    // A Wine prefix links its drive z: to the root of the whole system.
+    QTest::newRow("links out of the tree are not followed")
+        << QStringList{"A/B/", "A/out -> ../X", "A/dosdevices/z: -> /", "A/up -> ..", "A/B/in -> ../C", "A/C/c/", "X/x/"}
+        << QStringList{"A/", "A/B/", "A/C/", "A/dosdevices/", "A/C/c/"};
     QTest::newRow("links to missing folders and to files") << QStringList{"A/dead -> nowhere", "A/f.jpg", "A/lf -> f.jpg"}
                                                            << QStringList{"A/"};
 }
@@ -132,20 +145,79 @@ void TestFolderScan::subFolders()
     QCOMPARE(dialogs.errors, QStringList());
 }
 
-// Bytes that are not valid in the file-name encoding cannot be opened through their text again.
+// Bytes that are not valid in the file-name encoding cannot be opened through their text again:
+// they are left out and counted where they are.
 void TestFolderScan::undecodableNames()
 {
-    MakeFolderTree(m_root, {"A/ok.jpg"});
-    const QByteArray folder = QFile::encodeName(m_root) + "A/bad\xff";
-    QVERIFY(mkdir(folder.constData(), 0755) == 0);
-    const QByteArray file = QFile::encodeName(m_root) + "A/\xfe.jpg";
-    QVERIFY(close(open(file.constData(), O_CREAT | O_WRONLY, 0644)) == 0);
+    MakeFolderTree(m_root, {"A/ok.jpg", "A/B/"});
+    MakeEntryNamedByBytes(m_root + QStringLiteral("A"), "bad\xff/");
+    MakeEntryNamedByBytes(m_root + QStringLiteral("A"), "\xfe.jpg");
+    MakeEntryNamedByBytes(m_root + QStringLiteral("A/B"), "lat\xe9.jpg");
+    MakeEntryNamedByBytes(m_root + QStringLiteral("A/B"), "lat\xe9.txt");
     RecordingDialogs dialogs;
-    QCOMPARE(Scanned(m_root + QStringLiteral("A/"), dialogs), QStringList{m_root + QStringLiteral("A/")});
+    QStringList folders{m_root + QStringLiteral("A/")};
+    NonTextNames nonText;
+    GetSubDirectories2016(folders, true, dialogs, BusyState(), nonText);
+    QCOMPARE(folders, Prefixed(m_root, {"A/", "A/B/"}));
+    QStringList skipped;
+    QCOMPARE(ListFilesInFolder(m_root + QStringLiteral("A/B"), {QStringLiteral("*.jpg")}, &skipped), QStringList());
+    QCOMPARE(skipped, QStringList{QStringLiteral("lat\ufffd.jpg")});
     QCOMPARE(ListFilesInFolder(m_root + QStringLiteral("A"), QStringLiteral("*")), QStringList{"ok.jpg"});
-    // The temporary folder cannot remove what it cannot name.
-    QVERIFY(rmdir(folder.constData()) == 0);
-    QVERIFY(unlink(file.constData()) == 0);
+    QCOMPARE(nonText.message(), QStringLiteral("1 folder was left out: its name is not valid text (UTF-8). Rename it "
+                                               "to add it.\r\n\r\nIn:\r\n")
+                                    + m_root + QStringLiteral("A"));
+    RemoveFolderTree(m_root + QStringLiteral("A"));
+}
+
+// The kernel's own file systems are never entered, whether given, mounted inside the tree or
+// reached through a link; the scan of each ends at once.
+void TestFolderScan::pseudoFileSystemsAreNotEntered_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("proc") << "/proc/";
+    QTest::newRow("sysfs") << "/sys/";
+    QTest::newRow("devpts") << "/dev/pts/";
+}
+
+void TestFolderScan::pseudoFileSystemsAreNotEntered()
+{
+    QFETCH(QString, folder);
+    if (!QFileInfo(folder).isDir())
+        QSKIP("not mounted here");
+    RecordingDialogs dialogs;
+    QCOMPARE(Scanned(folder, dialogs), QStringList());
+    QCOMPARE(dialogs.errors, QStringList());
+}
+
+// Mount points inside the tree: proc and devtmpfs are passed over with everything below them,
+// a tmpfs (a user's file system) is scanned. Mounting needs the right to mount.
+void TestFolderScan::pseudoFileSystemsMountedInTheTree()
+{
+    MakeFolderTree(m_root, {"A/proc/", "A/dev/", "A/tmp/"});
+    const QByteArray root = QFile::encodeName(m_root);
+    if (mount("proc", root + "A/proc", "proc", 0, nullptr) != 0)
+        QSKIP("no right to mount");
+    const auto unmount = qScopeGuard([&] {
+        for (const char* point : {"A/proc", "A/dev", "A/tmp"})
+            umount2(root + point, MNT_DETACH);
+    });
+    QVERIFY(mount("devtmpfs", root + "A/dev", "devtmpfs", 0, nullptr) == 0);
+    QVERIFY(mount("tmpfs", root + "A/tmp", "tmpfs", 0, nullptr) == 0);
+    MakeFolderTree(m_root, {"A/tmp/t/"});
+    RecordingDialogs dialogs;
+    QCOMPARE(Scanned(m_root + QStringLiteral("A/"), dialogs), Prefixed(m_root, {"A/", "A/tmp/", "A/tmp/t/"}));
+}
+
+// Named pipes, sockets and devices are never listed, in a folder of their own or reached through
+// a link; a link out of the tree to a file is a file.
+void TestFolderScan::onlyRegularFilesAreListed()
+{
+    MakeFolderTree(m_root, {"F/photo.jpg", "F/null.jpg -> /dev/null", "F/zero.jpg -> /dev/zero", "X/out.jpg",
+                            "F/out.jpg -> ../X/out.jpg"});
+    MakeFifo(m_root + QStringLiteral("F/pipe.jpg"));
+    MakeSocket(m_root + QStringLiteral("F/socket.jpg"));
+    QCOMPARE(ListFilesInFolder(m_root + QStringLiteral("F"), QStringLiteral("*.jpg")),
+             (QStringList{"out.jpg", "photo.jpg"}));
 }
 
 void TestFolderScan::longPathsAreListedNotDescended()
@@ -194,7 +266,8 @@ void TestFolderScan::vanishedFolderIsDropped()
     });
     QStringList folders{a + QLatin1Char('/'), m_root + QStringLiteral("B/")};
     RecordingDialogs dialogs;
-    GetSubDirectories2016(folders, true, dialogs, BusyState());
+    NonTextNames nonText;
+    GetSubDirectories2016(folders, true, dialogs, BusyState(), nonText);
     QCOMPARE(folders, Prefixed(m_root, expected));
     QCOMPARE(dialogs.errors.size(), errors.size());
     for (qsizetype i = 0; i < errors.size(); ++i)
@@ -213,7 +286,8 @@ void TestFolderScan::stopEndsTheScanEarly()
     QTimer::singleShot(0, &busy, [&] { busy.requestStop(); });
     QStringList folders{m_root};
     RecordingDialogs dialogs;
-    GetSubDirectories2016(folders, true, dialogs, busy);
+    NonTextNames nonText;
+    GetSubDirectories2016(folders, true, dialogs, busy, nonText);
     QCOMPARE(folders, QStringList{m_root});
     QCOMPARE(dialogs.errors, QStringList());
 }

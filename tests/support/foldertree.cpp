@@ -1,6 +1,13 @@
 #include "foldertree.h"
 
+// C++
+#include <filesystem>
+
 // POSIX
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 // Qt
@@ -31,6 +38,45 @@ void MakeFolderTree(const QString& root, const QStringList& relativePaths)
         QFile file(path);
         QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
     }
+}
+
+QByteArray MakeEntryNamedByBytes(const QString& folder, const QByteArray& name)
+{
+    QByteArray path = QFile::encodeName(folder);
+    if (!path.endsWith('/'))
+        path += '/';
+    path += name;
+    const bool made = name.endsWith('/') ? mkdir(path.constData(), 0755) == 0
+                                         : close(open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644)) == 0;
+    if (!made)
+        QTest::qFail(qPrintable(QStringLiteral("cannot make ") + QString::fromLatin1(path.toPercentEncoding("/"))),
+                     __FILE__, __LINE__);
+    return path;
+}
+
+void MakeFifo(const QString& path)
+{
+    QVERIFY2(mkfifo(QFile::encodeName(path).constData(), 0644) == 0, qPrintable(path));
+}
+
+void MakeSocket(const QString& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = QFile::encodeName(path);
+    QVERIFY2(size_t(bytes.size()) < sizeof(address.sun_path), qPrintable(path));
+    std::copy(bytes.begin(), bytes.end(), address.sun_path);
+    const int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(descriptor >= 0);
+    const bool bound = bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    close(descriptor);
+    QVERIFY2(bound, qPrintable(path));
+}
+
+void RemoveFolderTree(const QString& root)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(root).toStdString()), ignored);
 }
 
 QStringList PathsBelow(const QString& root, const QStringList& relativePaths)

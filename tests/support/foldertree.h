@@ -12,6 +12,16 @@ namespace tessaline {
 // something cannot be made.
 void MakeFolderTree(const QString& root, const QStringList& relativePaths);
 
+// Makes an empty file, or a folder when the name ends with "/", named by bytes that need not be
+// valid text, in folder; returns its full path as bytes. Fails the running test when it cannot.
+QByteArray MakeEntryNamedByBytes(const QString& folder, const QByteArray& name);
+// Makes a named pipe, or a socket that nothing listens on, at path.
+void MakeFifo(const QString& path);
+void MakeSocket(const QString& path);
+// Removes root and everything below it, names that are not valid text included (which QDir
+// cannot name).
+void RemoveFolderTree(const QString& root);
+
 // The paths relative to root, each prefixed with root (which should end with "/").
 QStringList PathsBelow(const QString& root, const QStringList& relativePaths);
 
