@@ -280,6 +280,28 @@ private slots:
         QCOMPARE(form.fileList().count(), 0);
     }
 
+    // Another machine's file is never taken for the local file of the same path: the drop is taken
+    // and refused with a box, the files of this machine go in.
+    void dropOfAnotherMachinesFilesSaysSo()
+    {
+        QTemporaryDir tree;
+        MakeFolderTree(tree.path() + "/", {"share/x.jpg", "a.jpg"});
+        RecordingDialogs dialogs;
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
+        const QByteArray root = QFile::encodeName(tree.path());
+        QVERIFY(DropAddressesOnList(form.ListView1, "file://otherhost" + root + "/share/x.jpg"));
+        QCOMPARE(form.fileList().count(), 0);
+        QVERIFY(DropAddressesOnList(form.ListView1, "file://otherhost" + root + "/share/x.jpg\r\nfile://localhost" + root
+                                                        + "/a.jpg\r\n"));
+        QCOMPARE(ListTexts(form.fileList()), QStringList{tree.filePath("a.jpg")});
+        const QString refused = QStringLiteral("Not added: these files are on another computer. Copy them to this one "
+                                               "first.\r\nfile://otherhost")
+                                + tree.path() + QStringLiteral("/share/x.jpg");
+        QCOMPARE(dialogs.messages, (QStringList{refused, refused}));
+        QVERIFY(dialogs.errors.isEmpty());
+    }
+
     void addJpgFilesTakesTheDialogsAnswer_data()
     {
         QTest::addColumn<QString>("answer");

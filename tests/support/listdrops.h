@@ -38,4 +38,12 @@ inline bool DropPathsOnList(QTreeWidget* list, const QStringList& paths)
     return DropOnList(list, data);
 }
 
+// Drops an address list as a file manager sends it ("text/uri-list", one address a line).
+inline bool DropAddressesOnList(QTreeWidget* list, const QByteArray& uriList)
+{
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), uriList);
+    return DropOnList(list, data);
+}
+
 } // namespace tessaline
