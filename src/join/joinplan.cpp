@@ -10,6 +10,7 @@
 #include <QImageReader>
 
 // Local
+#include "layoutcolour.h"
 #include "picturemeasure.h"
 #include "reducedread.h"
 
@@ -233,8 +234,8 @@ JoinPlan PlanJoin(const QList<MeasuredInput>& inputs, const JoinOptions& options
     plan.quality = std::clamp(quality, 1, 100);
     plan.outputPath = outputPath;
     plan.background = options.layout.background;
-    plan.command = ToolCommand(toolPath, plan.background);
     plan.arranged = !IsPlainJoin(options.layout, inputs.size());
+    plan.command = ToolCommand(toolPath, plan.arranged ? ToolColour(plan.background) : plan.background);
     if (plan.arranged)
         Arrange(plan);
     else
