@@ -179,7 +179,7 @@ double LayoutOverheadRatio(const QString& folder)
                                                {4032, 3024}});
     QTemporaryDir out;
     QTemporaryDir temp;
-    const JoinOptions plain{Orientation::Horizontal, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path()};
+    const JoinOptions plain{Orientation::Horizontal, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path(), {}};
     JoinOptions arranged = plain;
     arranged.layout.matching = SizeMatching::Match;
     arranged.layout.alignment = Alignment::Center;
