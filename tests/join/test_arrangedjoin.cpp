@@ -89,6 +89,8 @@ void TestArrangedJoin::picturesAndFillWhereThePlanSays()
     const std::optional<JoinOutcome> outcome = rig.run();
     QCOMPARE(outcome->status, JoinOutcome::Status::Done);
     const JoinPlan& plan = *rig.job().lastPlan();
+    // Reduced pictures are still decoded at a reduced JPEG scale.
+    QCOMPARE(rig.commandLine().contains("-define jpeg:size="), reducePercent > 0);
     const QImage joined(outcome->outputPath);
     QCOMPARE(joined.size(), plan.joinedSize);
     for (qsizetype i = 0; i < colours.size(); ++i) {
