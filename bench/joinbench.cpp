@@ -9,6 +9,8 @@
 //                              command that read every photo whole and reduced after, same configuration
 //   reduced_join_memory_ratio  the same for the tool's peak memory
 //   join_peak_bytes_per_pixel  the tool's peak memory over the pixels of a full-size join of the photos
+//   layout_overhead_ratio      a whole job joining six photos of mixed sizes at the same height,
+//                              centred, 20 pixels apart, over the plain join of the same photos
 //   profile_join_ratio         a whole job joining the photos with Adobe RGB profiles over the same
 //                              job on the photos without profiles
 
@@ -83,16 +85,16 @@ struct BenchJob
 };
 
 // Photo-like pictures: a gradient under noise, so they compress as camera pictures do.
-QStringList Photos(const QString& folder)
+QStringList Photos(const QString& folder, const QList<QSize>& sizes = QList<QSize>(kPhotoCount, kPhotoSize))
 {
     QDir().mkpath(folder);
     QStringList photos;
-    for (int i = 0; i < kPhotoCount; ++i) {
+    for (int i = 0; i < sizes.size(); ++i) {
         const QString path = folder + QStringLiteral("/photo%1.jpg").arg(i);
         photos << path;
-        if (QImageReader(path).size() == kPhotoSize)
+        if (QImageReader(path).size() == sizes[i])
             continue;
-        QImage image(kPhotoSize, QImage::Format_RGB32);
+        QImage image(sizes[i], QImage::Format_RGB32);
         QRandomGenerator random(i);
         for (int y = 0; y < image.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -166,6 +168,33 @@ double ProfileJoinRatio(const QStringList& photos, const QStringList& tagged)
         QDir(out.path()).removeRecursively();
         QDir().mkpath(out.path());
         ratios.push_back(taggedMs / plainMs);
+    }
+    return Median(ratios);
+}
+
+// Landscape and portrait photos of cameras and phones, as a holiday folder mixes them.
+double LayoutOverheadRatio(const QString& folder)
+{
+    const QStringList photos = Photos(folder, {{4000, 3000}, {3000, 4000}, {4032, 2268}, {3264, 2448}, {2448, 3264},
+                                               {4032, 3024}});
+    QTemporaryDir out;
+    QTemporaryDir temp;
+    const JoinOptions plain{Orientation::Horizontal, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path(), {}};
+    JoinOptions arranged = plain;
+    arranged.layout.matching = SizeMatching::Match;
+    arranged.layout.alignment = Alignment::Center;
+    arranged.layout.spacing = 20;
+    BenchJob bench(temp.path());
+    std::vector<double> ratios;
+    for (int round = 0; round < 3; ++round) {
+        const double plainMs = MillisecondsOf([&] { bench.run(photos, plain); });
+        QDir(out.path()).removeRecursively();
+        QDir().mkpath(out.path());
+        const double arrangedMs = MillisecondsOf([&] { bench.run(photos, arranged); });
+        QDir(out.path()).removeRecursively();
+        QDir().mkpath(out.path());
+        std::fprintf(stderr, "  plain %.0f ms, arranged %.0f ms\n", plainMs, arrangedMs);
+        ratios.push_back(arrangedMs / plainMs);
     }
     return Median(ratios);
 }
@@ -420,6 +449,8 @@ int main(int argc, char* argv[])
         std::printf("stop_ms: %.1f\n", StopMs(photos));
     if (wanted("join_peak_bytes_per_pixel"))
         std::printf("join_peak_bytes_per_pixel: %.1f\n", JoinPeakBytesPerPixel(photos));
+    if (wanted("layout_overhead_ratio"))
+        std::printf("layout_overhead_ratio: %.3f\n", LayoutOverheadRatio(folder + "/mixed"));
     if (wanted("profile_join_ratio"))
         std::printf("profile_join_ratio: %.3f\n", ProfileJoinRatio(photos, AdobeRgbPhotos(photos, folder + "/adobe-rgb")));
     if (wanted("measure_ms_per_file") || wanted("measure_speedup_vs_decode")) {

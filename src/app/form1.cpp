@@ -33,6 +33,7 @@
 #include "filelist/listediting.h"
 #include "join/joinjob.h"
 #include "join/joinplan.h"
+#include "layoutgroup.h"
 #include "listviewevents.h"
 #include "listviewfilelist.h"
 #include "optioncontrols.h"
@@ -123,7 +124,8 @@ Form1::Form1(ProgramCore& core, Dialogs& dialogs, Desktop& desktop, RandomSource
     setObjectName(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(Pixels(15960), Pixels(6255));
+    // The layout group's band below the design's controls; the preview panel shares it.
+    setFixedSize(Pixels(15960), Pixels(9855));
     setFont(ArialBold(9));
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -196,6 +198,7 @@ void Form1::createControls()
     Option4->setChecked(true);
 
     PushButton2 = Place(new QPushButton(QStringLiteral("Start Joining"), this), "PushButton2", 8040, 5205, 7800, 405);
+    m_layout = Place(new LayoutGroup(m_dialogs, this), "LayoutGroup", 120, 6255, 5880, 3480);
     ProgressBar1 = Place(new QProgressBar(this), "ProgressBar1", 8040, 5730, 7800, 405);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
@@ -246,6 +249,8 @@ void Form1::connectHandlers()
     connect(PushButton8, &QPushButton::clicked, this, &Form1::PushButton8_Click);
     connect(PushButton9, &QPushButton::clicked, this, &Form1::PushButton9_Click);
     m_options->storeChanges();
+    connect(Option2, &QRadioButton::toggled, m_layout, &LayoutGroup::setStacked);
+    connect(m_layout, &LayoutGroup::changed, m_reducedCaption, &ReducedSizeCaption::remeasure);
     connect(&m_core.busy, &BusyState::changed, this, &Form1::showBusy);
     connect(&m_core.progress, &ProgressState::changed, this, [this] { ShowProgress(*ProgressBar1, m_core.progress); });
     // Escape stops a running join as "Stop Joining" does.
@@ -337,6 +342,8 @@ void Form1::restoreSettings(GuardedSteps& steps)
         steps.run(170, [&] { Frame7->setEnabled(true); });
     else
         steps.run(172, [&] { Frame7->setEnabled(false); });
+    m_options->restore(steps, 176, 186);
+    steps.run(188, [&] { m_layout->setStacked(Option2->isChecked()); });
 }
 
 void Form1::loadHandPointer(const QString& cursorFile)

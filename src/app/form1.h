@@ -27,6 +27,7 @@ class QTreeWidget;
 namespace tessaline {
 
 class Desktop;
+class LayoutGroup;
 class Dialogs;
 class JoinJob;
 class ListViewEvents;
@@ -172,6 +173,7 @@ private:
     PointerShape m_pointer = PointerShape::Default;
     QCursor m_hand{Qt::ArrowCursor};
     ReducedSizeCaption* m_reducedCaption = nullptr;
+    LayoutGroup* m_layout = nullptr;
 };
 
 } // namespace tessaline

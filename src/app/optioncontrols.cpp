@@ -5,12 +5,15 @@
 #include <vector>
 
 // Qt
+#include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QSpinBox>
 
 // Local
+#include "colourbutton.h"
 #include "common/guardedsteps.h"
 #include "program/settingsstore.h"
 
@@ -37,8 +40,11 @@ OptionControls::OptionControls(QWidget& window, SettingsStore& settings)
     , m_settings(settings)
 {
     for (const StoredSetting& setting : kSettingsTable) {
-        if (auto* slider = qobject_cast<QSlider*>(controlOf(setting.name())))
+        QWidget* control = controlOf(setting.name());
+        if (auto* slider = qobject_cast<QSlider*>(control))
             slider->setRange(setting.minimum, setting.maximum);
+        else if (auto* box = qobject_cast<QSpinBox*>(control))
+            box->setRange(setting.minimum, setting.maximum);
     }
 }
 
@@ -73,6 +79,12 @@ void OptionControls::restoreOne(QWidget& control, const StoredSetting& setting)
         slider->setValue(m_settings.readNumber(setting));
     else if (auto* text = qobject_cast<QLineEdit*>(&control))
         text->setText(m_settings.readText(setting));
+    else if (auto* box = qobject_cast<QSpinBox*>(&control))
+        box->setValue(m_settings.readNumber(setting));
+    else if (auto* choice = qobject_cast<QComboBox*>(&control))
+        choice->setCurrentIndex(m_settings.readNumber(setting));
+    else if (auto* colour = qobject_cast<ColourButton*>(&control))
+        colour->setColour(m_settings.readColour(setting));
 }
 
 void OptionControls::storeChanges()
@@ -89,6 +101,14 @@ void OptionControls::storeChanges()
                     [this, &setting](int value) { m_settings.writeNumber(setting, value); });
         } else if (auto* text = qobject_cast<QLineEdit*>(control)) {
             connect(text, &QLineEdit::textChanged, this,
+                    [this, &setting](const QString& value) { m_settings.writeText(setting.name(), value); });
+        } else if (auto* box = qobject_cast<QSpinBox*>(control)) {
+            connect(box, &QSpinBox::valueChanged, this, [this, &setting](int value) { m_settings.writeNumber(setting, value); });
+        } else if (auto* choice = qobject_cast<QComboBox*>(control)) {
+            connect(choice, &QComboBox::currentIndexChanged, this,
+                    [this, &setting](int index) { m_settings.writeNumber(setting, index); });
+        } else if (auto* colour = qobject_cast<ColourButton*>(control)) {
+            connect(colour, &ColourButton::colourChosen, this,
                     [this, &setting](const QString& value) { m_settings.writeText(setting.name(), value); });
         }
     }
@@ -111,8 +131,14 @@ bool OptionControls::selected(const char* key) const
 
 int OptionControls::number(const char* key) const
 {
-    const auto* slider = qobject_cast<const QSlider*>(controlOf(QLatin1String(key)));
-    return slider ? slider->value() : 0;
+    const QWidget* control = controlOf(QLatin1String(key));
+    if (const auto* slider = qobject_cast<const QSlider*>(control))
+        return slider->value();
+    if (const auto* box = qobject_cast<const QSpinBox*>(control))
+        return box->value();
+    if (const auto* choice = qobject_cast<const QComboBox*>(control))
+        return std::max(0, choice->currentIndex());
+    return 0;
 }
 
 JoinOptions OptionControls::joinOptions() const
@@ -126,6 +152,13 @@ JoinOptions OptionControls::joinOptions() const
     options.outputMode = selected("Option4") ? OutputMode::ThisFolder : OutputMode::FolderOfFirstFile;
     if (const auto* folder = qobject_cast<const QLineEdit*>(controlOf(QStringLiteral("Text1"))))
         options.outputFolder = folder->text();
+    options.layout.matching = number("LayoutMatching") == 1 ? SizeMatching::Match : SizeMatching::Keep;
+    options.layout.alignment = Alignment(number("LayoutAlignment"));
+    if (const auto* background = qobject_cast<const ColourButton*>(controlOf(QStringLiteral("LayoutBackground"))))
+        options.layout.background = background->colour();
+    options.layout.spacing = number("LayoutSpacing");
+    options.layout.border = number("LayoutBorder");
+    options.layout.columns = number("LayoutColumns");
     return options;
 }
 

@@ -16,7 +16,8 @@ class SettingsStore;
 
 // The window's option controls bound to the settings store by walking the settings table: each
 // control is found by its objectName, the key of its row, and handled by its kind (an option
-// button is a flag, a slider a number, a text box a text). A new option is one row and one control.
+// button is a flag; a slider, a spin box or a list's index a number; a text box a text; a colour
+// button a colour). A new option is one row and one control.
 class OptionControls : public QObject
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 // Qt
 #include <QDir>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -151,6 +152,12 @@ QString QtDialogs::pickFolder(const QString& prompt, const QString& initialFolde
         return {};
     const QString cleaned = QDir::cleanPath(chosen);
     return QDir::toNativeSeparators(cleaned);
+}
+
+QString QtDialogs::chooseColour(const QString& title, const QString& current)
+{
+    const QColor chosen = QColorDialog::getColor(QColor::fromString(current), m_window, title);
+    return chosen.isValid() ? chosen.name() : QString();
 }
 
 } // namespace tessaline

@@ -24,6 +24,7 @@ public:
     QString askText(const QString& prompt, const QString& defaultAnswer) override;
     QString askOpenFiles(const QString& title, const QString& filter, const QString& initialFolder) override;
     QString pickFolder(const QString& prompt, const QString& initialFolder) override;
+    QString chooseColour(const QString& title, const QString& current) override;
 
 private:
     QWidget* m_window = nullptr;

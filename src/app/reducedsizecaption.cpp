@@ -55,8 +55,7 @@ void ReducedSizeCaption::show()
 void ReducedSizeCaption::measure()
 {
     const JoinRequest request = m_current();
-    m_watcher.setFuture(QtConcurrent::run(ReducedJoinSize, request.files, request.options.orientation,
-                                          request.options.reducePercent));
+    m_watcher.setFuture(QtConcurrent::run(ReducedJoinSize, request.files, request.options));
 }
 
 } // namespace tessaline

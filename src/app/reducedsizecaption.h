@@ -32,6 +32,8 @@ public:
 
     // Shows the percentage and the size last measured.
     void show();
+    // Measures again after an option the caption does not watch itself changed (the layout).
+    void remeasure() { m_delay.start(); }
 
 private:
     void measure();

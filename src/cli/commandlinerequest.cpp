@@ -6,6 +6,7 @@
 
 // Local
 #include "common/paths.h"
+#include "join/layoutcolour.h"
 
 namespace tessaline {
 
@@ -34,6 +35,24 @@ const QCommandLineOption kNul(QStringLiteral("0"), QStringLiteral("The paths in 
 const QCommandLineOption kDryRun(QStringLiteral("dry-run"),
                                  QStringLiteral("Print the files in join order, the joined picture's size and its "
                                                 "quality, and write nothing."));
+const QCommandLineOption kMatch(QStringLiteral("match"), QStringLiteral("Scale the pictures down to the smallest height "
+                                                                        "side by side (width stacked), never up."));
+const QCommandLineOption kAlign(QStringLiteral("align"),
+                                QStringLiteral("Where a picture smaller than its row sits: start (top, or left "
+                                               "stacked; the default), center or end."),
+                                QStringLiteral("start|center|end"));
+const QCommandLineOption kBackground(QStringLiteral("background"),
+                                     QStringLiteral("The colour of the empty area, the spacing and the border: a name "
+                                                    "such as white (the default) or #rrggbb."),
+                                     QStringLiteral("COLOR"));
+const QCommandLineOption kSpacing(QStringLiteral("spacing"), QStringLiteral("N pixels between the pictures (0 to 1000)."),
+                                  QStringLiteral("N"));
+const QCommandLineOption kBorder(QStringLiteral("border"), QStringLiteral("N pixels around the whole (0 to 1000)."),
+                                 QStringLiteral("N"));
+const QCommandLineOption kColumns(QStringLiteral("columns"),
+                                  QStringLiteral("N pictures per row, the rows stacked (per column stacked, the columns "
+                                                 "side by side); 0, the default, puts all in one line."),
+                                  QStringLiteral("N"));
 
 void Describe(QCommandLineParser& parser)
 {
@@ -43,7 +62,8 @@ void Describe(QCommandLineParser& parser)
                        "                               runs, adds them to it instead.\n"
                        "  tessaline --join ...         joins without a window and prints the path written.\n\n"
                        "A folder adds every file of its tree, as dropping it on the window does."));
-    parser.addOptions({kJoin, kVertical, kReduce, kQuality, kSmart, kOutput, kFilesFrom, kNul, kDryRun});
+    parser.addOptions({kJoin, kVertical, kReduce, kQuality, kSmart, kOutput, kFilesFrom, kNul, kDryRun, kMatch, kAlign,
+                       kBackground, kSpacing, kBorder, kColumns});
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("paths"), QStringLiteral("Pictures and folders, in join order."),
@@ -79,6 +99,45 @@ void SetOutput(CommandLineRequest& request, const QString& output)
         request.outputPath = output;
 }
 
+// The layout options; the reason they are refused, or "".
+QString ParseLayout(const QCommandLineParser& parser, JoinLayout& layout)
+{
+    if (parser.isSet(kMatch))
+        layout.matching = SizeMatching::Match;
+    if (parser.isSet(kAlign)) {
+        const QString align = parser.value(kAlign);
+        if (align == QLatin1String("start"))
+            layout.alignment = Alignment::Start;
+        else if (align == QLatin1String("center"))
+            layout.alignment = Alignment::Center;
+        else if (align == QLatin1String("end"))
+            layout.alignment = Alignment::End;
+        else
+            return QStringLiteral("--align takes start, center or end.");
+    }
+    if (parser.isSet(kBackground)) {
+        layout.background = parser.value(kBackground);
+        if (!IsLayoutColour(layout.background))
+            return QStringLiteral("--background takes a colour name such as white or navy, or #rrggbb such as #336699; "
+                                  "\"%1\" is neither.")
+                .arg(layout.background);
+    }
+    const struct
+    {
+        const QCommandLineOption& option;
+        int& value;
+        int maximum;
+        const char* refusal;
+    } numbers[] = {{kSpacing, layout.spacing, kMaxLayoutGap, "--spacing takes a number of pixels from 0 to 1000."},
+                   {kBorder, layout.border, kMaxLayoutGap, "--border takes a number of pixels from 0 to 1000."},
+                   {kColumns, layout.columns, kMaxLayoutColumns, "--columns takes a number from 0 to 1000."}};
+    for (const auto& number : numbers) {
+        if (parser.isSet(number.option) && !NumberOption(parser, number.option, 0, number.maximum, number.value))
+            return QLatin1String(number.refusal);
+    }
+    return {};
+}
+
 CommandLineRequest JoinRequestOf(const QCommandLineParser& parser, const QString& currentFolder)
 {
     CommandLineRequest request;
@@ -97,6 +156,8 @@ CommandLineRequest JoinRequestOf(const QCommandLineParser& parser, const QString
         if (!NumberOption(parser, kQuality, 0, 100, request.options.fixedQuality))
             return UsageError(QStringLiteral("--quality takes a number from 0 to 100."));
     }
+    if (const QString refusal = ParseLayout(parser, request.options.layout); !refusal.isEmpty())
+        return UsageError(refusal);
     if (parser.isSet(kOutput))
         SetOutput(request, Absolute(parser.value(kOutput), currentFolder));
     if (parser.isSet(kNul) && !parser.isSet(kFilesFrom))

@@ -61,6 +61,11 @@ int DryRun(const JoinRequest& request, const JoinEnvironment& environment)
         WriteToStandardOutput(input.path);
     const QSize size = preview.plan.joinedSize;
     WriteToStandardOutput(QStringLiteral("size: %1x%2").arg(size.width()).arg(size.height()));
+    // An arranged join also says where each picture lands, in join order.
+    if (preview.plan.arranged) {
+        for (const QRect& place : preview.plan.places)
+            WriteToStandardOutput(QStringLiteral("place: %1x%2+%3+%4").arg(place.width()).arg(place.height()).arg(place.x()).arg(place.y()));
+    }
     WriteToStandardOutput(QStringLiteral("quality: %1").arg(preview.plan.quality));
     return kWritten;
 }

@@ -57,4 +57,9 @@ QString StderrDialogs::pickFolder(const QString&, const QString&)
     return {};
 }
 
+QString StderrDialogs::chooseColour(const QString&, const QString&)
+{
+    return {};
+}
+
 } // namespace tessaline

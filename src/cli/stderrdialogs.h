@@ -17,6 +17,7 @@ public:
     QString askText(const QString& prompt, const QString& defaultAnswer) override;
     QString askOpenFiles(const QString& title, const QString& filter, const QString& initialFolder) override;
     QString pickFolder(const QString& prompt, const QString& initialFolder) override;
+    QString chooseColour(const QString& title, const QString& current) override;
 };
 
 // Writes the text to standard error as lines: its CR LF and lone CR breaks become LF.

@@ -33,6 +33,9 @@ public:
     // The folder browser, opened with initialFolder selected when it exists. The chosen folder
     // without a trailing separator (except for the root), or "" on cancel.
     virtual QString pickFolder(const QString& prompt, const QString& initialFolder) = 0;
+    // The colour dialog, showing the current colour (a name or "#rrggbb"). The chosen colour as
+    // "#rrggbb", or "" on cancel.
+    virtual QString chooseColour(const QString& title, const QString& current) = 0;
 };
 
 } // namespace tessaline

@@ -251,6 +251,8 @@ JoinOutcome JoinJob::runPlan(const JoinPlan& plan, const InputStaging& staging, 
     if (refusal.isEmpty())
         refusal = NotPicturesRefusal(plan.inputs);
     if (refusal.isEmpty())
+        refusal = UnmeasuredRefusal(plan);
+    if (refusal.isEmpty())
         refusal = SizeRefusal(plan.joinedSize);
     if (refusal.isEmpty())
         refusal = MemoryRefusal(plan.joinedSize, toolFiles.capacity(), m_environment.temporaryFolder);

@@ -36,6 +36,7 @@ struct JoinLayout
 };
 
 inline constexpr int kMaxLayoutGap = 1000;
+inline constexpr int kMaxLayoutColumns = 1000;
 
 // The options of one join, as a value.
 struct JoinOptions

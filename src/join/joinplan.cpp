@@ -2,6 +2,7 @@
 
 // C++
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 // Qt
@@ -9,6 +10,7 @@
 #include <QImageReader>
 
 // Local
+#include "layoutcolour.h"
 #include "picturemeasure.h"
 #include "reducedread.h"
 
@@ -48,6 +50,110 @@ void PlaceAll(JoinPlan& plan)
     plan.joinedSize = joined;
 }
 
+// Today's join: one line, sizes kept, top (left) edges lined up, nothing between the pictures,
+// white behind them. Its command stays the plain append it always was.
+bool IsPlainJoin(const JoinLayout& layout, qsizetype count)
+{
+    return layout.matching == SizeMatching::Keep && layout.alignment == Alignment::Start
+        && layout.background == QLatin1String(kJoinBackground) && layout.spacing == 0 && layout.border == 0
+        && (layout.columns == 0 || layout.columns >= count);
+}
+
+int Reduced(int length, const JoinOptions& options)
+{
+    return options.reduce ? ReducedSide(length, options.reducePercent) : length;
+}
+
+// The arrangement is worked out side by side, in rows; a stacked join is the same arrangement
+// with width and height swapped, so that its "rows" are columns and its start is the left edge.
+QSize InRowTerms(QSize size, bool stacked)
+{
+    return stacked ? size.transposed() : size;
+}
+
+// Each picture's size in row terms: matched to the smallest height (never enlarged), then reduced
+// side by side, as if the whole matched join were reduced; never below one pixel, which the tool
+// keeps too. Pictures that could not be measured have no size.
+QList<QSize> ArrangedSizes(const QList<MeasuredInput>& inputs, const JoinOptions& options, bool stacked)
+{
+    int smallestHeight = std::numeric_limits<int>::max();
+    for (const MeasuredInput& input : inputs) {
+        if (input.storedSize.isValid())
+            smallestHeight = std::min(smallestHeight, InRowTerms(input.uprightSize(), stacked).height());
+    }
+    QList<QSize> sizes;
+    for (const MeasuredInput& input : inputs) {
+        QSize size = input.storedSize.isValid() ? InRowTerms(input.uprightSize(), stacked) : QSize(0, 0);
+        if (options.layout.matching == SizeMatching::Match && size.height() > smallestHeight) {
+            // Rounded half up, in whole numbers so that no platform's floating point differs.
+            const qint64 width = (2 * qint64(size.width()) * smallestHeight + size.height()) / (2 * qint64(size.height()));
+            size = QSize(int(width), smallestHeight);
+        }
+        if (!size.isEmpty())
+            size = QSize(std::max(1, Reduced(size.width(), options)), std::max(1, Reduced(size.height(), options)));
+        sizes << size;
+    }
+    return sizes;
+}
+
+int Offset(Alignment alignment, int room)
+{
+    switch (alignment) {
+    case Alignment::Start:
+        break;
+    case Alignment::Center:
+        return room / 2;
+    case Alignment::End:
+        return room;
+    }
+    return 0;
+}
+
+// Rows of the layout's columns in list order, the spacing between neighbours and between rows, the
+// border around all. A picture lower than its row, and a row narrower than the widest, sit at the
+// alignment's place across it.
+void Arrange(JoinPlan& plan)
+{
+    const JoinOptions& options = plan.options;
+    const bool stacked = options.orientation == Orientation::Vertical;
+    const QList<QSize> sizes = ArrangedSizes(plan.inputs, options, stacked);
+    if (sizes.isEmpty()) {
+        plan.joinedSize = QSize(0, 0);
+        return;
+    }
+    const qsizetype perRow = options.layout.columns > 0 ? std::min<qsizetype>(options.layout.columns, sizes.size())
+                                                        : sizes.size();
+    const int spacing = Reduced(options.layout.spacing, options);
+    const int border = Reduced(options.layout.border, options);
+    struct Row
+    {
+        qsizetype first;
+        qsizetype count;
+        QSize size;
+    };
+    QList<Row> rows;
+    QSize content(0, -spacing);
+    for (qsizetype first = 0; first < sizes.size(); first += perRow) {
+        Row row{first, std::min(perRow, sizes.size() - first), QSize(-spacing, 0)};
+        for (qsizetype i = row.first; i < row.first + row.count; ++i)
+            row.size = QSize(row.size.width() + sizes[i].width() + spacing, std::max(row.size.height(), sizes[i].height()));
+        content = QSize(std::max(content.width(), row.size.width()), content.height() + row.size.height() + spacing);
+        rows << row;
+    }
+    int top = border;
+    for (const Row& row : std::as_const(rows)) {
+        int left = border + Offset(options.layout.alignment, content.width() - row.size.width());
+        for (qsizetype i = row.first; i < row.first + row.count; ++i) {
+            const QRect place(left, top + Offset(options.layout.alignment, row.size.height() - sizes[i].height()),
+                              sizes[i].width(), sizes[i].height());
+            plan.places << (stacked ? QRect(place.y(), place.x(), place.height(), place.width()) : place);
+            left += sizes[i].width() + spacing;
+        }
+        top += row.size.height() + spacing;
+    }
+    plan.joinedSize = InRowTerms(content + QSize(2 * border, 2 * border), stacked);
+}
+
 // WebP and TIFF are formats the tool reads that this system's image plugins may lack; their
 // first bytes tell them apart from a note or a thumbnail cache.
 bool StartsAsToolOnlyPicture(const QString& path)
@@ -60,6 +166,17 @@ bool StartsAsToolOnlyPicture(const QString& path)
         || head.startsWith(QByteArray("MM\0*", 4));
 }
 
+// How the tool reads a picture that must end up placedSize: at its own size (no sizing), or sized
+// from the smallest JPEG decoding scale that still holds it.
+ReducedRead ArrangedRead(const MeasuredInput& input, QSize placedSize)
+{
+    if (!input.storedSize.isValid() || placedSize == input.uprightSize())
+        return {};
+    if (input.jpeg)
+        return PlanReducedReadTo(input.storedSize, input.turned, placedSize);
+    return {placedSize, QSize(), false};
+}
+
 void AddCommand(JoinPlan& plan, const QStringList& toolArguments)
 {
     const auto argumentOf = [&](qsizetype i) {
@@ -67,7 +184,12 @@ void AddCommand(JoinPlan& plan, const QStringList& toolArguments)
     };
     ToolCommand& command = plan.command;
     const JoinOptions& options = plan.options;
-    if (!options.reduce) {
+    if (plan.arranged) {
+        command.addCanvas(plan.joinedSize);
+        for (qsizetype i = 0; i < plan.inputs.size(); ++i)
+            command.addPlacedInput(plan.inputs.at(i).path, argumentOf(i), ArrangedRead(plan.inputs.at(i), plan.places.at(i).size()),
+                                   plan.places.at(i).topLeft());
+    } else if (!options.reduce) {
         command.addOrientation(options.orientation);
         for (qsizetype i = 0; i < plan.inputs.size(); ++i)
             command.addInput(plan.inputs.at(i).path, argumentOf(i));
@@ -111,21 +233,23 @@ JoinPlan PlanJoin(const QList<MeasuredInput>& inputs, const JoinOptions& options
     // The tool would take 0 for its own default; 1 is the lowest JPEG has.
     plan.quality = std::clamp(quality, 1, 100);
     plan.outputPath = outputPath;
-    plan.command = ToolCommand(toolPath, plan.background);
-    PlaceAll(plan);
+    plan.background = options.layout.background;
+    plan.arranged = !IsPlainJoin(options.layout, inputs.size());
+    plan.command = ToolCommand(toolPath, plan.arranged ? ToolColour(plan.background) : plan.background);
+    if (plan.arranged)
+        Arrange(plan);
+    else
+        PlaceAll(plan);
     AddCommand(plan, toolArguments);
     return plan;
 }
 
-QSize ReducedJoinSize(const QStringList& files, Orientation orientation, int percent)
+QSize ReducedJoinSize(const QStringList& files, JoinOptions options)
 {
     QList<MeasuredInput> inputs;
     for (const QString& file : files)
         inputs << MeasureInput(file);
-    JoinOptions options;
-    options.orientation = orientation;
     options.reduce = true;
-    options.reducePercent = percent;
     return PlanJoin(inputs, options, 1, QString(), QString()).joinedSize;
 }
 

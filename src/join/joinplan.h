@@ -41,6 +41,8 @@ struct JoinPlan
     // not be measured, which the tool decides on by itself.
     QList<QRect> places;
     QSize joinedSize;
+    // Laid out by the options' layout on a canvas, rather than appended as the plain join is.
+    bool arranged = false;
     // The JPEG quality written, 1 to 100.
     int quality = 1;
     QString outputPath;
@@ -54,8 +56,9 @@ struct JoinPlan
 JoinPlan PlanJoin(const QList<MeasuredInput>& inputs, const JoinOptions& options, int quality, const QString& outputPath,
                   const QString& toolPath, const QStringList& toolArguments = {});
 
-// The size the joined picture of these files gets at the options' orientation, reduced by percent:
-// what the reduced-size control shows. Reads each file's header; call it off the window's thread.
-QSize ReducedJoinSize(const QStringList& files, Orientation orientation, int percent);
+// The size the joined picture of these files gets with the options' arrangement, reduced by their
+// percentage: what the reduced-size control shows. Reads each file's header; call it off the
+// window's thread.
+QSize ReducedJoinSize(const QStringList& files, JoinOptions options);
 
 } // namespace tessaline

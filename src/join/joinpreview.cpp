@@ -58,8 +58,10 @@ JoinPreview PreviewJoin(const JoinRequest& request, const QString& toolPath)
         }
     }
     preview.plan = PlanJoin(inputs, request.options, quality, OutputPathOf(request), toolPath);
-    if (const QString refusal = SizeRefusal(preview.plan.joinedSize); !refusal.isEmpty())
-        preview.refusal = JoinOutcome::refused(refusal);
+    for (const QString& refusal : {UnmeasuredRefusal(preview.plan), SizeRefusal(preview.plan.joinedSize)}) {
+        if (!refusal.isEmpty() && !preview.refusal)
+            preview.refusal = JoinOutcome::refused(refusal);
+    }
     return preview;
 }
 

@@ -77,4 +77,22 @@ QString NotPicturesRefusal(const QList<MeasuredInput>& inputs)
     return kCouldNotJoin + QStringLiteral("These files are not pictures:\r\n") + refused.join(QStringLiteral("\r\n"));
 }
 
+QString UnmeasuredRefusal(const JoinPlan& plan)
+{
+    if (!plan.arranged)
+        return {};
+    QStringList unmeasured;
+    for (const MeasuredInput& input : plan.inputs) {
+        if (input.picture && !input.storedSize.isValid())
+            unmeasured << input.path;
+    }
+    if (unmeasured.isEmpty())
+        return {};
+    unmeasured.removeDuplicates();
+    return kCouldNotJoin
+        + QStringLiteral("The size of these pictures cannot be read here, which arranging them needs. Join them with "
+                         "the layout's defaults, or convert them to JPEG:\r\n")
+        + unmeasured.join(QStringLiteral("\r\n"));
+}
+
 } // namespace tessaline

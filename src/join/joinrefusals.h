@@ -24,6 +24,9 @@ QString MissingFilesRefusal(const QStringList& paths);
 // Listed files that no picture reader knows: notes, thumbnail caches and sidecar files beside the
 // photos of a dropped folder, which the tool would refuse in words of its own, naming no file.
 QString NotPicturesRefusal(const QList<MeasuredInput>& inputs);
+// Pictures the tool reads whose size this system cannot tell (a format without an image plugin
+// here): an arranged join must know every picture's size to place it.
+QString UnmeasuredRefusal(const JoinPlan& plan);
 // A joined picture larger than JPEG allows.
 QString SizeRefusal(QSize joined);
 // An exact output name that is taken already: the join never replaces a file.

@@ -36,7 +36,12 @@ int ReducedSide(int side, int percent)
 ReducedRead PlanReducedRead(QSize storedSize, bool turned, int percent)
 {
     const QSize upright = turned ? storedSize.transposed() : storedSize;
-    const QSize reduced(ReducedSide(upright.width(), percent), ReducedSide(upright.height(), percent));
+    return PlanReducedReadTo(storedSize, turned,
+                             QSize(ReducedSide(upright.width(), percent), ReducedSide(upright.height(), percent)));
+}
+
+ReducedRead PlanReducedReadTo(QSize storedSize, bool turned, QSize reduced)
+{
     if (reduced.width() < 1 || reduced.height() < 1)
         return {};
     const QSize storedReduced = turned ? reduced.transposed() : reduced;

@@ -23,6 +23,9 @@ struct ReducedRead
 
 // storedSize is the pixel size in the file; turned is true when viewers show it turned a quarter.
 ReducedRead PlanReducedRead(QSize storedSize, bool turned, int percent);
+// The same for a picture made exactly uprightSize (upright, at most its own size) by other means
+// than a percentage: matched to the other pictures' height, say.
+ReducedRead PlanReducedReadTo(QSize storedSize, bool turned, QSize uprightSize);
 
 // The length a side gets from the tool's "-resize percent%": rounded half up, as the tool does.
 int ReducedSide(int side, int percent);

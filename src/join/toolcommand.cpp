@@ -92,20 +92,47 @@ void ToolCommand::addReduction(int percent)
     add({"-resize", QString::number(percent) + QLatin1Char('%')}, Layout::Padded);
 }
 
-void ToolCommand::addReducedInput(const QString& path, const QString& argument, const ReducedRead& read, int percent)
+void ToolCommand::respectParentheses()
 {
-    // The size hint is a read setting: without this it would go on to the groups that follow.
     if (!m_arguments.contains(QStringLiteral("-respect-parentheses")))
         add({"-respect-parentheses"}, Layout::Spaced);
+}
+
+QList<ToolCommand::Word> ToolCommand::pictureGroup(const QString& path, const QString& argument,
+                                                   const ReducedRead& read, const QString& size) const
+{
     QList<Word> group{"("};
     if (!read.decodeHint.isEmpty())
         group << "-define" << QStringLiteral("jpeg:size=") + SizeText(read.decodeHint);
+    group << Word::file(path, argument) << "-auto-orient";
+    if (!size.isEmpty())
+        group << (read.averagingSuffices ? "-scale" : "-resize") << size;
+    // The colours are converted after the sizing, on the fewer pixels.
+    return group << trueColours() << ")";
+}
+
+void ToolCommand::addReducedInput(const QString& path, const QString& argument, const ReducedRead& read, int percent)
+{
+    respectParentheses();
     // "!": exactly this size, though rounding left the sides in a slightly other ratio.
     const QString size = read.size.isEmpty() ? QString::number(percent) + QLatin1Char('%') : SizeText(read.size) + QLatin1Char('!');
-    // The colours are converted after the reduction, on the fewer pixels.
-    group << Word::file(path, argument) << "-auto-orient" << (read.averagingSuffices ? "-scale" : "-resize") << size
-          << trueColours() << ")";
-    add(group, Layout::Spaced);
+    add(pictureGroup(path, argument, read, size), Layout::Spaced);
+}
+
+void ToolCommand::addCanvas(QSize size)
+{
+    respectParentheses();
+    // In a group of its own, since "-size" would otherwise go on to the pictures read after it.
+    add({"(", "-size", SizeText(size), QStringLiteral("xc:") + m_background, ")"}, Layout::Spaced);
+}
+
+void ToolCommand::addPlacedInput(const QString& path, const QString& argument, const ReducedRead& read, QPoint place)
+{
+    const QString size = read.size.isEmpty() ? QString() : SizeText(read.size) + QLatin1Char('!');
+    // A picture without transparency is copied onto the canvas, pixel for pixel.
+    add(pictureGroup(path, argument, read, size)
+            + QList<Word>{"-geometry", QStringLiteral("+%1+%2").arg(place.x()).arg(place.y()), "-composite"},
+        Layout::Spaced);
 }
 
 void ToolCommand::addAppend(Orientation orientation)

@@ -1,6 +1,8 @@
 #pragma once
 
 // Qt
+#include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +34,13 @@ public:
     // without a planned size (not a JPEG, or a side without pixels) is reduced by the percentage.
     void addReducedInput(const QString& path, const QString& argument, const ReducedRead& read, int percent);
     void addAppend(Orientation orientation);
+    // An arranged join (matched sizes, alignment, spacing, border, rows) starts from a canvas of
+    // the joined size in the background colour and lays each picture on it at its planned place:
+    // every place is exact by construction, whatever the tool's own rounding would be.
+    void addCanvas(QSize size);
+    // One picture of an arranged join, read, turned and, when read.size is given, sized in a group
+    // of its own as in a reduced join, then laid on the canvas with its top left corner at place.
+    void addPlacedInput(const QString& path, const QString& argument, const ReducedRead& read, QPoint place);
     // The joined picture is written in colour, whatever its first picture is. A quality below 1 is
     // written as 1: the tool would take 0 for its own default.
     void addQualityAndOutput(int quality, const QString& outputPath);
@@ -62,6 +71,12 @@ private:
     };
     // Every piece goes through here, so the argument list and the text never disagree.
     void add(const QList<Word>& words, Layout layout);
+    // The size hint is a read setting that would go on to the groups that follow without this.
+    void respectParentheses();
+    // The group that reads one picture, turns it upright, sizes it to size when that is given and
+    // brings it to sRGB.
+    QList<Word> pictureGroup(const QString& path, const QString& argument, const ReducedRead& read,
+                             const QString& size) const;
     // The words that bring a picture, as read, to sRGB from its own profile, lay its transparent
     // parts on the background and drop its metadata.
     QList<Word> trueColours() const;

@@ -19,6 +19,7 @@
 #include "common/dialogs.h"
 #include "common/guardedsteps.h"
 #include "common/paths.h"
+#include "join/layoutcolour.h"
 
 namespace tessaline {
 
@@ -273,6 +274,14 @@ int SettingsStore::readNumber(const StoredSetting& setting) const
 QString SettingsStore::readText(const StoredSetting& setting) const
 {
     return readText(setting.name(), DefaultTextOf(setting));
+}
+
+QString SettingsStore::readColour(const StoredSetting& setting) const
+{
+    const QString stored = readText(setting);
+    if (!IsLayoutColour(stored))
+        throw StepFailure(CannotConvert(setting, stored, "a colour name or #rrggbb"));
+    return stored;
 }
 
 void SettingsStore::writeFlag(const StoredSetting& setting, bool flag)

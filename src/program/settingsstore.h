@@ -20,6 +20,7 @@ enum class SettingForm {
     Flag,   // "True" / "False"; reading also accepts a decimal number, non-zero meaning true
     Number, // a whole number in decimal, within the row's bounds
     Text,   // stored unchanged
+    Colour, // a colour name or "#rrggbb"
 };
 
 // Where the default of an absent key comes from.
@@ -50,7 +51,7 @@ struct StoredSetting
 // The order matters: start-up restores the controls in this order, and its error box reports the
 // step numbers given here. Each option pair is written in this order too (Option21 before
 // Option22, ...), so both keys of a group always hold one "True" and one "False".
-inline constexpr std::array<StoredSetting, 15> kSettingsTable{{
+inline constexpr std::array<StoredSetting, 21> kSettingsTable{{
     {"Option1", SettingForm::Flag, SettingDefault::Given, "1", 0, 0, 136},
     {"Option2", SettingForm::Flag, SettingDefault::Given, "0", 0, 0, 138},
     {"Option6", SettingForm::Flag, SettingDefault::Given, "1", 0, 0, 140},
@@ -71,6 +72,14 @@ inline constexpr std::array<StoredSetting, 15> kSettingsTable{{
     // Then the output folder chosen last with "...", where it opens when the box names no folder.
     {"LastFolder", SettingForm::Text, SettingDefault::Given, "", 0, 0, 0},
     {"LastFolderDot", SettingForm::Text, SettingDefault::Given, "", 0, 0, 0},
+    // The layout group. Matching: 0 keep sizes, 1 same height (width). Alignment: 0 start,
+    // 1 centre, 2 end. Columns: pictures per row (column), 0 all in one line.
+    {"LayoutMatching", SettingForm::Number, SettingDefault::Given, "0", 0, 1, 176},
+    {"LayoutAlignment", SettingForm::Number, SettingDefault::Given, "0", 0, 2, 178},
+    {"LayoutBackground", SettingForm::Colour, SettingDefault::Given, "white", 0, 0, 180},
+    {"LayoutSpacing", SettingForm::Number, SettingDefault::Given, "0", 0, 1000, 182},
+    {"LayoutBorder", SettingForm::Number, SettingDefault::Given, "0", 0, 1000, 184},
+    {"LayoutColumns", SettingForm::Number, SettingDefault::Given, "0", 0, 1000, 186},
 }};
 
 // The row of a key; throws StepFailure for a key that is not in the table.
@@ -117,6 +126,7 @@ public:
     bool readFlag(const StoredSetting& setting) const;
     int readNumber(const StoredSetting& setting) const;
     QString readText(const StoredSetting& setting) const;
+    QString readColour(const StoredSetting& setting) const;
 
     void writeFlag(const StoredSetting& setting, bool flag);
     void writeNumber(const StoredSetting& setting, int number);

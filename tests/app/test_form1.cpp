@@ -92,8 +92,8 @@ private slots:
         Form1& form = window.form;
         form.Form_Load();
         QCOMPARE(form.windowTitle(), QStringLiteral("Tessaline"));
-        QCOMPARE(form.minimumSize(), QSize(1064, 417));
-        QCOMPARE(form.maximumSize(), QSize(1064, 417));
+        QCOMPARE(form.minimumSize(), QSize(1064, 657));
+        QCOMPARE(form.maximumSize(), QSize(1064, 657));
         QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::white));

@@ -63,6 +63,16 @@ private slots:
             << QStringList{b, path("tree/c.jpg"), path("tree/sub/d.jpg"), "size: 40x30", "quality: 70"};
         QTest::newRow("an option after the files, a file after --")
             << QStringList{"b.jpg", "--smart", "--", "a.jpg"} << QStringList{b, a, "size: 60x30", "quality: 85"};
+        QTest::newRow("arranged: matched, centred, spacing, border, a colour code")
+            << QStringList{"--match", "--align", "center", "--spacing", "4", "--border", "2", "--background", "#336699",
+                           "a.jpg", "b.jpg"}
+            << QStringList{a, b, "size: 68x34", "place: 40x30+2+2", "place: 20x30+46+2", "quality: 85"};
+        QTest::newRow("one per row, at the end, a colour name")
+            << QStringList{"--columns", "1", "--align", "end", "--background", "navy", "a.jpg", "b.jpg"}
+            << QStringList{a, b, "size: 40x60", "place: 40x30+0+0", "place: 20x30+20+30", "quality: 85"};
+        QTest::newRow("stacked, same width") << QStringList{"--vertical", "--match", "a.jpg", "b.jpg"}
+                                             << QStringList{a, b, "size: 20x45", "place: 20x15+0+0", "place: 20x30+0+15",
+                                                            "quality: 85"};
     }
 
     void dryRunPrintsThePlan()
@@ -110,6 +120,9 @@ private slots:
         QTest::addColumn<int>("quality");
         QTest::newRow("the current folder") << QStringList{"a.jpg", "b.jpg"} << "joined.jpg" << QSize(60, 30) << 85;
         QTest::newRow("the next free name") << QStringList{"a.jpg", "b.jpg"} << "joined1.jpg" << QSize(60, 30) << 85;
+        QTest::newRow("arranged") << QStringList{"--match", "--spacing", "4", "--border", "2", "--background", "#336699",
+                                                 "a.jpg", "b.jpg"}
+                                  << "joined12.jpg" << QSize(68, 34) << 85;
         QTest::newRow("a folder") << QStringList{"--output", "tree", "--vertical", "b.jpg", "b.jpg"}
                                   << "tree/joined.jpg" << QSize(20, 60) << 70;
         QTest::newRow("exactly this file") << QStringList{"--output", "tree/sub/picture.jpeg", "--quality", "40", "a.jpg"}
@@ -163,6 +176,14 @@ private slots:
         QTest::newRow("two quality modes") << QStringList{"--join", "--quality", "50", "--smart", "a.jpg"} << 2
                                            << "cannot go together";
         QTest::newRow("-0 without a list") << QStringList{"--join", "-0", "a.jpg"} << 2 << "-0 goes with --files-from";
+        QTest::newRow("unknown alignment") << QStringList{"--join", "--align", "middle", "a.jpg"} << 2 << "--align takes";
+        QTest::newRow("no colour") << QStringList{"--join", "--background", "sky blue", "a.jpg"} << 2
+                                   << "--background takes a colour name such as white or navy, or #rrggbb";
+        QTest::newRow("short colour code") << QStringList{"--join", "--background", "#12345", "a.jpg"} << 2
+                                           << "--background takes";
+        QTest::newRow("spacing too wide") << QStringList{"--join", "--spacing", "1001", "a.jpg"} << 2 << "--spacing takes";
+        QTest::newRow("border not a number") << QStringList{"--join", "--border", "wide", "a.jpg"} << 2 << "--border takes";
+        QTest::newRow("too many columns") << QStringList{"--join", "--columns", "1001", "a.jpg"} << 2 << "--columns takes";
         QTest::newRow("nothing given") << QStringList{"--join"} << 2 << "No files or folders given";
         QTest::newRow("options without --join") << QStringList{"--vertical", "a.jpg"} << 2 << "Options need --join";
         QTest::newRow("missing file") << QStringList{"--join", "a.jpg", "gone.jpg"} << 1

@@ -4,6 +4,7 @@
 
 // Local
 #include "join/joinplan.h"
+#include "join/joinrefusals.h"
 #include "support/enginefixtures.h"
 #include "support/joinrig.h"
 #include "support/testpictures.h"
@@ -16,8 +17,41 @@ struct Picture
     QSize stored;
     int orientation = 1; // EXIF: 6 and 8 are turned a quarter
 };
+
+// The layout of one row of the arranged-join table.
+struct Arrangement
+{
+    SizeMatching matching = SizeMatching::Keep;
+    Alignment alignment = Alignment::Start;
+    int spacing = 0;
+    int border = 0;
+    int columns = 0;
+
+    JoinLayout layout() const
+    {
+        JoinLayout layout;
+        layout.matching = matching;
+        layout.alignment = alignment;
+        layout.spacing = spacing;
+        layout.border = border;
+        layout.columns = columns;
+        return layout;
+    }
+};
+
+// Writes the pictures into folder and lists them as the job measures them.
+QList<MeasuredInput> MeasuredPictures(const QTemporaryDir& folder, const QList<Picture>& pictures, QStringList& files)
+{
+    QList<MeasuredInput> inputs;
+    for (qsizetype i = 0; i < pictures.size(); ++i) {
+        files << MakeOrientedJpeg(folder.filePath(QStringLiteral("%1.jpg").arg(i)), pictures[i].stored, pictures[i].orientation);
+        inputs << MeasureInput(files.last());
+    }
+    return inputs;
+}
 }
 Q_DECLARE_METATYPE(Picture)
+Q_DECLARE_METATYPE(Arrangement)
 
 // The plan says how large the joined picture is and where each picture lands before the tool
 // runs; the tool must then write exactly that size.
@@ -28,7 +62,10 @@ class TestJoinPlan : public QObject
 private slots:
     void placesAndSizeMatchTheTool_data();
     void placesAndSizeMatchTheTool();
+    void arrangedPlacesAndSizeMatchTheTool_data();
+    void arrangedPlacesAndSizeMatchTheTool();
     void unreadableInputHasNoPlace();
+    void arrangedJoinOfAnUnmeasuredPictureIsRefused();
     void commandTextAndArgumentsComeFromOneDescription();
 };
 
@@ -92,6 +129,88 @@ void TestJoinPlan::placesAndSizeMatchTheTool()
     QCOMPARE(rig.job().lastPlan()->joinedSize, plan.joinedSize);
 }
 
+void TestJoinPlan::arrangedPlacesAndSizeMatchTheTool_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("reducePercent"); // 0: full size
+    QTest::addColumn<Arrangement>("arrangement");
+    QTest::addColumn<QList<Picture>>("pictures");
+    QTest::addColumn<QList<QRect>>("places");
+    QTest::addColumn<QSize>("joined");
+
+    const auto side = int(Orientation::Horizontal);
+    const auto stacked = int(Orientation::Vertical);
+    const auto match = SizeMatching::Match;
+    const auto keep = SizeMatching::Keep;
+    const QList<Picture> mixed{{{60, 40}}, {{30, 50}}, {{45, 45}}};
+    // 30 * 40 / 50 = 24; every picture comes down to the lowest, 40, and the spacing and border follow.
+    QTest::newRow("side by side, same height, spacing and border")
+        << side << 0 << Arrangement{match, Alignment::Center, 5, 3, 0} << mixed
+        << QList<QRect>{{3, 3, 60, 40}, {68, 3, 24, 40}, {97, 3, 40, 40}} << QSize(140, 46);
+    QTest::newRow("stacked, same width, spacing")
+        << stacked << 0 << Arrangement{match, Alignment::End, 4, 0, 0} << mixed
+        << QList<QRect>{{0, 0, 30, 20}, {0, 24, 30, 50}, {0, 78, 30, 30}} << QSize(30, 108);
+    // Room of 10 and 5 across the row: half of 5 rounds down.
+    QTest::newRow("side by side, sizes kept, centred")
+        << side << 0 << Arrangement{keep, Alignment::Center, 2, 0, 0} << mixed
+        << QList<QRect>{{0, 5, 60, 40}, {62, 0, 30, 50}, {94, 2, 45, 45}} << QSize(139, 50);
+    QTest::newRow("side by side, bottom, border")
+        << side << 0 << Arrangement{keep, Alignment::End, 0, 10, 0} << mixed
+        << QList<QRect>{{10, 20, 60, 40}, {70, 10, 30, 50}, {100, 15, 45, 45}} << QSize(155, 70);
+    QTest::newRow("stacked, sizes kept, centred")
+        << stacked << 0 << Arrangement{keep, Alignment::Center, 0, 0, 0} << mixed
+        << QList<QRect>{{0, 0, 60, 40}, {15, 40, 30, 50}, {7, 90, 45, 45}} << QSize(60, 135);
+    // The short last row is centred under the first, as its pictures are in their row.
+    QTest::newRow("rows of two, incomplete last row")
+        << side << 0 << Arrangement{keep, Alignment::Center, 10, 5, 2} << mixed
+        << QList<QRect>{{5, 10, 60, 40}, {75, 5, 30, 50}, {32, 65, 45, 45}} << QSize(110, 115);
+    QTest::newRow("stacked, columns of two")
+        << stacked << 0 << Arrangement{keep, Alignment::Start, 0, 0, 2} << mixed
+        << QList<QRect>{{0, 0, 60, 40}, {0, 40, 30, 50}, {60, 0, 45, 45}} << QSize(105, 90);
+    QTest::newRow("side by side, one per row")
+        << side << 0 << Arrangement{keep, Alignment::Start, 0, 0, 1} << mixed
+        << QList<QRect>{{0, 0, 60, 40}, {0, 40, 30, 50}, {0, 90, 45, 45}} << QSize(60, 135);
+    QTest::newRow("a single picture, more columns than pictures")
+        << side << 0 << Arrangement{keep, Alignment::Center, 9, 7, 3} << QList<Picture>{{{60, 40}}}
+        << QList<QRect>{{7, 7, 60, 40}} << QSize(74, 54);
+    // Matched: 61 * 17 / 41 = 25.3 -> 25; then halved: 12.5 -> 13, 8.5 -> 9, spacing 2.5 -> 3, border 1.5 -> 2.
+    QTest::newRow("same height, 50 %, sides that round")
+        << side << 50 << Arrangement{match, Alignment::Start, 5, 3, 0} << QList<Picture>{{{61, 41}}, {{33, 17}}}
+        << QList<QRect>{{2, 2, 13, 9}, {18, 2, 17, 9}} << QSize(37, 13);
+    QTest::newRow("same height, a turned photo")
+        << side << 0 << Arrangement{match, Alignment::Start, 0, 0, 0} << QList<Picture>{{{80, 40}, 6}, {{80, 40}, 1}}
+        << QList<QRect>{{0, 0, 20, 40}, {20, 0, 80, 40}} << QSize(100, 40);
+    // At 1 % the small picture keeps one pixel a side, and the gaps of 100 and 50 become one.
+    QTest::newRow("1 %, a picture that would vanish")
+        << side << 1 << Arrangement{keep, Alignment::Start, 100, 50, 0} << QList<Picture>{{{300, 200}}, {{30, 20}}}
+        << QList<QRect>{{1, 1, 3, 2}, {5, 1, 1, 1}} << QSize(7, 4);
+}
+
+void TestJoinPlan::arrangedPlacesAndSizeMatchTheTool()
+{
+    QFETCH(int, orientation);
+    QFETCH(int, reducePercent);
+    QFETCH(Arrangement, arrangement);
+    QFETCH(QList<Picture>, pictures);
+    QFETCH(QList<QRect>, places);
+    QFETCH(QSize, joined);
+    QTemporaryDir in;
+    QTemporaryDir out;
+    JoinRig rig(out.path());
+    rig.options.orientation = Orientation(orientation);
+    rig.options.reduce = reducePercent > 0;
+    rig.options.reducePercent = reducePercent;
+    rig.options.layout = arrangement.layout();
+    const QList<MeasuredInput> inputs = MeasuredPictures(in, pictures, rig.files);
+
+    const JoinPlan plan = PlanJoin(inputs, rig.options, 85, out.filePath("joined.jpg"), QStringLiteral("convert"));
+    QCOMPARE(plan.places, places);
+    QCOMPARE(plan.joinedSize, joined);
+    const std::optional<JoinOutcome> outcome = rig.run();
+    QCOMPARE(outcome->status, JoinOutcome::Status::Done);
+    QCOMPARE(PictureSizeOf(outcome->outputPath), joined);
+}
+
 // A file that is no picture has no size the plan could know; the tool decides on it (and fails).
 void TestJoinPlan::unreadableInputHasNoPlace()
 {
@@ -104,6 +223,19 @@ void TestJoinPlan::unreadableInputHasNoPlace()
     QCOMPARE(plan.places, (QList<QRect>{{0, 0, 40, 30}, {40, 0, 0, 0}, {40, 0, 40, 30}}));
     QCOMPARE(plan.joinedSize, QSize(80, 30));
     QCOMPARE(plan.quality, 1);
+}
+
+// Placing needs every size: a picture the tool could read but this system cannot measure is refused
+// by name before the tool runs, while the plain join leaves it to the tool as before.
+void TestJoinPlan::arrangedJoinOfAnUnmeasuredPictureIsRefused()
+{
+    QTemporaryDir in;
+    MeasuredInput unmeasured = MeasureInput(MakeJpeg(in.filePath("a.jpg"), QSize(40, 30)));
+    unmeasured.storedSize = QSize();
+    JoinOptions options;
+    QVERIFY(UnmeasuredRefusal(PlanJoin({unmeasured}, options, 85, QString(), QString())).isEmpty());
+    options.layout.spacing = 4;
+    QVERIFY(UnmeasuredRefusal(PlanJoin({unmeasured}, options, 85, QString(), QString())).contains(unmeasured.path));
 }
 
 // The process gets the staged argument; the text shows the user's own path.

@@ -50,6 +50,13 @@ public:
         return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
     }
 
+    QString chooseColour(const QString& title, const QString& current) override
+    {
+        colourTitles << title;
+        colourCurrents << current;
+        return colourAnswers.isEmpty() ? QString() : colourAnswers.takeFirst();
+    }
+
     QStringList messages;
     QStringList savedFiles;
     QList<SavedChoice> savedChoices;
@@ -59,6 +66,7 @@ public:
     QStringList textPrompts, textDefaults, textAnswers;
     QStringList openTitles, openFilters, openInitials, openAnswers;
     QStringList folderPrompts, folderInitials, folderAnswers;
+    QStringList colourTitles, colourCurrents, colourAnswers;
 };
 
 // A desktop that records what it was asked to open.

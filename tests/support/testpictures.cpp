@@ -26,6 +26,15 @@ QString MakeJpeg(const QString& path, QSize size, int quality)
     return path;
 }
 
+QString MakeFlatJpeg(const QString& path, QSize size, const QColor& colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    if (!image.save(path, "JPEG", 95))
+        QTest::qFail(qPrintable(QStringLiteral("cannot write ") + path), __FILE__, __LINE__);
+    return path;
+}
+
 QSize PictureSizeOf(const QString& path)
 {
     return QImageReader(path).size();

@@ -1,0 +1,82 @@
+#include "layoutgroup.h"
+
+// Qt
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QSpinBox>
+
+// Local
+#include "colourbutton.h"
+
+namespace tessaline {
+
+namespace {
+QSpinBox* NewPixelBox(QWidget* parent, const char* key)
+{
+    auto* box = new QSpinBox(parent);
+    box->setObjectName(QLatin1String(key));
+    box->setRange(0, kMaxLayoutGap);
+    box->setSuffix(QStringLiteral(" px"));
+    return box;
+}
+
+QComboBox* NewChoice(QWidget* parent, const char* key, int count)
+{
+    auto* choice = new QComboBox(parent);
+    choice->setObjectName(QLatin1String(key));
+    for (int i = 0; i < count; ++i)
+        choice->addItem(QString());
+    return choice;
+}
+
+// Keeps the chosen entry while its caption changes.
+void Reword(QComboBox& choice, const QStringList& captions)
+{
+    for (int i = 0; i < captions.size(); ++i)
+        choice.setItemText(i, captions[i]);
+}
+}
+
+LayoutGroup::LayoutGroup(Dialogs& dialogs, QWidget* parent)
+    : QGroupBox(QStringLiteral("Layout"), parent)
+{
+    m_matching = NewChoice(this, "LayoutMatching", 2);
+    m_alignment = NewChoice(this, "LayoutAlignment", 3);
+    m_background = new ColourButton(dialogs, QStringLiteral("Background Colour"), this);
+    m_background->setObjectName(QStringLiteral("LayoutBackground"));
+    m_spacing = NewPixelBox(this, "LayoutSpacing");
+    m_border = NewPixelBox(this, "LayoutBorder");
+    m_columns = new QSpinBox(this);
+    m_columns->setObjectName(QStringLiteral("LayoutColumns"));
+    m_columns->setRange(0, kMaxLayoutColumns);
+    // 0 puts every picture in one line: the plain join.
+    m_columns->setSpecialValueText(QStringLiteral("All"));
+    m_columnsLabel = new QLabel(this);
+
+    auto* form = new QFormLayout(this);
+    form->addRow(QStringLiteral("Match sizes:"), m_matching);
+    form->addRow(QStringLiteral("Align:"), m_alignment);
+    form->addRow(QStringLiteral("Background:"), m_background);
+    form->addRow(QStringLiteral("Spacing:"), m_spacing);
+    form->addRow(QStringLiteral("Border:"), m_border);
+    form->addRow(m_columnsLabel, m_columns);
+    setStacked(false);
+
+    const auto changedByUser = [this] { emit changed(); };
+    connect(m_matching, &QComboBox::currentIndexChanged, this, changedByUser);
+    connect(m_alignment, &QComboBox::currentIndexChanged, this, changedByUser);
+    connect(m_background, &ColourButton::colourChosen, this, changedByUser);
+    for (QSpinBox* box : {m_spacing, m_border, m_columns})
+        connect(box, &QSpinBox::valueChanged, this, changedByUser);
+}
+
+void LayoutGroup::setStacked(bool stacked)
+{
+    Reword(*m_matching, {QStringLiteral("Keep sizes"), stacked ? QStringLiteral("Same width") : QStringLiteral("Same height")});
+    Reword(*m_alignment, stacked ? QStringList{QStringLiteral("Left"), QStringLiteral("Centre"), QStringLiteral("Right")}
+                                 : QStringList{QStringLiteral("Top"), QStringLiteral("Middle"), QStringLiteral("Bottom")});
+    m_columnsLabel->setText(stacked ? QStringLiteral("Per column:") : QStringLiteral("Per row:"));
+}
+
+} // namespace tessaline

@@ -1,0 +1,139 @@
+// Qt
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+
+// Local
+#include "app/colourbutton.h"
+#include "app/form1.h"
+#include "support/recordingdialogs.h"
+#include "support/scriptedrandom.h"
+#include "support/settingssandbox.h"
+#include "support/windowrig.h"
+
+using namespace tessaline;
+
+// The window's layout group: every option stored the moment it changes and back at the next
+// start, worded for the orientation, and a stored value it cannot use told by its start-up step.
+class TestLayoutGroup : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestLayoutGroup(SettingsSandbox& sandbox) : m_sandbox(sandbox) {}
+
+private slots:
+    void init() { m_sandbox.clear(); }
+
+    void optionsAreStoredAndRestored()
+    {
+        RecordingDialogs dialogs;
+        {
+            WindowRig window(dialogs, m_desktop, m_random);
+            Form1& form = window.form;
+            form.Form_Load();
+            QCOMPARE(form.joinOptions().layout.background, QStringLiteral("white"));
+            form.findChild<QComboBox*>("LayoutMatching")->setCurrentIndex(1);
+            form.findChild<QComboBox*>("LayoutAlignment")->setCurrentIndex(2);
+            form.findChild<QSpinBox*>("LayoutSpacing")->setValue(20);
+            QTest::keyClick(form.findChild<QSpinBox*>("LayoutBorder"), Qt::Key_Up);
+            form.findChild<QSpinBox*>("LayoutColumns")->setValue(3);
+            dialogs.colourAnswers << QStringLiteral("#336699");
+            form.findChild<ColourButton*>("LayoutBackground")->click();
+            QCOMPARE(dialogs.colourCurrents, QStringList{"white"});
+            for (const auto& [key, stored] : {std::pair{"LayoutMatching", "1"}, {"LayoutAlignment", "2"},
+                                               {"LayoutSpacing", "20"}, {"LayoutBorder", "1"}, {"LayoutColumns", "3"},
+                                               {"LayoutBackground", "#336699"}})
+                QCOMPARE(m_sandbox.onDisk(QLatin1String(key)), QLatin1String(stored));
+        }
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
+        form.Form_Load();
+        QVERIFY(dialogs.errors.isEmpty());
+        const JoinLayout layout = form.joinOptions().layout;
+        QCOMPARE(layout.matching, SizeMatching::Match);
+        QCOMPARE(layout.alignment, Alignment::End);
+        QCOMPARE(layout.background, QStringLiteral("#336699"));
+        QCOMPARE(layout.spacing, 20);
+        QCOMPARE(layout.border, 1);
+        QCOMPARE(layout.columns, 3);
+        // A cancelled dialog keeps the colour.
+        form.findChild<ColourButton*>("LayoutBackground")->click();
+        QCOMPARE(form.joinOptions().layout.background, QStringLiteral("#336699"));
+    }
+
+    void captionsFollowTheOrientation()
+    {
+        m_sandbox.plant(QStringLiteral("Option1"), QStringLiteral("False"));
+        m_sandbox.plant(QStringLiteral("Option2"), QStringLiteral("True"));
+        m_sandbox.plant(QStringLiteral("LayoutAlignment"), QStringLiteral("1"));
+        RecordingDialogs dialogs;
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
+        form.Form_Load();
+        auto* matching = form.findChild<QComboBox*>("LayoutMatching");
+        auto* alignment = form.findChild<QComboBox*>("LayoutAlignment");
+        QCOMPARE(matching->itemText(1), QStringLiteral("Same width"));
+        QCOMPARE(alignment->currentText(), QStringLiteral("Centre"));
+        QCOMPARE(form.findChild<QSpinBox*>("LayoutColumns")->text(), QStringLiteral("All"));
+        form.Option1->click();
+        QCOMPARE(matching->itemText(1), QStringLiteral("Same height"));
+        QCOMPARE(alignment->currentText(), QStringLiteral("Middle"));
+        QCOMPARE(alignment->itemText(0), QStringLiteral("Top"));
+        // Rewording is no choice of the user's.
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("LayoutAlignment")), QStringLiteral("1"));
+    }
+
+    void unusableStoredValueIsReportedAndSkipped_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("step");
+        QTest::newRow("matching beyond its choices") << "LayoutMatching" << "2" << 176;
+        QTest::newRow("alignment not a number") << "LayoutAlignment" << "centre" << 178;
+        QTest::newRow("background not a colour") << "LayoutBackground" << "sky blue" << 180;
+        QTest::newRow("background see-through") << "LayoutBackground" << "transparent" << 180;
+        QTest::newRow("spacing above range") << "LayoutSpacing" << "1001" << 182;
+        QTest::newRow("border below range") << "LayoutBorder" << "-1" << 184;
+        QTest::newRow("columns not a number") << "LayoutColumns" << "all" << 186;
+    }
+    void unusableStoredValueIsReportedAndSkipped()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(int, step);
+        m_sandbox.plant(key, stored);
+        m_sandbox.plant(QStringLiteral("LayoutColumns"), key == QLatin1String("LayoutColumns") ? stored : QStringLiteral("2"));
+        RecordingDialogs dialogs;
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
+        form.Form_Load();
+        QCOMPARE(dialogs.errors.size(), 1);
+        QVERIFY2(dialogs.errors.first().contains(QStringLiteral("in Plivane2021/08/31.Form1.Form_Load at line %1\r\r")
+                                                     .arg(step)),
+                 qPrintable(dialogs.errors.first()));
+        QVERIFY2(dialogs.errors.first().contains(key), qPrintable(dialogs.errors.first()));
+        // The option keeps its default, and the later steps still run.
+        const JoinLayout layout = form.joinOptions().layout;
+        QCOMPARE(layout.background, QStringLiteral("white"));
+        QCOMPARE(layout.spacing + layout.border, 0);
+        QCOMPARE(layout.columns, key == QLatin1String("LayoutColumns") ? 0 : 2);
+    }
+
+private:
+    SettingsSandbox& m_sandbox;
+    RecordingDesktop m_desktop;
+    ScriptedRandom m_random;
+};
+
+int main(int argc, char* argv[])
+{
+    return RunSandboxedTest<TestLayoutGroup, QApplication>(argc, argv);
+}
+
+#include "test_layoutgroup.moc"

@@ -1,0 +1,207 @@
+// Qt
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Local
+#include "common/guardedsteps.h"
+#include "join/imagetool.h"
+#include "join/joinplan.h"
+#include "support/colourpictures.h"
+#include "support/enginefixtures.h"
+#include "support/joinrig.h"
+#include "support/testpictures.h"
+
+using namespace tessaline;
+
+Q_DECLARE_METATYPE(tessaline::JoinLayout)
+
+namespace {
+// JPEG keeps a flat colour within a few steps; the edges of a picture ring a little further.
+constexpr int kTolerance = 14;
+
+bool Near(const QColor& actual, const QColor& expected)
+{
+    return std::abs(actual.red() - expected.red()) <= kTolerance && std::abs(actual.green() - expected.green()) <= kTolerance
+        && std::abs(actual.blue() - expected.blue()) <= kTolerance;
+}
+
+QString ColourText(const QColor& colour)
+{
+    return colour.name();
+}
+
+JoinLayout LayoutOf(SizeMatching matching, Alignment alignment, const QString& background, int spacing, int border,
+                    int columns)
+{
+    return JoinLayout{matching, alignment, background, spacing, border, columns};
+}
+}
+
+// An arranged join writes each picture where its plan says and the background everywhere else:
+// in the gaps, in the border and beside pictures that are smaller than their row.
+class TestArrangedJoin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void picturesAndFillWhereThePlanSays_data();
+    void picturesAndFillWhereThePlanSays();
+    void clearPartsShowTheBackground();
+    void defaultsWriteWhatThePlainJoinWrote_data();
+    void defaultsWriteWhatThePlainJoinWrote();
+};
+
+void TestArrangedJoin::picturesAndFillWhereThePlanSays_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("reducePercent"); // 0: full size
+    QTest::addColumn<JoinLayout>("layout");
+
+    QTest::newRow("rows of two, same height, centred, spacing and border")
+        << int(Orientation::Horizontal) << 0 << LayoutOf(SizeMatching::Match, Alignment::Center, "#336699", 6, 4, 2);
+    QTest::newRow("stacked, sizes kept, at the end, 50 %")
+        << int(Orientation::Vertical) << 50 << LayoutOf(SizeMatching::Keep, Alignment::End, "orange", 10, 8, 0);
+    QTest::newRow("side by side, centred, white gaps only")
+        << int(Orientation::Horizontal) << 0 << LayoutOf(SizeMatching::Keep, Alignment::Center, "white", 12, 0, 0);
+}
+
+void TestArrangedJoin::picturesAndFillWhereThePlanSays()
+{
+    QFETCH(int, orientation);
+    QFETCH(int, reducePercent);
+    QFETCH(JoinLayout, layout);
+    QTemporaryDir in;
+    QTemporaryDir out;
+    JoinRig rig(out.path());
+    rig.options.orientation = Orientation(orientation);
+    rig.options.reduce = reducePercent > 0;
+    rig.options.reducePercent = reducePercent;
+    rig.options.fixedQuality = 100;
+    rig.options.layout = layout;
+    const QList<QColor> colours{QColor(220, 30, 30), QColor(30, 200, 40), QColor(40, 50, 220)};
+    const QList<QSize> sizes{{120, 80}, {60, 100}, {90, 90}};
+    for (qsizetype i = 0; i < colours.size(); ++i)
+        rig.files << MakeFlatJpeg(in.filePath(QStringLiteral("%1.jpg").arg(i)), sizes[i], colours[i]);
+
+    const std::optional<JoinOutcome> outcome = rig.run();
+    QCOMPARE(outcome->status, JoinOutcome::Status::Done);
+    const JoinPlan& plan = *rig.job().lastPlan();
+    // Reduced pictures are still decoded at a reduced JPEG scale.
+    QCOMPARE(rig.commandLine().contains("-define jpeg:size="), reducePercent > 0);
+    const QImage joined(outcome->outputPath);
+    QCOMPARE(joined.size(), plan.joinedSize);
+    for (qsizetype i = 0; i < colours.size(); ++i) {
+        const QColor centre = joined.pixelColor(plan.places[i].center());
+        QVERIFY2(Near(centre, colours[i]), qPrintable(QStringLiteral("picture %1 shows %2").arg(i).arg(ColourText(centre))));
+    }
+    const QColor background(layout.background);
+    int backgroundPixels = 0;
+    for (int y = 0; y < joined.height(); ++y) {
+        for (int x = 0; x < joined.width(); ++x) {
+            bool nearPicture = false;
+            for (const QRect& place : plan.places)
+                nearPicture = nearPicture || place.adjusted(-1, -1, 1, 1).contains(x, y);
+            if (nearPicture)
+                continue;
+            ++backgroundPixels;
+            QVERIFY2(Near(joined.pixelColor(x, y), background),
+                     qPrintable(QStringLiteral("(%1, %2) shows %3").arg(x).arg(y).arg(ColourText(joined.pixelColor(x, y)))));
+        }
+    }
+    QVERIFY(backgroundPixels > 0);
+}
+
+// The clear half of a picture shows the layout's background, as the gaps do.
+void TestArrangedJoin::clearPartsShowTheBackground()
+{
+    QTemporaryDir in;
+    QTemporaryDir out;
+    JoinRig rig(out.path());
+    rig.options.fixedQuality = 100;
+    rig.options.layout.background = QStringLiteral("#ff00ff");
+    rig.options.layout.spacing = 4;
+    const ColourPicture clear = MakeColourPicture(in.path(), QStringLiteral("clear"), ColourStoring::RgbaPng, QSize(64, 64));
+    rig.files << MakeFlatJpeg(in.filePath("red.jpg"), QSize(64, 64), Qt::red) << clear.path;
+
+    const std::optional<JoinOutcome> outcome = rig.run();
+    QCOMPARE(outcome->status, JoinOutcome::Status::Done);
+    const QRect place = rig.job().lastPlan()->places.at(1);
+    int clearQuarters = 0;
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const QColor shown = clear.shown.pixelColor(clear.shown.width() / 4 + (quarter % 2) * clear.shown.width() / 2,
+                                                    clear.shown.height() / 4 + (quarter / 2) * clear.shown.height() / 2);
+        const bool isClear = shown == QColor(Qt::white);
+        clearQuarters += isClear;
+        const QColor written = QuarterColour(outcome->outputPath, place, quarter);
+        QVERIFY2(Near(written, isClear ? QColor(255, 0, 255) : shown),
+                 qPrintable(QStringLiteral("quarter %1 shows %2").arg(quarter).arg(ColourText(written))));
+    }
+    QCOMPARE(clearQuarters, 2);
+}
+
+void TestArrangedJoin::defaultsWriteWhatThePlainJoinWrote_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("reducePercent");
+    QTest::addColumn<QStringList>("plainArguments"); // %1 and %2 the pictures, %3 the output
+
+    QTest::newRow("full size, side by side")
+        << int(Orientation::Horizontal) << 0
+        << QStringList{"+append", "%1", "%2", "-auto-orient", "-profile", "srgb.icc", "-colorspace", "sRGB", "-background",
+                       "white", "-alpha", "remove", "-strip", "-type", "TrueColor", "-quality", "85", "%3"};
+    QTest::newRow("50 %, stacked")
+        << int(Orientation::Vertical) << 50
+        << QStringList{"-respect-parentheses", "(", "-define", "jpeg:size=32x24", "%1", "-auto-orient", "-resize",
+                       "32x24!", "-profile", "srgb.icc", "-colorspace", "sRGB", "-background", "white", "-alpha",
+                       "remove", "-strip", ")", "(", "-define", "jpeg:size=24x32", "%2", "-auto-orient", "-resize",
+                       "24x32!", "-profile", "srgb.icc", "-colorspace", "sRGB", "-background", "white", "-alpha",
+                       "remove", "-strip", ")", "-append", "-type", "TrueColor", "-quality", "85", "%3"};
+}
+
+// With the layout's defaults the join runs the plain command it always ran, to the byte.
+void TestArrangedJoin::defaultsWriteWhatThePlainJoinWrote()
+{
+    QFETCH(int, orientation);
+    QFETCH(int, reducePercent);
+    QFETCH(QStringList, plainArguments);
+    QTemporaryDir in;
+    QTemporaryDir out;
+    JoinRig rig(out.path());
+    rig.options.orientation = Orientation(orientation);
+    rig.options.reduce = reducePercent > 0;
+    rig.options.reducePercent = reducePercent;
+    rig.files << MakeJpeg(in.filePath("a.jpg"), QSize(64, 48)) << MakeJpeg(in.filePath("b.jpg"), QSize(48, 64));
+    const std::optional<JoinOutcome> outcome = rig.run();
+    QCOMPARE(outcome->status, JoinOutcome::Status::Done);
+    QVERIFY(!rig.job().lastPlan()->arranged);
+
+    QTemporaryDir direct;
+    RecordingDialogs dialogs;
+    GuardedSteps steps(dialogs, QStringLiteral("test"));
+    ImageToolFiles tool(JoinEnvironmentIn(direct.path()));
+    QVERIFY(tool.provision(steps));
+    const QString plain = out.filePath("plain.jpg");
+    const QStringList words{rig.files[0] + "[0]", rig.files[1] + "[0]", plain};
+    for (QString& argument : plainArguments) {
+        for (qsizetype i = 0; i < words.size(); ++i)
+            argument.replace(QStringLiteral("%%1").arg(i + 1), words[i]);
+    }
+    QProcess process;
+    process.setProcessEnvironment(tool.toolEnvironment());
+    process.setWorkingDirectory(tool.folder());
+    process.start(tool.toolPath(), plainArguments);
+    QVERIFY(process.waitForFinished(-1));
+    QCOMPARE(process.exitCode(), 0);
+    QFile written(outcome->outputPath);
+    QFile plainFile(plain);
+    QVERIFY2(written.open(QIODevice::ReadOnly), qPrintable(outcome->outputPath));
+    QVERIFY2(plainFile.open(QIODevice::ReadOnly), process.readAllStandardError().constData());
+    QVERIFY(written.readAll() == plainFile.readAll());
+    tool.remove();
+}
+
+QTEST_MAIN(TestArrangedJoin)
+#include "test_arrangedjoin.moc"
