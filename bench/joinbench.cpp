@@ -113,7 +113,7 @@ double JoinOverheadRatio(const QStringList& photos)
     QTemporaryDir out;
     QTemporaryDir temp;
     QTemporaryDir direct;
-    const JoinOptions options{Orientation::Horizontal, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path()};
+    const JoinOptions options{Orientation::Horizontal, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path(), {}};
     BenchJob bench(temp.path());
     RecordingDialogs dialogs;
 
@@ -157,7 +157,7 @@ double ProfileJoinRatio(const QStringList& photos, const QStringList& tagged)
 {
     QTemporaryDir out;
     QTemporaryDir temp;
-    const JoinOptions options{Orientation::Horizontal, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path()};
+    const JoinOptions options{Orientation::Horizontal, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path(), {}};
     BenchJob bench(temp.path());
     std::vector<double> ratios;
     for (int round = 0; round < 3; ++round) {
@@ -320,7 +320,7 @@ double BigJoinSeconds(const QStringList& photos, Orientation orientation, int co
 {
     QTemporaryDir out;
     QTemporaryDir temp;
-    const JoinOptions options{orientation, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path()};
+    const JoinOptions options{orientation, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path(), {}};
     QStringList files;
     for (int i = 0; i < count; ++i)
         files << photos.at(i % photos.size());
@@ -334,7 +334,7 @@ double JoinEventGapMs(const QStringList& photos)
 {
     QTemporaryDir out;
     QTemporaryDir temp;
-    const JoinOptions options{Orientation::Horizontal, false, 40, QualityMode::SmartDetect, 85, OutputMode::ThisFolder, out.path()};
+    const JoinOptions options{Orientation::Horizontal, false, 40, QualityMode::SmartDetect, 85, OutputMode::ThisFolder, out.path(), {}};
     BenchJob bench(temp.path());
     QElapsedTimer sinceTick;
     qint64 longestGapNs = 0;
@@ -362,7 +362,7 @@ double StopMs(const QStringList& photos)
     for (int round = 0; round < 5; ++round) {
         QTemporaryDir out;
         QTemporaryDir temp;
-        const JoinOptions options{Orientation::Horizontal, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path()};
+        const JoinOptions options{Orientation::Horizontal, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path(), {}};
         BenchJob bench(temp.path());
         QElapsedTimer sinceStop;
         QElapsedTimer toolAtWork;

@@ -155,7 +155,7 @@ void TestJoinJob::freeOutputName()
 void TestJoinJob::commandLineOfTheWorkedShape()
 {
     JoinRig rig(QStringLiteral("/"), JoinEnvironment::kDefaultToolCycleMs);
-    rig.options = JoinOptions{Orientation::Horizontal, true, 50, QualityMode::Fixed, 85, OutputMode::FolderOfFirstFile, "/"};
+    rig.options = JoinOptions{Orientation::Horizontal, true, 50, QualityMode::Fixed, 85, OutputMode::FolderOfFirstFile, "/", {}};
     const QString a = picture("a.jpg", QSize(40, 30));
     const QString b = picture("b.jpg", QSize(40, 30));
     rig.files = QStringList{a, b};
@@ -206,7 +206,7 @@ void TestJoinJob::realJoins()
     QTemporaryDir out;
     JoinRig rig(out.path());
     rig.options = JoinOptions{Orientation(orientation), reduce, 50, QualityMode::Fixed, quality, OutputMode::ThisFolder,
-                             out.path()};
+                             out.path(), {}};
     const QString wide = picture("wide.jpg", QSize(60, 40));
     rig.files = QStringList{wide, picture("small.jpg", QSize(30, 20)), wide};
     rig.run();

@@ -141,7 +141,7 @@ void TestReducedJoin::sameSizesAsBefore()
     QTemporaryDir out;
     JoinRig rig(out.path());
     rig.options = JoinOptions{Orientation(orientation), true, percent, QualityMode::Fixed, 95, OutputMode::ThisFolder,
-                             out.path()};
+                             out.path(), {}};
     rig.files = m_inputs;
     rig.run();
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
