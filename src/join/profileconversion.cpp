@@ -105,6 +105,9 @@ std::vector<Conversion> ConversionsFor(const JoinPlan& plan, const QString& fold
             continue;
         QSize readSize;
         if (plan.options.reduce) {
+            // A side reduced to nothing is the tool's to decide on, as in the plan.
+            if (plan.places.at(i).isEmpty())
+                continue;
             readSize = plan.places.at(i).size();
             if (input.turned)
                 readSize.transpose();
