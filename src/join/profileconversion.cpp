@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QStorageInfo>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtEndian>
@@ -93,12 +94,25 @@ bool WriteSrgbCopy(const Conversion& conversion, const std::atomic<bool>& abando
     picture.convertToColorSpace(QColorSpace::SRgb);
     // Uncompressed: the tool reads it about as fast as the JPEG, and BMP is among the formats its
     // configuration lets it read.
-    return !abandoned && picture.save(conversion.copy, "BMP");
+    if (abandoned || !picture.save(conversion.copy, "BMP")) {
+        // A copy cut short by a full disk would only take the space the tool needs.
+        QFile::remove(conversion.copy);
+        return false;
+    }
+    return true;
+}
+
+qint64 CopyBytes(QSize size)
+{
+    return 3 * qint64(size.width()) * size.height();
 }
 
 std::vector<Conversion> ConversionsFor(const JoinPlan& plan, const QString& folder)
 {
     std::vector<Conversion> conversions;
+    // The copies take at most half the free space of the job's folder; the tool may need the rest
+    // for pixels that do not fit in memory.
+    qint64 spaceLeft = QStorageInfo(folder).bytesAvailable() / 2;
     for (qsizetype i = 0; i < plan.inputs.size(); ++i) {
         const MeasuredInput& input = plan.inputs.at(i);
         if (!input.jpeg || !ConvertsProfileItself(input.path))
@@ -112,6 +126,9 @@ std::vector<Conversion> ConversionsFor(const JoinPlan& plan, const QString& fold
             if (input.turned)
                 readSize.transpose();
         }
+        spaceLeft -= CopyBytes(readSize.isValid() ? readSize : input.storedSize);
+        if (spaceLeft < 0)
+            break;
         conversions.push_back({i, input.path, readSize, folder + NativeSeparator() + QStringLiteral("srgb-%1.bmp").arg(i + 1)});
     }
     return conversions;
@@ -150,8 +167,8 @@ std::optional<ToolCommand> ConvertProfiledInputs(const JoinPlan& plan, const QSt
         // Declared after the loop, so that it waits for its workers before the loop goes.
         QThreadPool workers;
         for (Conversion& conversion : conversions) {
-            workers.start([&] {
-                conversion.written = WriteSrgbCopy(conversion, abandoned);
+            workers.start([job = &conversion, &abandoned, &left, &waiting] {
+                job->written = WriteSrgbCopy(*job, abandoned);
                 if (--left == 0)
                     QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
             });
