@@ -19,5 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzCheck(*quality >= 1 && *quality <= 100);
     device.seek(0);
     JpegIsCutShort(device);
+    device.seek(0);
+    ReadJpegColours(device);
     return 0;
 }

@@ -27,6 +27,7 @@
 #include "jpegquality.h"
 #include "pendingoutput.h"
 #include "picturemeasure.h"
+#include "profileconversion.h"
 #include "progressdisplay.h"
 #include "toolrunner.h"
 
@@ -258,6 +259,10 @@ JoinOutcome JoinJob::runPlan(const JoinPlan& plan, const InputStaging& staging, 
         refusal = MemoryRefusal(plan.joinedSize, toolFiles.capacity(), m_environment.temporaryFolder);
     if (!refusal.isEmpty())
         return JoinOutcome::refused(refusal);
+    const std::optional<ToolCommand> command =
+        ConvertProfiledInputs(plan, toolFiles.folder(), [this] { return m_stopRequested; });
+    if (!command)
+        return JoinOutcome::stopped();
     std::optional<PendingOutput> pending;
     try {
         pending.emplace(FolderOf(firstCandidate));
@@ -266,7 +271,7 @@ JoinOutcome JoinJob::runPlan(const JoinPlan& plan, const InputStaging& staging, 
     }
     const ToolRunner runner(toolFiles.toolEnvironment(), toolFiles.folder(), m_environment.toolCycleMs);
     m_runner = &runner;
-    ToolRunResult result = runner.RunToolAndWait(plan.command.writingTo(pending->path()), m_ports.progress,
+    ToolRunResult result = runner.RunToolAndWait(command->writingTo(pending->path()), m_ports.progress,
                                                  m_ports.progress.text(), m_ports.progress.value(), int(plan.inputs.size()));
     m_runner = nullptr;
     if (m_stopRequested)

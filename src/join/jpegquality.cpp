@@ -9,6 +9,7 @@
 // Qt
 #include <QByteArray>
 #include <QFile>
+#include <QMap>
 
 namespace tessaline {
 
@@ -32,6 +33,7 @@ constexpr std::array<int, 64> kNaturalOrder = {
     58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 constexpr int kMarkerDqt = 0xDB;
+constexpr int kMarkerApp2 = 0xE2;
 constexpr int kMarkerSos = 0xDA;
 constexpr int kMarkerEoi = 0xD9;
 
@@ -138,8 +140,8 @@ bool StartsJpeg(QIODevice& device)
 enum class HeaderEnd { FirstScan, OutOfBytes, Other };
 
 // Walks the header's segments after the start-of-image marker up to the first scan and hands each
-// frame header and quantisation table segment to take, which says whether to go on. Every other
-// segment is skipped unread.
+// frame header, quantisation table and APP2 (ICC profile) segment to take, which says whether to go
+// on. Every other segment is skipped unread.
 HeaderEnd WalkHeader(QIODevice& device, const std::function<bool(int marker, const QByteArray& segment)>& take)
 {
     for (;;) {
@@ -159,7 +161,7 @@ HeaderEnd WalkHeader(QIODevice& device, const std::function<bool(int marker, con
         if ((*high << 8 | *low) < 2)
             return HeaderEnd::Other;
         const qint64 length = (*high << 8 | *low) - 2;
-        if (*marker != kMarkerDqt && !IsFrameStart(*marker)) {
+        if (*marker != kMarkerDqt && *marker != kMarkerApp2 && !IsFrameStart(*marker)) {
             if (device.skip(length) != length)
                 return HeaderEnd::OutOfBytes;
             continue;
@@ -240,9 +242,38 @@ JpegQuantTables ReadJpegQuantTables(QIODevice& device)
             ReadComponentSlots(segment, tables);
             return true;
         }
-        return ReadTables(segment, tables);
+        return marker != kMarkerDqt || ReadTables(segment, tables);
     });
     return tables;
+}
+
+JpegColours ReadJpegColours(QIODevice& device)
+{
+    // Each APP2 segment of a profile starts "ICC_PROFILE\0", its number from 1 and the count.
+    static const QByteArray iccTag("ICC_PROFILE", 12);
+    constexpr qsizetype chunkAt = 14;
+    JpegColours colours;
+    if (!StartsJpeg(device))
+        return colours;
+    QMap<int, QByteArray> chunks;
+    int chunkCount = 0;
+    const bool reachedScan = WalkHeader(device, [&](int marker, const QByteArray& segment) {
+        if (IsFrameStart(marker) && segment.size() > 5) {
+            colours.precision = ByteAt(segment, 0);
+            colours.components = ByteAt(segment, 5);
+        } else if (marker == kMarkerApp2 && segment.size() > chunkAt && segment.startsWith(iccTag)) {
+            chunks.insert(ByteAt(segment, 12), segment.mid(chunkAt));
+            chunkCount = ByteAt(segment, 13);
+        }
+        return true;
+    }) == HeaderEnd::FirstScan;
+    // A profile with a chunk missing is no profile at all.
+    if (!reachedScan || chunks.isEmpty() || chunks.size() != chunkCount || chunks.firstKey() != 1
+        || chunks.lastKey() != chunkCount)
+        return colours;
+    for (const QByteArray& chunk : std::as_const(chunks))
+        colours.iccProfile += chunk;
+    return colours;
 }
 
 bool JpegIsCutShort(QIODevice& device, const std::function<bool()>& keepReading)

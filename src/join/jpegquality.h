@@ -6,7 +6,7 @@
 #include <optional>
 
 // Qt
-#include <QtGlobal>
+#include <QByteArray>
 
 class QIODevice;
 class QString;
@@ -37,6 +37,19 @@ struct JpegQuantTables
 // Every length is checked against the bytes the device holds, so any bytes are safe to read; bytes
 // that are no JPEG give no tables, and a header cut short keeps the tables read before the cut.
 JpegQuantTables ReadJpegQuantTables(QIODevice& device);
+
+// How a JPEG header stores its colours: the frame's sample precision and component count (1 gray,
+// 3 colour, 4 CMYK), and the ICC profile its APP2 segments carry, empty when there is none or a
+// part of it is missing. All zero for bytes that are no JPEG.
+struct JpegColours
+{
+    int precision = 0;
+    int components = 0;
+    QByteArray iccProfile;
+};
+
+// Reads the JPEG header from the device's current position up to the first scan, no further.
+JpegColours ReadJpegColours(QIODevice& device);
 
 // True for a JPEG whose data stops before its end-of-image marker: a file cut short in copying or
 // downloading. Bytes after the marker are allowed. False for bytes that are no JPEG at all.

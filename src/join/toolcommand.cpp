@@ -34,6 +34,13 @@ ToolCommand::Word ToolCommand::Word::file(const QString& path, const QString& ar
     return word;
 }
 
+ToolCommand::Word ToolCommand::Word::input(const QString& path, const QString& argument)
+{
+    Word word = file(path, argument);
+    word.isInput = true;
+    return word;
+}
+
 ToolCommand::ToolCommand(const QString& toolPath, const QString& background)
     : m_program(toolPath)
     , m_background(background)
@@ -45,6 +52,8 @@ void ToolCommand::add(const QList<Word>& words, Layout layout)
 {
     QStringList shown;
     for (const Word& word : words) {
+        if (word.isInput)
+            m_inputAt << m_arguments.size();
         m_arguments << word.argument;
         shown << word.shown;
     }
@@ -68,7 +77,7 @@ void ToolCommand::addOrientation(Orientation orientation)
 
 void ToolCommand::addInput(const QString& path, const QString& argument)
 {
-    add({Word::file(path, argument)}, Layout::Listed);
+    add({Word::input(path, argument)}, Layout::Listed);
 }
 
 QList<ToolCommand::Word> ToolCommand::trueColours() const
@@ -104,7 +113,7 @@ QList<ToolCommand::Word> ToolCommand::pictureGroup(const QString& path, const QS
     QList<Word> group{"("};
     if (!read.decodeHint.isEmpty())
         group << "-define" << QStringLiteral("jpeg:size=") + SizeText(read.decodeHint);
-    group << Word::file(path, argument) << "-auto-orient";
+    group << Word::input(path, argument) << "-auto-orient";
     if (!size.isEmpty())
         group << (read.averagingSuffices ? "-scale" : "-resize") << size;
     // The colours are converted after the sizing, on the fewer pixels.
@@ -153,6 +162,13 @@ ToolCommand ToolCommand::writingTo(const QString& writtenPath) const
 {
     ToolCommand command = *this;
     command.m_arguments.last() = ToolOutputArgument(writtenPath);
+    return command;
+}
+
+ToolCommand ToolCommand::readingInputAs(qsizetype index, const QString& argument) const
+{
+    ToolCommand command = *this;
+    command.m_arguments[m_inputAt.at(index)] = argument;
     return command;
 }
 

@@ -46,6 +46,9 @@ public:
     void addQualityAndOutput(int quality, const QString& outputPath);
     // The same command with the tool writing to writtenPath; the text still shows the output path.
     ToolCommand writingTo(const QString& writtenPath) const;
+    // The same command with the tool reading input number index (in the order they were added)
+    // through argument; the text still shows the input's path.
+    ToolCommand readingInputAs(qsizetype index, const QString& argument) const;
 
     const QString& program() const { return m_program; }
     const QStringList& arguments() const { return m_arguments; }
@@ -59,9 +62,11 @@ private:
         Word(const char* word) : argument(QLatin1String(word)), shown(argument) {}
         Word(const QString& word) : argument(word), shown(word) {}
         static Word file(const QString& path, const QString& argument);
+        static Word input(const QString& path, const QString& argument);
 
         QString argument;
         QString shown;
+        bool isInput = false;
     };
     // How the text lays out a piece, as users have always seen the command.
     enum class Layout {
@@ -84,6 +89,8 @@ private:
     QString m_program;
     QString m_background;
     QStringList m_arguments;
+    // Where each input's argument is in m_arguments.
+    QList<qsizetype> m_inputAt;
     QString m_text;
 };
 

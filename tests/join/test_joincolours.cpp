@@ -4,6 +4,7 @@
 #include <QTest>
 
 // Local
+#include "join/profileconversion.h"
 #include "support/colourpictures.h"
 #include "support/joinrig.h"
 #include "support/picturecompare.h"
@@ -35,6 +36,8 @@ class TestJoinColours : public QObject
 private slots:
     void everyPictureInItsColours_data();
     void everyPictureInItsColours();
+    void profiledColourJpegsAreConvertedBeforeTheTool_data();
+    void profiledColourJpegsAreConvertedBeforeTheTool();
 };
 
 void TestJoinColours::everyPictureInItsColours_data()
@@ -52,6 +55,7 @@ void TestJoinColours::everyPictureInItsColours_data()
         {"ProPhoto, sRGB", S::ProPhoto, S::Srgb},
         {"sRGB, ProPhoto", S::Srgb, S::ProPhoto},
         {"wide gamut, Adobe RGB", S::WideGamut, S::AdobeRgb},
+        {"Adobe RGB turned, sRGB", S::AdobeRgbTurned, S::Srgb},
         {"sRGB, CMYK", S::Srgb, S::Cmyk},
         {"sRGB, CMYK with a profile", S::Srgb, S::CmykProfiled},
         {"palette PNG with a clear entry", S::PalettePng, S::Srgb},
@@ -100,6 +104,33 @@ void TestJoinColours::everyPictureInItsColours()
     QVERIFY(MeanColour(joined, empty).lightness() > 250);
     QCOMPARE(ColourComponentsOf(rig.lastOutputPath()), 3);
     QCOMPARE(MetadataOf(rig.lastOutputPath()), QStringList());
+}
+
+void TestJoinColours::profiledColourJpegsAreConvertedBeforeTheTool_data()
+{
+    QTest::addColumn<ColourStoring>("storing");
+    QTest::addColumn<bool>("convertedBefore");
+    using S = ColourStoring;
+    // A photo without a profile must cost no pass; what Qt cannot convert stays with the tool.
+    QTest::newRow("sRGB without a profile") << S::Srgb << false;
+    QTest::newRow("gray") << S::Gray << false;
+    QTest::newRow("gray with a profile") << S::GrayProfiled << false;
+    QTest::newRow("CMYK with a profile") << S::CmykProfiled << false;
+    QTest::newRow("RGBA PNG") << S::RgbaPng << false;
+    QTest::newRow("Adobe RGB") << S::AdobeRgb << true;
+    QTest::newRow("ProPhoto") << S::ProPhoto << true;
+    QTest::newRow("wide gamut") << S::WideGamut << true;
+    QTest::newRow("Adobe RGB turned") << S::AdobeRgbTurned << true;
+}
+
+// Which pictures the join converts itself, as fast as it reads them, and which the tool converts.
+void TestJoinColours::profiledColourJpegsAreConvertedBeforeTheTool()
+{
+    QFETCH(ColourStoring, storing);
+    QFETCH(bool, convertedBefore);
+    QTemporaryDir pictures;
+    const ColourPicture picture = MakeColourPicture(pictures.path(), QStringLiteral("picture"), storing, kSecondSize);
+    QCOMPARE(ConvertsProfileItself(picture.path), convertedBefore);
 }
 
 QTEST_GUILESS_MAIN(TestJoinColours)

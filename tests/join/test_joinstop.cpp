@@ -3,6 +3,7 @@
 
 // Qt
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include "common/eventpump.h"
 #include "common/terminationsignals.h"
 #include "join/leftovers.h"
+#include "support/colourpictures.h"
 #include "support/enginefixtures.h"
 #include "support/joinrig.h"
 #include "support/photopictures.h"
@@ -69,6 +71,7 @@ private slots:
     void initTestCase();
     void stopWhileTheToolRuns();
     void stopWhileMeasuring();
+    void stopWhileConvertingProfiles();
     void programEndsDuringAJoin_data();
     void programEndsDuringAJoin();
     void lockedFilesOfARunningJoinStay();
@@ -142,6 +145,40 @@ void TestJoinStop::stopWhileMeasuring()
     rig.files = rig.files.mid(0, 50);
     QCOMPARE(rig.run()->status, JoinOutcome::Status::Done);
     QCOMPARE(PictureSizeOf(out.filePath("joined.jpg")), QSize(200, 4));
+}
+
+// Photos with their own profile are converted before the tool runs: a stop then ends the
+// conversions still running, and the tool never starts.
+void TestJoinStop::stopWhileConvertingProfiles()
+{
+    QTemporaryDir tagged;
+    QTemporaryDir out;
+    JoinRig rig(out.path());
+    for (const QString& photo : std::as_const(m_photoFiles))
+        rig.files << AdobeRgbCopy(photo, tagged.filePath(QFileInfo(photo).fileName()));
+    bool toolRan = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        toolRan = toolRan || !ProcessesRunningFrom(rig.temp.path()).isEmpty();
+        // The first copy is written: the other photos are still being converted.
+        QDirIterator copies(rig.temp.path(), {QStringLiteral("srgb-*")}, QDir::Files, QDirIterator::Subdirectories);
+        if (copies.hasNext()) {
+            watch.stop();
+            rig.job().stop();
+        }
+    });
+    watch.start(1);
+    QCOMPARE(rig.run()->status, JoinOutcome::Status::Stopped);
+    QVERIFY(!watch.isActive());
+    QVERIFY(!toolRan);
+    QCOMPARE(rig.dialogs.messages, QStringList{"Joining stopped."});
+    QCOMPARE(EntriesOf(out.path()), QStringList());
+    QCOMPARE(rig.tempFiles(), QStringList());
+    QVERIFY(!rig.busy.isBusy());
+
+    rig.files = rig.files.mid(0, 2);
+    QCOMPARE(rig.run()->status, JoinOutcome::Status::Done);
+    QCOMPARE(PictureSizeOf(out.filePath("joined.jpg")), QSize(4800, 1600));
 }
 
 void TestJoinStop::programEndsDuringAJoin_data()

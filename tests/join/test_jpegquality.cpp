@@ -100,6 +100,12 @@ protected:
 
 const QByteArray kSos = Segment(0xDA, QByteArray("\x01\x01\x00\x00\x3F\x00", 6));
 
+// One APP2 segment carrying part number of count of an ICC profile.
+QByteArray IccChunk(int number, int count, const QByteArray& part)
+{
+    return Segment(0xE2, QByteArray("ICC_PROFILE", 12) + char(number) + char(count) + part);
+}
+
 std::optional<int> QualityOfBytes(const QByteArray& bytes)
 {
     QBuffer buffer;
@@ -120,6 +126,8 @@ private slots:
     void headerBytes_data();
     void headerBytes();
     void cutOrScrambledHeadersAreSafe();
+    void profileAndComponents_data();
+    void profileAndComponents();
     void endMarker_data();
     void endMarker();
     void everyCutIsSeen();
@@ -195,6 +203,7 @@ void TestJpegQuality::headerBytes_data()
     QTest::newRow("skipped segment longer than the file")
         << soi + QByteArray("\xFF\xE1\xFF\xFF", 4) + Dqt(Table(0, StandardLumaTable())) << none;
     QTest::newRow("stuffed zero where a marker belongs") << soi + QByteArray("\xFF\x00", 2) + Dqt(Table(0, StandardLumaTable())) << none;
+    QTest::newRow("a profile segment before the table") << soi + IccChunk(1, 1, "profile") + Dqt(Table(0, StandardLumaTable())) << std::optional(50);
     QTest::newRow("tables before a cut are kept") << soi + Dqt(Table(0, StandardLumaTable())) + QByteArray("\xFF\xE0\x00", 3) << std::optional(50);
 }
 
@@ -227,6 +236,37 @@ void TestJpegQuality::cutOrScrambledHeadersAreSafe()
         const std::optional<int> quality = QualityOfBytes(scrambled.left(random.bounded(int(scrambled.size()) + 1)));
         QVERIFY(!quality || (*quality >= 1 && *quality <= 100));
     }
+}
+
+void TestJpegQuality::profileAndComponents_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("profile");
+    QTest::addColumn<int>("components");
+    const QByteArray soi(kSoi, 2);
+    const QByteArray colourFrame = Sof({0, 1, 1});
+    QTest::newRow("no profile") << soi + colourFrame + kSos << QByteArray() << 3;
+    QTest::newRow("one part") << soi + IccChunk(1, 1, "whole") + colourFrame + kSos << QByteArray("whole") << 3;
+    QTest::newRow("parts out of order")
+        << soi + IccChunk(2, 2, "second") + IccChunk(1, 2, "first") + Sof({0}) + kSos << QByteArray("firstsecond") << 1;
+    QTest::newRow("a part missing") << soi + IccChunk(1, 3, "first") + IccChunk(3, 3, "third") + colourFrame + kSos
+                                    << QByteArray() << 3;
+    QTest::newRow("other APP2 data") << soi + Segment(0xE2, "MPF\0data") + colourFrame + kSos << QByteArray() << 3;
+    QTest::newRow("cut before the scan") << soi + IccChunk(1, 1, "whole") + colourFrame << QByteArray() << 3;
+}
+
+// A profile counts only when every part of it is there, in front of the picture data.
+void TestJpegQuality::profileAndComponents()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, profile);
+    QFETCH(int, components);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const JpegColours colours = ReadJpegColours(buffer);
+    QCOMPARE(colours.iccProfile, profile);
+    QCOMPARE(colours.components, components);
+    QCOMPARE(colours.precision, 8);
 }
 
 void TestJpegQuality::endMarker_data()

@@ -56,6 +56,7 @@ QString ProfileFor(ColourStoring storing)
 {
     switch (storing) {
     case ColourStoring::AdobeRgb:
+    case ColourStoring::AdobeRgbTurned:
         return QStringLiteral(TESSALINE_TEST_ADOBE_PROFILE);
     case ColourStoring::ProPhoto:
         return QStringLiteral(TESSALINE_TEST_PROPHOTO_PROFILE);
@@ -130,6 +131,13 @@ ColourPicture MakeColourPicture(const QString& folder, const QString& name, Colo
     case ColourStoring::PalettePng:
     case ColourStoring::RgbaPng:
         return ClearHalfPng(base + QStringLiteral(".png"), size, storing == ColourStoring::PalettePng);
+    case ColourStoring::AdobeRgbTurned:
+        // Orientation 6: viewers turn it a quarter clockwise.
+        RunTool({sourcePath, QStringLiteral("-rotate"), QStringLiteral("-90"), QStringLiteral("-profile"), kSrgbProfile,
+                 QStringLiteral("-profile"), ProfileFor(storing), QStringLiteral("-quality"), quality, jpeg});
+        RunOrFail(QStringLiteral("exiftool"),
+                  {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Orientation#=6"), jpeg});
+        return {jpeg, shown};
     case ColourStoring::FullOfMetadata:
         RunTool({sourcePath, QStringLiteral("-quality"), quality, jpeg});
         WriteMetadata(jpeg, folder);

@@ -17,6 +17,7 @@ enum class ColourStoring {
     AdobeRgb,      // JPEGs with an embedded RGB profile other than sRGB
     ProPhoto,
     WideGamut,
+    AdobeRgbTurned, // Adobe RGB stored a quarter turn back, with the EXIF orientation that turns it upright
     Cmyk,          // a CMYK JPEG without a profile
     CmykProfiled,  // a CMYK JPEG with a CMYK profile
     PalettePng,    // a palette PNG whose clear entry keeps green
