@@ -1,0 +1,64 @@
+#pragma once
+
+// C++
+#include <functional>
+#include <memory>
+
+// Qt
+#include <QFutureWatcher>
+#include <QObject>
+#include <QSize>
+#include <QTimer>
+
+// Local
+#include "join/joinenvironment.h"
+#include "join/joinjob.h"
+#include "previewpicture.h"
+
+namespace tessaline {
+
+class ThumbnailCache;
+
+// The preview of the join the window would start now, kept up to date: every change asks for it
+// again, and it is built off the window's thread, one build at a time. Changes that come while a
+// build runs are gathered into one more build after it, so the window never waits and the last
+// change is always shown.
+class LivePreview : public QObject
+{
+    Q_OBJECT
+
+public:
+    // current gives the list and the options as the window shows them now.
+    LivePreview(JoinEnvironment environment, std::function<JoinRequest()> current, QObject* parent = nullptr);
+
+    // The pixel size the picture is drawn to fit.
+    void setArea(QSize pixels);
+    // Builds the preview again at the next turn of the event loop.
+    void refresh();
+
+    // The preview last built; empty before the first.
+    const PreviewPicture& picture() const { return m_picture; }
+    // True from a change until its preview is built.
+    bool pending() const;
+    const ThumbnailCache& cache() const { return *m_cache; }
+
+signals:
+    // picture() holds the preview of the latest change.
+    void built();
+
+private:
+    void build();
+    void finished();
+
+    JoinEnvironment m_environment;
+    std::function<JoinRequest()> m_current;
+    QSize m_area{320, 240};
+    // Shared with the running build, which may outlive this object by a moment when the window closes.
+    std::shared_ptr<ThumbnailCache> m_cache;
+    PreviewPicture m_picture;
+    QTimer m_soon;
+    bool m_changedWhileBuilding = false;
+    QFutureWatcher<PreviewPicture> m_watcher;
+};
+
+} // namespace tessaline
