@@ -47,8 +47,8 @@ void LivePreview::build()
 {
     m_changedWhileBuilding = false;
     m_watcher.setFuture(QtConcurrent::run(
-        [request = m_current(), environment = m_environment, cache = m_cache, area = m_area] {
-            return BuildPreview(request, environment, *cache, area);
+        &m_threads, [this, request = m_current(), environment = m_environment, cache = m_cache, area = m_area] {
+            return BuildPreview(request, environment, *cache, area, m_threads);
         }));
 }
 

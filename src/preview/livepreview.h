@@ -8,6 +8,7 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QSize>
+#include <QThreadPool>
 #include <QTimer>
 
 // Local
@@ -59,6 +60,10 @@ private:
     QTimer m_soon;
     bool m_changedWhileBuilding = false;
     QFutureWatcher<PreviewPicture> m_watcher;
+    // The builds' own threads: Qt's painting shares the global pool, and a window painting while
+    // the preview decodes would wait for its thumbnails. Last, so a running build ends before the
+    // rest goes.
+    QThreadPool m_threads;
 };
 
 } // namespace tessaline

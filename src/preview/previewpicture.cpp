@@ -53,7 +53,7 @@ void DrawUnreadable(QPainter& painter, const QRectF& place)
 
 // The thumbnails of the inputs whose places are drawn large enough to show them, decoded in
 // parallel; a null picture for every other input.
-QList<QImage> ThumbnailsOf(const JoinPlan& plan, ThumbnailCache& cache, QSize area)
+QList<QImage> ThumbnailsOf(const JoinPlan& plan, ThumbnailCache& cache, QSize area, QThreadPool& threads)
 {
     const qreal scale = ScaleToFit(plan.joinedSize, area);
     QList<qsizetype> shown;
@@ -63,7 +63,7 @@ QList<QImage> ThumbnailsOf(const JoinPlan& plan, ThumbnailCache& cache, QSize ar
             shown << i;
     }
     const QList<QImage> decoded = QtConcurrent::blockingMapped<QList<QImage>>(
-        shown, [&](qsizetype i) { return cache.thumbnail(plan.inputs.at(i).path, area); });
+        &threads, shown, [&](qsizetype i) { return cache.thumbnail(plan.inputs.at(i).path, area); });
     QList<QImage> thumbnails(plan.inputs.size());
     for (qsizetype k = 0; k < shown.size(); ++k)
         thumbnails[shown.at(k)] = decoded.at(k);
@@ -200,7 +200,7 @@ QImage ComposePreview(const JoinPlan& plan, const QList<QImage>& thumbnails, QSi
 }
 
 PreviewPicture BuildPreview(const JoinRequest& request, const JoinEnvironment& environment, ThumbnailCache& cache,
-                            QSize area)
+                            QSize area, QThreadPool& threads)
 {
     PreviewPicture preview;
     const std::optional<JoinOutcome> early = RefusalBeforeMeasuring(request);
@@ -213,7 +213,7 @@ PreviewPicture BuildPreview(const JoinRequest& request, const JoinEnvironment& e
     preview.joinedSize = plan.joinedSize;
     preview.quality = plan.quality;
     preview.refusal = early ? early->message : RefusalOfPlan(plan, environment);
-    const QList<QImage> thumbnails = ThumbnailsOf(plan, cache, area);
+    const QList<QImage> thumbnails = ThumbnailsOf(plan, cache, area, threads);
     const qreal scale = ScaleToFit(plan.joinedSize, area);
     for (qsizetype i = 0; i < plan.inputs.size(); ++i) {
         const QRectF drawn = DrawnPlace(plan.places.at(i), scale);

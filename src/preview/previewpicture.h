@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QThreadPool;
+
 namespace tessaline {
 
 class ThumbnailCache;
@@ -38,9 +40,10 @@ QString UnreadableNote(const PreviewPicture& preview);
 
 // Plans the request as the job would, with the quality it would take and the refusal it would
 // give, and draws the plan from thumbnails of the files (decoded on worker threads, kept in cache)
-// into a picture that fits area. Reads files: call it off the window's thread.
+// into a picture that fits area. Reads files: call it off the window's thread. The thumbnails are
+// decoded on threads, which must not be the global pool: the window's painting waits for that one.
 PreviewPicture BuildPreview(const JoinRequest& request, const JoinEnvironment& environment, ThumbnailCache& cache,
-                            QSize area);
+                            QSize area, QThreadPool& threads);
 
 // The plan drawn at the scale that fits it into area: the background, each input's thumbnail at its
 // place, and a marked empty place where thumbnails holds a null picture.

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 // C++
@@ -22,6 +23,11 @@ using namespace tessaline;
 
 namespace {
 const QSize kArea(600, 180);
+
+PreviewPicture PreviewOf(const JoinRequest& request, const JoinEnvironment& environment, ThumbnailCache& cache)
+{
+    return BuildPreview(request, environment, cache, kArea, *QThreadPool::globalInstance());
+}
 
 double PsnrOf(const QImage& a, const QImage& b)
 {
@@ -98,7 +104,7 @@ private slots:
         if (laidOut)
             rig.options.layout = {SizeMatching::Match, Alignment::Center, QStringLiteral("#3060a0"), 20, 10, 0};
         ThumbnailCache cache;
-        const PreviewPicture preview = BuildPreview({rig.files, rig.options}, rig.environment, cache, kArea);
+        const PreviewPicture preview = PreviewOf({rig.files, rig.options}, rig.environment, cache);
         const std::optional<JoinOutcome> outcome = rig.run();
         QVERIFY(outcome && outcome->status == JoinOutcome::Status::Done);
 
@@ -125,12 +131,12 @@ private slots:
         JoinRequest request{{path}, {}};
         request.options.outputFolder = folder.path();
         const JoinEnvironment environment = JoinEnvironmentIn(folder.path());
-        QVERIFY(Near(CentreOf(BuildPreview(request, environment, cache, kArea).image, {0, 0, 1, 1}), Qt::red));
-        BuildPreview(request, environment, cache, kArea);
+        QVERIFY(Near(CentreOf(PreviewOf(request, environment, cache).image, {0, 0, 1, 1}), Qt::red));
+        PreviewOf(request, environment, cache);
         QCOMPARE(cache.decodes(), 1);
 
         MakeColourJpeg(path, QSize(200, 100), Qt::blue);
-        QVERIFY(Near(CentreOf(BuildPreview(request, environment, cache, kArea).image, {0, 0, 1, 1}), Qt::blue));
+        QVERIFY(Near(CentreOf(PreviewOf(request, environment, cache).image, {0, 0, 1, 1}), Qt::blue));
         QCOMPARE(cache.decodes(), 2);
     }
 
@@ -145,8 +151,7 @@ private slots:
         JoinRequest request{files, {}};
         request.options.outputFolder = folder.path();
         ThumbnailCache cache;
-        const PreviewPicture preview =
-            BuildPreview(request, JoinEnvironmentIn(folder.path()), cache, kArea);
+        const PreviewPicture preview = PreviewOf(request, JoinEnvironmentIn(folder.path()), cache);
         QCOMPARE(preview.unreadable, files.mid(1));
         QCOMPARE(UnreadableNote(preview), QStringLiteral("Cannot be read: damaged.png, notes.jpg"));
         QCOMPARE(preview.joinedSize, QSize(200, 100));
@@ -186,7 +191,7 @@ private slots:
             expected = kFolderDoesNotExist;
         }
         ThumbnailCache cache;
-        const PreviewPicture preview = BuildPreview(request, environment, cache, kArea);
+        const PreviewPicture preview = PreviewOf(request, environment, cache);
         QCOMPARE(preview.refusal, expected);
         JoinRig rig(request.options.outputFolder);
         rig.environment = environment;
