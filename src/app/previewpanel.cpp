@@ -27,6 +27,11 @@ PreviewPanel::PreviewPanel(LivePreview& preview, QWidget* parent)
     , m_facts(NewLine(this))
     , m_unreadable(NewLine(this))
 {
+    // A light ground, on which a white fill of the joined picture still shows.
+    QPalette ground = m_picture->palette();
+    ground.setColor(QPalette::Window, QColor(0xec, 0xec, 0xec));
+    m_picture->setPalette(ground);
+    m_picture->setAutoFillBackground(true);
     m_picture->setAlignment(Qt::AlignCenter);
     m_picture->setWordWrap(true);
     m_picture->setTextFormat(Qt::PlainText);

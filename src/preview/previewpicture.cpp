@@ -90,7 +90,7 @@ QString RefusalOfPlan(const JoinPlan& plan, const JoinEnvironment& environment)
 double QualityWeight(int quality)
 {
     static constexpr std::array<std::pair<int, double>, 9> kWeights{
-        {{1, 0.12}, {10, 0.25}, {25, 0.45}, {50, 0.7}, {75, 1.0}, {85, 1.35}, {90, 1.7}, {95, 2.5}, {100, 5.0}}};
+        {{1, 0.1}, {10, 0.2}, {25, 0.35}, {50, 0.55}, {75, 1.0}, {85, 1.4}, {90, 1.8}, {95, 2.7}, {100, 5.5}}};
     quality = std::clamp(quality, 1, 100);
     for (size_t i = 1; i < kWeights.size(); ++i) {
         const auto [high, highWeight] = kWeights.at(i);
@@ -149,8 +149,8 @@ qint64 EstimateJoinedBytes(const JoinPlan& plan)
     constexpr double kHeaderBytes = 700;
     constexpr double kFlatBytesPerPixel = 0.02;
     constexpr double kPictureBytesPerPixel = 0.3;
-    // A reduced picture keeps its detail in fewer pixels, so each takes more bytes.
-    constexpr double kDetailExponent = 0.8;
+    // The tool writes optimised Huffman tables, which most cameras and encoders do not.
+    constexpr double kToolCoding = 0.8;
     const double outputWeight = QualityWeight(plan.quality);
     double bytes = kHeaderBytes;
     double placedPixels = 0;
@@ -163,7 +163,7 @@ qint64 EstimateJoinedBytes(const JoinPlan& plan)
         const double storedPixels = double(input.storedSize.width()) * input.storedSize.height();
         const qint64 fileBytes = QFileInfo(input.path).size();
         if (input.jpeg && fileBytes > 0)
-            bytes += fileBytes * std::pow(pixels / storedPixels, kDetailExponent) * outputWeight
+            bytes += kToolCoding * fileBytes * (pixels / storedPixels) * outputWeight
                 / QualityWeight(QualityOf(input));
         else
             bytes += pixels * kPictureBytesPerPixel * outputWeight;
