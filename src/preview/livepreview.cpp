@@ -3,16 +3,12 @@
 // Qt
 #include <QtConcurrent/QtConcurrentRun>
 
-// Local
-#include "thumbnailcache.h"
-
 namespace tessaline {
 
 LivePreview::LivePreview(JoinEnvironment environment, std::function<JoinRequest()> current, QObject* parent)
     : QObject(parent)
     , m_environment(std::move(environment))
     , m_current(std::move(current))
-    , m_cache(std::make_shared<ThumbnailCache>())
 {
     // Interval 0: the changes of one turn of the event loop (a whole batch of added files, a group's
     // two option buttons) make one build.
@@ -47,8 +43,8 @@ void LivePreview::build()
 {
     m_changedWhileBuilding = false;
     m_watcher.setFuture(QtConcurrent::run(
-        &m_threads, [this, request = m_current(), environment = m_environment, cache = m_cache, area = m_area] {
-            return BuildPreview(request, environment, *cache, area, m_threads);
+        &m_threads, [this, request = m_current(), area = m_area] {
+            return BuildPreview(request, m_environment, m_cache, area, m_threads);
         }));
 }
 

@@ -2,7 +2,6 @@
 
 // C++
 #include <functional>
-#include <memory>
 
 // Qt
 #include <QFutureWatcher>
@@ -15,10 +14,9 @@
 #include "join/joinenvironment.h"
 #include "join/joinjob.h"
 #include "previewpicture.h"
+#include "thumbnailcache.h"
 
 namespace tessaline {
-
-class ThumbnailCache;
 
 // The preview of the join the window would start now, kept up to date: every change asks for it
 // again, and it is built off the window's thread, one build at a time. Changes that come while a
@@ -41,7 +39,6 @@ public:
     const PreviewPicture& picture() const { return m_picture; }
     // True from a change until its preview is built.
     bool pending() const;
-    const ThumbnailCache& cache() const { return *m_cache; }
 
 signals:
     // picture() holds the preview of the latest change.
@@ -54,15 +51,14 @@ private:
     JoinEnvironment m_environment;
     std::function<JoinRequest()> m_current;
     QSize m_area{320, 240};
-    // Shared with the running build, which may outlive this object by a moment when the window closes.
-    std::shared_ptr<ThumbnailCache> m_cache;
+    ThumbnailCache m_cache;
     PreviewPicture m_picture;
     QTimer m_soon;
     bool m_changedWhileBuilding = false;
     QFutureWatcher<PreviewPicture> m_watcher;
     // The builds' own threads: Qt's painting shares the global pool, and a window painting while
-    // the preview decodes would wait for its thumbnails. Last, so a running build ends before the
-    // rest goes.
+    // the preview decodes would wait for its thumbnails. Last, so that a running build ends before
+    // the cache it fills goes.
     QThreadPool m_threads;
 };
 
