@@ -329,9 +329,11 @@ void Form1::holdControlsInScrollArea()
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setFocusPolicy(Qt::NoFocus);
-    // The window's own background, white or the skin's, shows through.
-    m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidget(m_canvas);
+    // The window's own background, white or the skin's, shows through; the scroll area would
+    // paint both over it.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_canvas->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);
