@@ -18,6 +18,13 @@ LivePreview::LivePreview(JoinEnvironment environment, std::function<JoinRequest(
     connect(&m_watcher, &QFutureWatcher<PreviewPicture>::finished, this, &LivePreview::finished);
 }
 
+LivePreview::~LivePreview()
+{
+    // A running build hands work to its threads until it ends: a pool that is going takes none,
+    // and both would wait for each other.
+    m_watcher.waitForFinished();
+}
+
 void LivePreview::setArea(QSize pixels)
 {
     if (pixels == m_area || pixels.isEmpty())
@@ -28,31 +35,34 @@ void LivePreview::setArea(QSize pixels)
 
 void LivePreview::refresh()
 {
-    if (m_watcher.isRunning())
-        m_changedWhileBuilding = true;
-    else
+    m_changed = true;
+    if (!m_building)
         m_soon.start();
 }
 
 bool LivePreview::pending() const
 {
-    return m_soon.isActive() || m_watcher.isRunning() || m_changedWhileBuilding;
+    return m_changed || m_building;
 }
 
 void LivePreview::build()
 {
-    m_changedWhileBuilding = false;
-    m_watcher.setFuture(QtConcurrent::run(
-        &m_threads, [this, request = m_current(), area = m_area] {
-            return BuildPreview(request, m_environment, m_cache, area, m_threads);
-        }));
+    // The build that runs starts the next one when it ends.
+    if (m_building)
+        return;
+    m_building = true;
+    m_changed = false;
+    m_watcher.setFuture(QtConcurrent::run(&m_threads, [this, request = m_current(), area = m_area] {
+        return BuildPreview(request, m_environment, m_cache, area, m_threads);
+    }));
 }
 
 void LivePreview::finished()
 {
+    m_building = false;
     // A build overtaken by a change is not shown: the next one starts at once and finds the
     // thumbnails this one decoded.
-    if (m_changedWhileBuilding) {
+    if (m_changed) {
         build();
         return;
     }

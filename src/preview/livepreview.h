@@ -29,6 +29,7 @@ class LivePreview : public QObject
 public:
     // current gives the list and the options as the window shows them now.
     LivePreview(JoinEnvironment environment, std::function<JoinRequest()> current, QObject* parent = nullptr);
+    ~LivePreview() override;
 
     // The pixel size the picture is drawn to fit.
     void setArea(QSize pixels);
@@ -54,7 +55,10 @@ private:
     ThumbnailCache m_cache;
     PreviewPicture m_picture;
     QTimer m_soon;
-    bool m_changedWhileBuilding = false;
+    // A change not yet built; a build running. Kept here, not read from the future, whose state
+    // turns before its end is reported here.
+    bool m_changed = false;
+    bool m_building = false;
     QFutureWatcher<PreviewPicture> m_watcher;
     // The builds' own threads: Qt's painting shares the global pool, and a window painting while
     // the preview decodes would wait for its thumbnails. Last, so that a running build ends before

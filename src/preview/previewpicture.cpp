@@ -62,8 +62,12 @@ QList<QImage> ThumbnailsOf(const JoinPlan& plan, ThumbnailCache& cache, QSize ar
         if (drawn.width() >= kSmallestDrawnSide && drawn.height() >= kSmallestDrawnSide)
             shown << i;
     }
+    // This thread waits while the others decode: it lends its place in the pool to them, so a pool
+    // of one thread still decodes.
+    threads.releaseThread();
     const QList<QImage> decoded = QtConcurrent::blockingMapped<QList<QImage>>(
         &threads, shown, [&](qsizetype i) { return cache.thumbnail(plan.inputs.at(i).path, area); });
+    threads.reserveThread();
     QList<QImage> thumbnails(plan.inputs.size());
     for (qsizetype k = 0; k < shown.size(); ++k)
         thumbnails[shown.at(k)] = decoded.at(k);
