@@ -15,10 +15,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 // Local
 #include "common/apptitle.h"
@@ -38,6 +40,8 @@
 #include "listviewfilelist.h"
 #include "optioncontrols.h"
 #include "picturebutton.h"
+#include "preview/livepreview.h"
+#include "previewpanel.h"
 #include "progressbardisplay.h"
 #include "reducedsizecaption.h"
 #include "program/homepage.h"
@@ -49,6 +53,9 @@ namespace tessaline {
 namespace {
 constexpr int kTwipsPerPixel = 15;
 constexpr int kListColumnWidth = 6500;
+// The controls' own area and, below it, the band of the layout group and the preview.
+constexpr int kFormWidth = 15960;
+constexpr int kFormHeight = 6255 + 3600;
 // Where the error box says a failure of one of the window's handlers happened.
 QString Location(const char* handler)
 {
@@ -100,6 +107,12 @@ QIcon ApplicationIcon()
     return icon;
 }
 
+// A caption as it reads, without the '&' that marks its mnemonic.
+QString WithoutMnemonic(QString caption)
+{
+    return caption.remove(QLatin1Char('&'));
+}
+
 QString QualityModeExplanation(const QString& smartCaption, const QString& fixedCaption)
 {
     QString fixedName = fixedCaption;
@@ -124,8 +137,6 @@ Form1::Form1(ProgramCore& core, Dialogs& dialogs, Desktop& desktop, RandomSource
     setObjectName(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    // The layout group's band below the design's controls; the preview panel shares it.
-    setFixedSize(Pixels(15960), Pixels(9855));
     setFont(ArialBold(9));
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -139,6 +150,10 @@ Form1::Form1(ProgramCore& core, Dialogs& dialogs, Desktop& desktop, RandomSource
     m_listEvents = std::make_unique<ListViewEvents>(*ListView1, *m_files, *this, m_dialogs, m_core.busy, m_core.progress,
                                                     m_core.programFolder + NativeSeparator() + QStringLiteral("drag.ico"));
     connectHandlers();
+    createPreview();
+    connectShortcuts();
+    holdControlsInScrollArea();
+    fitToScreen();
     centreOnScreen();
 }
 
@@ -152,52 +167,54 @@ void Form1::createControls()
     // Entries are reordered by our own swapping on the mouse events, never by Qt's drag-move.
     ListView1->setDragEnabled(false);
     ListView1->setDragDropMode(QAbstractItemView::NoDragDrop);
+    // The file name at the end of a long path stays in view; the entry's tooltip has it whole.
+    ListView1->setTextElideMode(Qt::ElideMiddle);
     ListView1->setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove it. "
                                          "Move | line to right and out of window to reveal full names."));
 
-    PushButton3 = Place(new PictureButton(PictureButton::Arrow::Up, QStringLiteral("Move Up"), this), "PushButton3",
+    PushButton3 = Place(new PictureButton(PictureButton::Arrow::Up, QStringLiteral("Move &Up"), this), "PushButton3",
                         7080, 120, 840, 1695);
-    PushButton5 = Place(new PictureButton(PictureButton::Arrow::Down, QStringLiteral("Move Down"), this),
+    PushButton5 = Place(new PictureButton(PictureButton::Arrow::Down, QStringLiteral("Move &Down"), this),
                         "PushButton5", 7080, 1905, 840, 1695);
-    PushButton1 = Place(new QPushButton(QStringLiteral("Add JPG File(s)"), this), "PushButton1", 120, 3705, 3840, 405);
-    PushButton4 = Place(new QPushButton(QStringLiteral("Add All JPG File(s) In Folder"), this), "PushButton4", 4080,
+    PushButton1 = Place(new QPushButton(QStringLiteral("&Add JPG File(s)"), this), "PushButton1", 120, 3705, 3840, 405);
+    PushButton4 = Place(new QPushButton(QStringLiteral("Add A&ll JPG File(s) In Folder"), this), "PushButton4", 4080,
                         3705, 3840, 405);
-    PushButton6 = Place(new QPushButton(QStringLiteral("Clear List"), this), "PushButton6", 120, 4215, 3840, 405);
-    PushButton7 = Place(new QPushButton(QStringLiteral("Load Sample/Example Files"), this), "PushButton7", 4080, 4215,
+    PushButton6 = Place(new QPushButton(QStringLiteral("&Clear List"), this), "PushButton6", 120, 4215, 3840, 405);
+    PushButton7 = Place(new QPushButton(QStringLiteral("Load Sample/E&xample Files"), this), "PushButton7", 4080, 4215,
                         3840, 405);
 
     Frame1 = Place(new QGroupBox(QStringLiteral("Join Images As.."), this), "Frame1", 120, 4680, 7800, 1455);
-    Option6 = Place(new QRadioButton(QStringLiteral("Full-sized"), Frame1), "Option6", 240, 300, 1335, 255);
-    Option7 = Place(new QRadioButton(QStringLiteral("Reduced-size:"), Frame1), "Option7", 240, 650, 1935, 255);
+    Option6 = Place(new QRadioButton(QStringLiteral("Full-si&zed"), Frame1), "Option6", 240, 300, 1335, 255);
+    Option7 = Place(new QRadioButton(QStringLiteral("Reduc&ed-size:"), Frame1), "Option7", 240, 650, 1935, 255);
     Slider2 = Place(NewSlider(Frame1, 40), "Slider2", 360, 900, 7095, 495);
     Label1 = Place(new QLabel(Frame1), "Label1", 2280, 650, 5000, 255);
     Option6->setChecked(true);
 
     Frame5 = Place(new QGroupBox(QStringLiteral("Output JPG Quality Option"), this), "Frame5", 8040, 60, 7800, 2030);
-    Option21 = Place(new QRadioButton(QStringLiteral("Smart-Detect"), Frame5), "Option21", 240, 300, 1515, 255);
-    Option22 = Place(new QRadioButton(QStringLiteral("Fixed Quality:"), Frame5), "Option22", 240, 650, 1455, 255);
+    Option21 = Place(new QRadioButton(QStringLiteral("S&mart-Detect"), Frame5), "Option21", 240, 300, 1515, 255);
+    Option22 = Place(new QRadioButton(QStringLiteral("&Fixed Quality:"), Frame5), "Option22", 240, 650, 1455, 255);
     Frame4 = Place(new QGroupBox(QStringLiteral("0%"), Frame5), "Frame4", 480, 940, 6840, 885);
     Slider1 = Place(NewSlider(Frame4, 85), "Slider1", 120, 240, 6600, 540);
     PushButton8 = Place(new QPushButton(QStringLiteral("?"), Frame5), "PushButton8", 6720, 270, 600, 405);
     Option21->setChecked(true);
 
     Frame2 = Place(new QGroupBox(QStringLiteral("Picture Formation"), this), "Frame2", 8040, 2150, 7800, 1030);
-    Option1 = Place(new QRadioButton(QStringLiteral("Left and right (horizontal)"), Frame2), "Option1", 240, 300, 3495,
+    Option1 = Place(new QRadioButton(QStringLiteral("Left and &right (horizontal)"), Frame2), "Option1", 240, 300, 3495,
                     255);
-    Option2 = Place(new QRadioButton(QStringLiteral("Up and down (vertical)"), Frame2), "Option2", 240, 650, 2295, 255);
+    Option2 = Place(new QRadioButton(QStringLiteral("Up and down (&vertical)"), Frame2), "Option2", 240, 650, 2295, 255);
     Option1->setChecked(true);
 
     Frame6 = Place(new QGroupBox(QStringLiteral("Save Option"), this), "Frame6", 8040, 3260, 7800, 1815);
-    Option4 = Place(new QRadioButton(QStringLiteral("Save results to this folder:"), Frame6), "Option4", 240, 300,
+    Option4 = Place(new QRadioButton(QStringLiteral("Save results to t&his folder:"), Frame6), "Option4", 240, 300,
                     3615, 255);
     Frame7 = Place(new QGroupBox(Frame6), "Frame7", 480, 510, 6840, 810);
     Text1 = Place(new QLineEdit(Frame7), "Text1", 240, 300, 5670, 345);
     PushButton9 = Place(new QPushButton(QStringLiteral("..."), Frame7), "PushButton9", 6000, 300, 600, 345);
-    Option3 = Place(new QRadioButton(QStringLiteral("Save results in folder of original file"), Frame6), "Option3",
+    Option3 = Place(new QRadioButton(QStringLiteral("Save results in folder of &original file"), Frame6), "Option3",
                     240, 1410, 3615, 255);
     Option4->setChecked(true);
 
-    PushButton2 = Place(new QPushButton(QStringLiteral("Start Joining"), this), "PushButton2", 8040, 5205, 7800, 405);
+    PushButton2 = Place(new QPushButton(QStringLiteral("&Start Joining"), this), "PushButton2", 8040, 5205, 7800, 405);
     m_layout = Place(new LayoutGroup(m_dialogs, this), "LayoutGroup", 120, 6255, 5880, 3480);
     ProgressBar1 = Place(new QProgressBar(this), "ProgressBar1", 8040, 5730, 7800, 405);
     ProgressBar1->setRange(0, 100);
@@ -270,6 +287,78 @@ void Form1::connectHandlers()
     }
 }
 
+void Form1::createPreview()
+{
+    m_preview = new LivePreview(m_core.join.environment(), [this] { return currentRequest(); }, this);
+    Preview1 = Place(new PreviewPanel(*m_preview, this), "Preview1", 6120, 6255, 9720, 3480);
+    const auto refresh = [this] { m_preview->refresh(); };
+    const QAbstractItemModel* entries = ListView1->model();
+    connect(entries, &QAbstractItemModel::rowsInserted, m_preview, refresh);
+    connect(entries, &QAbstractItemModel::rowsRemoved, m_preview, refresh);
+    connect(entries, &QAbstractItemModel::rowsMoved, m_preview, refresh);
+    connect(entries, &QAbstractItemModel::dataChanged, m_preview, refresh);
+    connect(entries, &QAbstractItemModel::modelReset, m_preview, refresh);
+    connect(m_options, &OptionControls::changed, m_preview, refresh);
+}
+
+void Form1::connectShortcuts()
+{
+    const auto onKeys = [this](const QKeySequence& keys, auto handler) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, handler);
+    };
+    // Each does what its button does, and only what the button would do now.
+    onKeys(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { PushButton1->click(); });
+    for (const int enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        onKeys(QKeySequence(Qt::CTRL | enter), [this] {
+            if (!m_core.join.inProgress())
+                PushButton2->click();
+        });
+    }
+    onKeys(QKeySequence(Qt::Key_F1), [this] { PushButton8->click(); });
+    onKeys(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+}
+
+void Form1::holdControlsInScrollArea()
+{
+    // The canvas is made inside the window first, so the controls keep their tab order.
+    m_canvas = new QWidget(this);
+    m_canvas->setObjectName(QStringLiteral("Canvas"));
+    m_canvas->setFixedSize(Pixels(kFormWidth), Pixels(kFormHeight));
+    m_canvas->setMouseTracking(true);
+    m_canvas->installEventFilter(this);
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control != m_canvas)
+            control->setParent(m_canvas);
+    }
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidget(m_canvas);
+    // The window's own background, white or the skin's, shows through; the scroll area would
+    // paint both over it.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_canvas->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scroll);
+}
+
+void Form1::fitToScreen()
+{
+    const QSize whole = m_canvas->size();
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    // Room for the title bar and the frame, which the window manager adds.
+    const QSize room = screen ? screen->availableGeometry().size() - QSize(16, 48) : whole;
+    if (whole.width() <= room.width() && whole.height() <= room.height()) {
+        setFixedSize(whole);
+        return;
+    }
+    // A screen smaller than the window: it fits the screen, scrolls, and may be made larger again.
+    setMinimumSize(whole.boundedTo(QSize(320, 240)));
+    setMaximumSize(whole);
+    resize(whole.boundedTo(room));
+}
+
 void Form1::centreOnScreen()
 {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
@@ -322,6 +411,7 @@ void Form1::Form_Load()
     steps.run(132, [&] { ListView1->setHeaderLabels({QStringLiteral("JPG File(s)")}); });
     steps.run(134, [&] { ListView1->setColumnWidth(0, Pixels(kListColumnWidth)); });
     restoreSettings(steps);
+    m_preview->refresh();
     // Step 174 makes the pixel the window's unit; Qt's geometry is in pixels from the start.
 }
 
@@ -377,7 +467,7 @@ JoinOptions Form1::joinOptions() const
 void Form1::showBusy()
 {
     setShape(m_core.busy.isBusy() ? PointerShape::Busy : PointerShape::Default);
-    PushButton2->setText(m_core.busy.isJoining() ? QStringLiteral("Stop Joining") : QStringLiteral("Start Joining"));
+    PushButton2->setText(m_core.busy.isJoining() ? QStringLiteral("&Stop Joining") : QStringLiteral("&Start Joining"));
 }
 
 PointerShape Form1::shape() const
@@ -505,7 +595,7 @@ void Form1::PushButton7_Click()
 void Form1::PushButton8_Click()
 {
     GuardedSteps steps(m_dialogs, Location("PushButton8_Click"));
-    steps.run(100, [&] { m_dialogs.showMessage(QualityModeExplanation(Option21->text(), Option22->text())); });
+    steps.run(100, [&] { m_dialogs.showMessage(QualityModeExplanation(WithoutMnemonic(Option21->text()), WithoutMnemonic(Option22->text()))); });
 }
 
 void Form1::PushButton9_Click()

@@ -21,6 +21,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSlider;
 class QTreeWidget;
 
@@ -31,8 +32,10 @@ class LayoutGroup;
 class Dialogs;
 class JoinJob;
 class ListViewEvents;
+class LivePreview;
 class ListViewFileList;
 class OptionControls;
+class PreviewPanel;
 class ReducedSizeCaption;
 struct JoinRequest;
 struct ProgramCore;
@@ -86,6 +89,8 @@ public:
     QLabel* Label1 = nullptr;
     QLineEdit* Text1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
+    // The joined picture as it would be written, in the band below the controls.
+    PreviewPanel* Preview1 = nullptr;
     SkinFramework SkinFramework1;
 
     EditableList& fileList();
@@ -117,6 +122,9 @@ public:
     // The join options as the controls show them now.
     JoinOptions joinOptions() const;
     OptionControls& optionControls() { return *m_options; }
+    LivePreview& livePreview() { return *m_preview; }
+    // The controls, at their places; the window shows them whole or, on a smaller screen, scrolls.
+    QWidget* canvas() const { return m_canvas; }
 
     // WindowPointer: the window's cursor.
     PointerShape shape() const override;
@@ -152,6 +160,12 @@ protected:
 private:
     void createControls();
     void connectHandlers();
+    void createPreview();
+    void connectShortcuts();
+    // Moves every control into the canvas, which a scroll area shows.
+    void holdControlsInScrollArea();
+    // The window's whole size where the screen has room for it, else as much as it has.
+    void fitToScreen();
     void setOutputFolderInterlock();
     void showQualityCaption();
     // The list and the options as the window shows them now.
@@ -174,6 +188,9 @@ private:
     QCursor m_hand{Qt::ArrowCursor};
     ReducedSizeCaption* m_reducedCaption = nullptr;
     LayoutGroup* m_layout = nullptr;
+    LivePreview* m_preview = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_canvas = nullptr;
 };
 
 } // namespace tessaline

@@ -12,6 +12,19 @@ EditableList::EntryId EntryIdOf(const QTreeWidgetItem* item)
 {
     return item->data(0, kEntryIdRole).value<EditableList::EntryId>();
 }
+
+// An entry whose tooltip is its whole path, which a narrow column shows shortened; asked for only
+// when shown, so a list of 100 000 entries stores no second copy of each path.
+class PathItem : public QTreeWidgetItem
+{
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+
+    QVariant data(int column, int role) const override
+    {
+        return QTreeWidgetItem::data(column, role == Qt::ToolTipRole ? int(Qt::DisplayRole) : role);
+    }
+};
 }
 
 ListViewFileList::ListViewFileList(QTreeWidget& list)
@@ -30,7 +43,7 @@ ListViewFileList::~ListViewFileList()
 
 QTreeWidgetItem* ListViewFileList::newItem(const QString& text)
 {
-    auto* item = new QTreeWidgetItem(QStringList{text});
+    auto* item = new PathItem(QStringList{text});
     item->setData(0, kEntryIdRole, QVariant::fromValue(++m_lastId));
     m_items.insert(m_lastId, item);
     return item;

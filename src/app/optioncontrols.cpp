@@ -93,23 +93,38 @@ void OptionControls::storeChanges()
         QWidget* control = setting.restoredAtStartUp() ? controlOf(setting.name()) : nullptr;
         if (auto* option = qobject_cast<QRadioButton*>(control)) {
             connect(option, &QRadioButton::toggled, this, [this, option](bool isSelected) {
-                if (isSelected)
+                if (isSelected) {
                     storeGroupOf(*option);
+                    emit changed();
+                }
             });
         } else if (auto* slider = qobject_cast<QSlider*>(control)) {
             connect(slider, &QSlider::valueChanged, this,
-                    [this, &setting](int value) { m_settings.writeNumber(setting, value); });
+                    [this, &setting](int value) {
+                        m_settings.writeNumber(setting, value);
+                        emit changed();
+                    });
         } else if (auto* text = qobject_cast<QLineEdit*>(control)) {
             connect(text, &QLineEdit::textChanged, this,
-                    [this, &setting](const QString& value) { m_settings.writeText(setting.name(), value); });
+                    [this, &setting](const QString& value) {
+                        m_settings.writeText(setting.name(), value);
+                        emit changed();
+                    });
         } else if (auto* box = qobject_cast<QSpinBox*>(control)) {
-            connect(box, &QSpinBox::valueChanged, this, [this, &setting](int value) { m_settings.writeNumber(setting, value); });
+            connect(box, &QSpinBox::valueChanged, this, [this, &setting](int value) {
+                m_settings.writeNumber(setting, value);
+                emit changed();
+            });
         } else if (auto* choice = qobject_cast<QComboBox*>(control)) {
-            connect(choice, &QComboBox::currentIndexChanged, this,
-                    [this, &setting](int index) { m_settings.writeNumber(setting, index); });
+            connect(choice, &QComboBox::currentIndexChanged, this, [this, &setting](int index) {
+                m_settings.writeNumber(setting, index);
+                emit changed();
+            });
         } else if (auto* colour = qobject_cast<ColourButton*>(control)) {
-            connect(colour, &ColourButton::colourChosen, this,
-                    [this, &setting](const QString& value) { m_settings.writeText(setting.name(), value); });
+            connect(colour, &ColourButton::colourChosen, this, [this, &setting](const QString& value) {
+                m_settings.writeText(setting.name(), value);
+                emit changed();
+            });
         }
     }
 }

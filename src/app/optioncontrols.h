@@ -37,6 +37,10 @@ public:
     // The join options as the controls show them now.
     JoinOptions joinOptions() const;
 
+signals:
+    // The user changed an option, and it is stored.
+    void changed();
+
 private:
     QWidget* controlOf(const QString& key) const;
     bool selected(const char* key) const;

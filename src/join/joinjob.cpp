@@ -63,25 +63,6 @@ QString FailureText(const ToolRunResult& result)
         text += QStringLiteral("\r\n\r\n") + result.errorText;
     return text;
 }
-
-QString MiB(qint64 bytes)
-{
-    return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024)) + QStringLiteral(" MiB");
-}
-
-// Pixels that do not fit in memory go to the job's folder; a join that fits neither cannot finish.
-QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QString& folder)
-{
-    const qint64 need = kToolBytesPerPixel * joined.width() * joined.height();
-    if (need <= capacity.memoryBytes || need <= capacity.diskBytes)
-        return {};
-    return QStringLiteral("The joined picture of %1 x %2 pixels needs about %3 while it is made, but the image tool "
-                          "can have only %4 of memory and the temporary folder %5 has only %6 free. Close other "
-                          "programs or free space there, join fewer pictures, or choose a reduced size.")
-        .arg(joined.width())
-        .arg(joined.height())
-        .arg(MiB(need), MiB(capacity.memoryBytes), folder, MiB(capacity.diskBytes));
-}
 }
 
 QString OutputFolderOf(const JoinRequest& request)

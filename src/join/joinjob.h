@@ -71,6 +71,7 @@ public:
     void stop();
 
     bool inProgress() const;
+    const JoinEnvironment& environment() const { return m_environment; }
     // The plan of the last join that got as far as planning.
     const std::optional<JoinPlan>& lastPlan() const { return m_lastPlan; }
 

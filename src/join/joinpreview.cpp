@@ -12,7 +12,6 @@
 
 namespace tessaline {
 
-namespace {
 std::optional<JoinOutcome> RefusalBeforeMeasuring(const JoinRequest& request)
 {
     if (request.files.isEmpty())
@@ -27,6 +26,7 @@ std::optional<JoinOutcome> RefusalBeforeMeasuring(const JoinRequest& request)
     return std::nullopt;
 }
 
+namespace {
 // The name the job would write now: the exact one asked for, or the first free "joined" name.
 QString OutputPathOf(const JoinRequest& request)
 {
@@ -41,12 +41,8 @@ QString OutputPathOf(const JoinRequest& request)
 }
 }
 
-JoinPreview PreviewJoin(const JoinRequest& request, const QString& toolPath)
+JoinPlan MeasureAndPlan(const JoinRequest& request, const QString& toolPath)
 {
-    JoinPreview preview;
-    preview.refusal = RefusalBeforeMeasuring(request);
-    if (preview.refusal)
-        return preview;
     QList<MeasuredInput> inputs;
     int quality = 0;
     for (const QString& path : request.files) {
@@ -57,7 +53,16 @@ JoinPreview PreviewJoin(const JoinRequest& request, const QString& toolPath)
             // The job shows the error box and keeps the quality it had; so does the preview.
         }
     }
-    preview.plan = PlanJoin(inputs, request.options, quality, OutputPathOf(request), toolPath);
+    return PlanJoin(inputs, request.options, quality, OutputPathOf(request), toolPath);
+}
+
+JoinPreview PreviewJoin(const JoinRequest& request, const QString& toolPath)
+{
+    JoinPreview preview;
+    preview.refusal = RefusalBeforeMeasuring(request);
+    if (preview.refusal)
+        return preview;
+    preview.plan = MeasureAndPlan(request, toolPath);
     for (const QString& refusal : {UnmeasuredRefusal(preview.plan), SizeRefusal(preview.plan.joinedSize)}) {
         if (!refusal.isEmpty() && !preview.refusal)
             preview.refusal = JoinOutcome::refused(refusal);

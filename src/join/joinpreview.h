@@ -22,4 +22,11 @@ struct JoinPreview
 // the plan's command.
 JoinPreview PreviewJoin(const JoinRequest& request, const QString& toolPath);
 
+// What the job refuses before it measures anything: an empty list, a missing output folder, a taken
+// exact name, entries that are no files or cannot be found.
+std::optional<JoinOutcome> RefusalBeforeMeasuring(const JoinRequest& request);
+// The plan of a request with files, measured and with the quality the job would take, whatever the
+// job would refuse.
+JoinPlan MeasureAndPlan(const JoinRequest& request, const QString& toolPath);
+
 } // namespace tessaline

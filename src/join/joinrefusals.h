@@ -7,6 +7,7 @@
 
 // Local
 #include "joinplan.h"
+#include "machinecapacity.h"
 
 namespace tessaline {
 
@@ -29,6 +30,9 @@ QString NotPicturesRefusal(const QList<MeasuredInput>& inputs);
 QString UnmeasuredRefusal(const JoinPlan& plan);
 // A joined picture larger than JPEG allows.
 QString SizeRefusal(QSize joined);
+// A joined picture whose pixels fit neither in the memory the tool can have nor in the free space of
+// the job's temporary folder, where the tool puts what does not fit.
+QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QString& folder);
 // An exact output name that is taken already: the join never replaces a file.
 QString TakenOutputRefusal(const QString& outputPath);
 

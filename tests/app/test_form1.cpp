@@ -92,7 +92,9 @@ private slots:
         Form1& form = window.form;
         form.Form_Load();
         QCOMPARE(form.windowTitle(), QStringLiteral("Tessaline"));
-        QCOMPARE(form.minimumSize(), QSize(1064, 657));
+        // The controls' area and the band of the layout group and the preview below it; the window
+        // is no larger, and smaller where the screen is (everyControlCanBeReached).
+        QCOMPARE(form.canvas()->size(), QSize(1064, 657));
         QCOMPARE(form.maximumSize(), QSize(1064, 657));
         QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -649,10 +651,10 @@ private slots:
 
         form.PushButton2->click();
 
-        QCOMPARE(captions, QStringList{QStringLiteral("Stop Joining")});
+        QCOMPARE(captions, QStringList{QStringLiteral("&Stop Joining")});
         QCOMPARE(dialogs.messages, QStringList{QStringLiteral("Joining stopped.")});
         QVERIFY(dialogs.errors.isEmpty());
-        QCOMPARE(form.PushButton2->text(), QStringLiteral("Start Joining"));
+        QCOMPARE(form.PushButton2->text(), QStringLiteral("&Start Joining"));
         QCOMPARE(form.shape(), PointerShape::Default);
         QCOMPARE(form.ProgressBar1->format(), QStringLiteral("Progress Bar"));
         QCOMPARE(EntriesOf(output.path()), QStringList());

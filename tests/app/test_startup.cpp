@@ -220,7 +220,9 @@ private slots:
         QCOMPARE(form.styleSheet(), skinned ? QString::fromUtf8(styleSheet) : QString());
         const QColor background = skinned ? form.palette().color(QPalette::Button) : QColor(Qt::white);
         QCOMPARE(form.palette().color(QPalette::Window), background);
-        QCOMPARE(form.Frame5->palette().color(QPalette::Window), background);
+        // The frames as the window shows them, polished: the skin's own colour for group boxes.
+        form.ensurePolished();
+        QCOMPARE(form.Frame5->palette().color(QPalette::Window), skinned ? QColor(0xe8, 0xf1, 0xf2) : background);
     }
 
     void sampleButtonWorksWhileBusy()

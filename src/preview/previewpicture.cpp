@@ -1,0 +1,235 @@
+#include "previewpicture.h"
+
+// C++
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+// Qt
+#include <QColor>
+#include <QFileInfo>
+#include <QPainter>
+#include <QtConcurrent/QtConcurrentMap>
+
+// Local
+#include "common/guardedsteps.h"
+#include "join/joinenvironment.h"
+#include "join/joinjob.h"
+#include "join/joinplan.h"
+#include "join/joinpreview.h"
+#include "join/joinrefusals.h"
+#include "join/picturemeasure.h"
+#include "thumbnailcache.h"
+
+namespace tessaline {
+
+namespace {
+// A place drawn smaller than this on a side shows no detail: it gets no thumbnail, only a tint.
+constexpr qreal kSmallestDrawnSide = 2;
+const QColor kSmallPlaceTint(0x80, 0x80, 0x80);
+const QColor kUnreadableFill(0xe0, 0xe0, 0xe0);
+const QColor kUnreadableMark(0xc0, 0x20, 0x20);
+
+qreal ScaleToFit(QSize joined, QSize area)
+{
+    if (joined.isEmpty())
+        return 0;
+    return std::min(qreal(area.width()) / joined.width(), qreal(area.height()) / joined.height());
+}
+
+QRectF DrawnPlace(const QRect& place, qreal scale)
+{
+    return QRectF(place.x() * scale, place.y() * scale, place.width() * scale, place.height() * scale);
+}
+
+void DrawUnreadable(QPainter& painter, const QRectF& place)
+{
+    painter.fillRect(place, kUnreadableFill);
+    painter.setPen(QPen(kUnreadableMark, 2));
+    painter.drawRect(place.adjusted(1, 1, -1, -1));
+    painter.drawLine(place.topLeft(), place.bottomRight());
+    painter.drawLine(place.topRight(), place.bottomLeft());
+}
+
+// The thumbnails of the inputs whose places are drawn large enough to show them, decoded in
+// parallel; a null picture for every other input.
+QList<QImage> ThumbnailsOf(const JoinPlan& plan, ThumbnailCache& cache, QSize area, QThreadPool& threads)
+{
+    const qreal scale = ScaleToFit(plan.joinedSize, area);
+    QList<qsizetype> shown;
+    for (qsizetype i = 0; i < plan.inputs.size(); ++i) {
+        const QRectF drawn = DrawnPlace(plan.places.at(i), scale);
+        if (drawn.width() >= kSmallestDrawnSide && drawn.height() >= kSmallestDrawnSide)
+            shown << i;
+    }
+    // This thread waits while the others decode: it lends its place in the pool to them, so a pool
+    // of one thread still decodes.
+    threads.releaseThread();
+    const QList<QImage> decoded = QtConcurrent::blockingMapped<QList<QImage>>(
+        &threads, shown, [&](qsizetype i) { return cache.thumbnail(plan.inputs.at(i).path, area); });
+    threads.reserveThread();
+    QList<QImage> thumbnails(plan.inputs.size());
+    for (qsizetype k = 0; k < shown.size(); ++k)
+        thumbnails[shown.at(k)] = decoded.at(k);
+    return thumbnails;
+}
+
+// The refusals the job gives once it has measured, in its order.
+QString RefusalOfPlan(const JoinPlan& plan, const JoinEnvironment& environment)
+{
+    QString refusal = NotPicturesRefusal(plan.inputs);
+    if (refusal.isEmpty())
+        refusal = SizeRefusal(plan.joinedSize);
+    if (refusal.isEmpty()) {
+        // The job asks in a folder of its own inside the temporary folder, which may not exist yet.
+        QString folder = environment.temporaryFolder;
+        if (!QFileInfo(folder).isDir())
+            folder = QFileInfo(folder).absolutePath();
+        refusal = MemoryRefusal(plan.joinedSize, environment.machineCapacity(folder), environment.temporaryFolder);
+    }
+    return refusal;
+}
+
+// The bytes of JPEG data a photograph takes at a quality, relative to quality 75.
+double QualityWeight(int quality)
+{
+    static constexpr std::array<std::pair<int, double>, 9> kWeights{
+        {{1, 0.1}, {10, 0.2}, {25, 0.35}, {50, 0.55}, {75, 1.0}, {85, 1.4}, {90, 1.8}, {95, 2.7}, {100, 5.5}}};
+    quality = std::clamp(quality, 1, 100);
+    for (size_t i = 1; i < kWeights.size(); ++i) {
+        const auto [high, highWeight] = kWeights.at(i);
+        if (quality <= high) {
+            const auto [low, lowWeight] = kWeights.at(i - 1);
+            return lowWeight + (highWeight - lowWeight) * (quality - low) / (high - low);
+        }
+    }
+    return kWeights.back().second;
+}
+
+// A JPEG's quality as Smart-Detect reads it, 75 where it cannot.
+int QualityOf(const MeasuredInput& input)
+{
+    PictureSurface surface;
+    surface.hold(input.storedSize);
+    try {
+        return EstimateJpegQuality(surface, input.path);
+    } catch (const StepFailure&) {
+        return 75;
+    }
+}
+
+QString SizeText(qint64 bytes)
+{
+    if (bytes < 1000 * 1000)
+        return QStringLiteral("%1 KB").arg(std::max<qint64>(1, (bytes + 500) / 1000));
+    return QStringLiteral("%1 MB").arg(double(bytes) / 1e6, 0, 'f', 1);
+}
+}
+
+QString PreviewFacts(const PreviewPicture& preview)
+{
+    if (preview.joinedSize.isEmpty())
+        return {};
+    return QStringLiteral("%1 x %2 pixels, quality %3, about %4")
+        .arg(preview.joinedSize.width())
+        .arg(preview.joinedSize.height())
+        .arg(preview.quality)
+        .arg(SizeText(preview.estimatedBytes));
+}
+
+QString UnreadableNote(const PreviewPicture& preview)
+{
+    if (preview.unreadable.isEmpty())
+        return {};
+    QStringList names;
+    for (const QString& path : preview.unreadable)
+        names << QFileInfo(path).fileName();
+    return QStringLiteral("Cannot be read: ") + names.join(QStringLiteral(", "));
+}
+
+qint64 EstimateJoinedBytes(const JoinPlan& plan)
+{
+    // The headers and tables of the file, and what flat colour and other pictures take per pixel.
+    constexpr double kHeaderBytes = 700;
+    constexpr double kFlatBytesPerPixel = 0.02;
+    constexpr double kPictureBytesPerPixel = 0.3;
+    // The tool writes optimised Huffman tables, which most cameras and encoders do not.
+    constexpr double kToolCoding = 0.8;
+    const double outputWeight = QualityWeight(plan.quality);
+    double bytes = kHeaderBytes;
+    double placedPixels = 0;
+    for (qsizetype i = 0; i < plan.inputs.size(); ++i) {
+        const MeasuredInput& input = plan.inputs.at(i);
+        const double pixels = double(plan.places.at(i).width()) * plan.places.at(i).height();
+        if (pixels <= 0)
+            continue;
+        placedPixels += pixels;
+        const double storedPixels = double(input.storedSize.width()) * input.storedSize.height();
+        const qint64 fileBytes = QFileInfo(input.path).size();
+        if (input.jpeg && fileBytes > 0)
+            bytes += kToolCoding * fileBytes * (pixels / storedPixels) * outputWeight
+                / QualityWeight(QualityOf(input));
+        else
+            bytes += pixels * kPictureBytesPerPixel * outputWeight;
+    }
+    const double emptyPixels = std::max(0.0, double(plan.joinedSize.width()) * plan.joinedSize.height() - placedPixels);
+    return qint64(std::llround(bytes + emptyPixels * kFlatBytesPerPixel * outputWeight));
+}
+
+QImage ComposePreview(const JoinPlan& plan, const QList<QImage>& thumbnails, QSize area)
+{
+    const qreal scale = ScaleToFit(plan.joinedSize, area);
+    if (scale <= 0)
+        return {};
+    const QSize size = QSize(qRound(plan.joinedSize.width() * scale), qRound(plan.joinedSize.height() * scale))
+                           .expandedTo(QSize(1, 1));
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor::fromString(plan.background));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (qsizetype i = 0; i < plan.inputs.size(); ++i) {
+        const QRectF drawn = DrawnPlace(plan.places.at(i), scale);
+        if (drawn.isEmpty())
+            continue;
+        const QImage& thumbnail = thumbnails.value(i);
+        if (!thumbnail.isNull())
+            painter.drawImage(drawn, thumbnail);
+        else if (drawn.width() < kSmallestDrawnSide || drawn.height() < kSmallestDrawnSide)
+            painter.fillRect(drawn, kSmallPlaceTint);
+        else
+            DrawUnreadable(painter, drawn);
+    }
+    return image;
+}
+
+PreviewPicture BuildPreview(const JoinRequest& request, const JoinEnvironment& environment, ThumbnailCache& cache,
+                            QSize area, QThreadPool& threads)
+{
+    PreviewPicture preview;
+    const std::optional<JoinOutcome> early = RefusalBeforeMeasuring(request);
+    // A named pipe or a device can block for good when opened: nothing is read of such a list.
+    if (request.files.isEmpty() || !NonRegularEntriesRefusal(request.files).isEmpty()) {
+        preview.refusal = early ? early->message : QString();
+        return preview;
+    }
+    const JoinPlan plan = MeasureAndPlan(request, QString());
+    preview.joinedSize = plan.joinedSize;
+    preview.quality = plan.quality;
+    preview.refusal = early ? early->message : RefusalOfPlan(plan, environment);
+    const QList<QImage> thumbnails = ThumbnailsOf(plan, cache, area, threads);
+    const qreal scale = ScaleToFit(plan.joinedSize, area);
+    for (qsizetype i = 0; i < plan.inputs.size(); ++i) {
+        const QRectF drawn = DrawnPlace(plan.places.at(i), scale);
+        const bool tooSmallToShow = drawn.width() < kSmallestDrawnSide || drawn.height() < kSmallestDrawnSide;
+        if (!plan.inputs.at(i).storedSize.isValid() || (thumbnails.at(i).isNull() && !tooSmallToShow))
+            preview.unreadable << plan.inputs.at(i).path;
+    }
+    preview.unreadable.removeDuplicates();
+    preview.image = ComposePreview(plan, thumbnails, area);
+    preview.estimatedBytes = EstimateJoinedBytes(plan);
+    cache.keepOnly(request.files);
+    return preview;
+}
+
+} // namespace tessaline

@@ -1,0 +1,57 @@
+#pragma once
+
+// Qt
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class QThreadPool;
+
+namespace tessaline {
+
+class ThumbnailCache;
+struct JoinEnvironment;
+struct JoinPlan;
+struct JoinRequest;
+
+// What the window shows of a join before it runs: the joined picture small, its facts, and what
+// would stop it.
+struct PreviewPicture
+{
+    // The joined picture drawn to fit the area asked for; null when there is nothing to plan.
+    QImage image;
+    QSize joinedSize;
+    // The JPEG quality that would be written.
+    int quality = 0;
+    // About how many bytes the joined file would take.
+    qint64 estimatedBytes = 0;
+    // Why the join would be refused, as the job words it; empty when it would run.
+    QString refusal;
+    // Listed files that have no picture to show, in list order: marked empty places.
+    QStringList unreadable;
+};
+
+// The facts under the picture: "1600 x 600 pixels, quality 85, about 420 KB"; "" before any plan.
+QString PreviewFacts(const PreviewPicture& preview);
+// Names the listed files without a picture ("Cannot be read: a.jpg, notes.txt"); "" when none.
+QString UnreadableNote(const PreviewPicture& preview);
+
+// Plans the request as the job would, with the quality it would take and the refusal it would
+// give, and draws the plan from thumbnails of the files (decoded on worker threads, kept in cache)
+// into a picture that fits area. Reads files: call it off the window's thread. The thumbnails are
+// decoded on threads, which must not be the global pool: the window's painting waits for that one.
+PreviewPicture BuildPreview(const JoinRequest& request, const JoinEnvironment& environment, ThumbnailCache& cache,
+                            QSize area, QThreadPool& threads);
+
+// The plan drawn at the scale that fits it into area: the background, each input's thumbnail at its
+// place, and a marked empty place where thumbnails holds a null picture.
+QImage ComposePreview(const JoinPlan& plan, const QList<QImage>& thumbnails, QSize area);
+
+// About how many bytes the joined JPEG file of the plan takes: each JPEG input's bytes taken to its
+// placed pixels and from its own quality to the plan's; other pictures and the empty area at what
+// photographs and flat colour typically take.
+qint64 EstimateJoinedBytes(const JoinPlan& plan);
+
+} // namespace tessaline

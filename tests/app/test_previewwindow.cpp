@@ -1,0 +1,227 @@
+// Qt
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+// Local
+#include "app/form1.h"
+#include "app/previewpanel.h"
+#include "join/joinrefusals.h"
+#include "preview/livepreview.h"
+#include "support/enginefixtures.h"
+#include "support/recordingdialogs.h"
+#include "support/scriptedrandom.h"
+#include "support/settingssandbox.h"
+#include "support/testpictures.h"
+#include "support/windowrig.h"
+
+using namespace tessaline;
+
+namespace {
+// Lets the window run until the preview of its latest change is shown.
+bool WaitForPreview(Form1& form)
+{
+    return QTest::qWaitFor([&] { return !form.livePreview().pending(); }, 20000);
+}
+
+void ShowActive(Form1& form)
+{
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+}
+}
+
+class TestPreviewWindow : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestPreviewWindow(SettingsSandbox& sandbox) : m_sandbox(sandbox) {}
+
+private slots:
+    // Ctrl+Q closes the last window, which must not end the test.
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init() { m_sandbox.clear(); }
+
+    // The panel follows the list and the options, and says in place of the picture why a join
+    // would be refused.
+    void panelFollowsListAndOptions()
+    {
+        QTemporaryDir temp, inputs;
+        RecordingDialogs dialogs;
+        WindowRig window(dialogs, m_desktop, m_random, JoinEnvironmentIn(temp.path()));
+        Form1& form = window.form;
+        form.Form_Load();
+        QVERIFY(WaitForPreview(form));
+        QCOMPARE(form.Preview1->picture()->text(), kNoFilesAdded);
+
+        form.Text1->setText(inputs.path());
+        form.fileList().append(MakeJpeg(inputs.filePath(QStringLiteral("a.jpg")), QSize(60, 40), 92));
+        form.fileList().append(MakeJpeg(inputs.filePath(QStringLiteral("b.jpg")), QSize(50, 30), 92));
+        form.Option22->click();
+        form.Slider1->setValue(70);
+        QVERIFY(WaitForPreview(form));
+        QVERIFY(!form.Preview1->picture()->pixmap().isNull());
+        QVERIFY(form.Preview1->facts()->text().startsWith(QStringLiteral("110 x 40 pixels, quality 70, about ")));
+
+        form.Option2->click();
+        QVERIFY(WaitForPreview(form));
+        QVERIFY(form.Preview1->facts()->text().startsWith(QStringLiteral("60 x 70 pixels, quality 70, about ")));
+
+        form.Text1->setText(inputs.filePath(QStringLiteral("gone")));
+        QVERIFY(WaitForPreview(form));
+        QCOMPARE(form.Preview1->picture()->text(), kFolderDoesNotExist);
+        QVERIFY(form.Preview1->picture()->pixmap().isNull());
+        QVERIFY(dialogs.errors.isEmpty() && dialogs.messages.isEmpty());
+    }
+
+    // Each shortcut and mnemonic does what its button does; with the folder box focused, letters
+    // type into the box and only Alt+letter reaches a button.
+    void keysReachTheButtons_data()
+    {
+        QTest::addColumn<QKeyCombination>("keys");
+        QTest::addColumn<QString>("done"); // "open", "explain", "join", "close"
+        QTest::newRow("Ctrl+O") << QKeyCombination(Qt::ControlModifier, Qt::Key_O) << "open";
+        QTest::newRow("Alt+A") << QKeyCombination(Qt::AltModifier, Qt::Key_A) << "open";
+        QTest::newRow("F1") << QKeyCombination(Qt::NoModifier, Qt::Key_F1) << "explain";
+        QTest::newRow("Ctrl+Return") << QKeyCombination(Qt::ControlModifier, Qt::Key_Return) << "join";
+        QTest::newRow("Alt+S") << QKeyCombination(Qt::AltModifier, Qt::Key_S) << "join";
+        QTest::newRow("Ctrl+Q") << QKeyCombination(Qt::ControlModifier, Qt::Key_Q) << "close";
+    }
+    void keysReachTheButtons()
+    {
+        QFETCH(QKeyCombination, keys);
+        QFETCH(QString, done);
+        QTemporaryDir temp, output;
+        RecordingDialogs dialogs;
+        WindowRig window(dialogs, m_desktop, m_random, JoinEnvironmentIn(temp.path()));
+        Form1& form = window.form;
+        form.Form_Load();
+        form.fileList().append(MakeJpeg(output.filePath(QStringLiteral("a.jpg")), QSize(60, 40)));
+        form.Text1->setText(output.path() + QLatin1Char('/'));
+        ShowActive(form);
+        form.Text1->setFocus();
+        QTRY_VERIFY(form.Text1->hasFocus());
+
+        QTest::keyClick(form.Text1, keys.key(), keys.keyboardModifiers());
+
+        // A mnemonic clicks its button a moment later, as a press shows.
+        const QString joined = output.filePath(QStringLiteral("joined.jpg"));
+        if (done == QLatin1String("open"))
+            QTRY_COMPARE(dialogs.openTitles.size(), 1);
+        else if (done == QLatin1String("explain"))
+            QTRY_COMPARE(dialogs.messages.size(), 1);
+        else if (done == QLatin1String("join"))
+            QTRY_VERIFY(QFile::exists(joined));
+        else
+            QTRY_VERIFY(!form.isVisible());
+        QCOMPARE(form.Text1->text(), output.path() + QLatin1Char('/'));
+        QCOMPARE(dialogs.openTitles.size(), done == QLatin1String("open") ? 1 : 0);
+        QCOMPARE(dialogs.messages.size(), done == QLatin1String("explain") || done == QLatin1String("join") ? 1 : 0);
+        QCOMPARE(QFile::exists(joined), done == QLatin1String("join"));
+        QCOMPARE(form.isVisible(), done != QLatin1String("close"));
+        QVERIFY(dialogs.errors.isEmpty());
+    }
+
+    // Return in the folder box and letters without Alt only edit the box.
+    void folderBoxKeepsItsKeys()
+    {
+        QTemporaryDir temp, output;
+        RecordingDialogs dialogs;
+        WindowRig window(dialogs, m_desktop, m_random, JoinEnvironmentIn(temp.path()));
+        Form1& form = window.form;
+        form.Form_Load();
+        form.fileList().append(MakeJpeg(output.filePath(QStringLiteral("a.jpg")), QSize(60, 40)));
+        form.Text1->setText(output.path());
+        ShowActive(form);
+        form.Text1->setFocus();
+        QTRY_VERIFY(form.Text1->hasFocus());
+        form.Text1->end(false);
+        QTest::keyClicks(form.Text1, QStringLiteral("/asmlcxudfrvzeho"));
+        QTest::keyClick(form.Text1, Qt::Key_Return);
+        QTest::keyClick(form.Text1, Qt::Key_Enter);
+        // A mnemonic would have clicked its button by now.
+        QTest::qWait(200);
+        QCOMPARE(form.Text1->text(), output.path() + QStringLiteral("/asmlcxudfrvzeho"));
+        QVERIFY(dialogs.messages.isEmpty() && dialogs.openTitles.isEmpty() && dialogs.errors.isEmpty());
+        QVERIFY(!QFile::exists(output.filePath(QStringLiteral("joined.jpg"))));
+        // Every mnemonic is a letter of its caption and no two share one.
+        QSet<QChar> letters;
+        for (const QAbstractButton* button : form.findChildren<QAbstractButton*>()) {
+            const qsizetype mark = button->text().indexOf(QLatin1Char('&'));
+            if (mark < 0)
+                continue;
+            const QChar letter = button->text().at(mark + 1).toLower();
+            QVERIFY2(letter.isLetter() && !letters.contains(letter), qPrintable(button->text()));
+            letters << letter;
+        }
+        QVERIFY(letters.size() >= 15);
+    }
+
+    // A long path shows shortened in the middle, its file name in view, and whole as its tooltip.
+    void longPathsKeepTheirNamesInView()
+    {
+        RecordingDialogs dialogs;
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
+        form.Form_Load();
+        const QString path = QStringLiteral("/home/user/Pictures/") + QString(20, QLatin1Char('x'))
+            + QStringLiteral("/Holiday on the coast, summer 2026/IMG_20260712_181400.jpg");
+        form.fileList().append(path);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QModelIndex entry = form.ListView1->model()->index(0, 0);
+        QCOMPARE(entry.data(Qt::ToolTipRole).toString(), path);
+        QCOMPARE(form.ListView1->textElideMode(), Qt::ElideMiddle);
+        const int column = form.ListView1->columnWidth(0);
+        QVERIFY(form.ListView1->fontMetrics().horizontalAdvance(path) > column);
+        const QString shown = form.ListView1->fontMetrics().elidedText(path, Qt::ElideMiddle, column);
+        QVERIFY2(shown.endsWith(QStringLiteral("IMG_20260712_181400.jpg")), qPrintable(shown));
+    }
+
+    // On a screen smaller than the window (the test screen is narrower), the window fits the screen and
+    // scrolls every control into view; the controls keep their places on the canvas.
+    void everyControlCanBeReached()
+    {
+        RecordingDialogs dialogs;
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
+        form.Form_Load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QRect screen = form.screen()->availableGeometry();
+        QCOMPARE(form.canvas()->size(), QSize(1064, 657));
+        QCOMPARE(form.Frame5->geometry(), QRect(536, 4, 520, 135));
+        QCOMPARE(form.Preview1->geometry(), QRect(408, 417, 648, 232));
+        QVERIFY(screen.width() < 1064);
+        QVERIFY(form.width() <= screen.width() && form.height() <= screen.height());
+        QCOMPARE(form.maximumSize(), form.canvas()->size());
+        auto* scroll = form.findChild<QScrollArea*>();
+        const QRect viewport(scroll->viewport()->mapTo(&form, QPoint(0, 0)), scroll->viewport()->size());
+        for (QWidget* control : form.canvas()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            scroll->ensureWidgetVisible(control, 0, 0);
+            const QRect shown(control->mapTo(&form, QPoint(0, 0)), control->size());
+            QVERIFY2(viewport.contains(shown), qPrintable(control->objectName()));
+        }
+    }
+
+private:
+    SettingsSandbox& m_sandbox;
+    RecordingDesktop m_desktop;
+    ScriptedRandom m_random;
+};
+
+int main(int argc, char* argv[])
+{
+    return RunSandboxedTest<TestPreviewWindow, QApplication>(argc, argv);
+}
+
+#include "test_previewwindow.moc"

@@ -1,0 +1,208 @@
+// Qt
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTest>
+
+// C++
+#include <cmath>
+
+// Local
+#include "join/joinrefusals.h"
+#include "preview/previewpicture.h"
+#include "preview/thumbnailcache.h"
+#include "support/enginefixtures.h"
+#include "support/joinrig.h"
+#include "support/photopictures.h"
+#include "support/picturecompare.h"
+#include "support/testpictures.h"
+
+using namespace tessaline;
+
+namespace {
+const QSize kArea(600, 180);
+
+PreviewPicture PreviewOf(const JoinRequest& request, const JoinEnvironment& environment, ThumbnailCache& cache)
+{
+    return BuildPreview(request, environment, cache, kArea, *QThreadPool::globalInstance());
+}
+
+double PsnrOf(const QImage& a, const QImage& b)
+{
+    const double rmse = RmseBetween(a, b);
+    return rmse <= 0 ? 100 : 20 * std::log10(1 / rmse);
+}
+
+QString MakeColourJpeg(const QString& path, QSize size, const QColor& colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    if (!image.save(path, "JPEG", 95))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// A PNG whose header is whole but whose picture data is damaged: it measures, and does not decode.
+QString MakeDamagedPng(const QString& path, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const qsizetype data = bytes.indexOf("IDAT") + 4;
+    for (qsizetype i = data; i < data + 8; ++i)
+        bytes[i] = char(~bytes.at(i));
+    return WriteTestFile(path, bytes);
+}
+
+QColor CentreOf(const QImage& image, QRectF fraction)
+{
+    const QPointF centre = fraction.center();
+    return image.pixelColor(int(centre.x() * image.width()), int(centre.y() * image.height()));
+}
+
+bool Near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 && std::abs(a.blue() - b.blue()) < 24;
+}
+}
+
+class TestPreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The preview is the joined picture the tool writes, small: mixed sizes, a picture turned by its
+    // EXIF orientation, side by side and stacked, full size and reduced.
+    void previewLooksLikeTheJoin_data()
+    {
+        QTest::addColumn<Orientation>("orientation");
+        QTest::addColumn<int>("reducePercent"); // 0: full size
+        QTest::addColumn<bool>("laidOut");
+        QTest::newRow("side by side") << Orientation::Horizontal << 0 << false;
+        QTest::newRow("stacked, reduced") << Orientation::Vertical << 50 << false;
+        QTest::newRow("side by side, matched, centred, spaced") << Orientation::Horizontal << 0 << true;
+    }
+    void previewLooksLikeTheJoin()
+    {
+        QFETCH(Orientation, orientation);
+        QFETCH(int, reducePercent);
+        QFETCH(bool, laidOut);
+        QTemporaryDir folder;
+        JoinRig rig(folder.path());
+        rig.files = {MakePhotoJpeg(folder.filePath(QStringLiteral("a.jpg")), QSize(640, 480)),
+                     MakeOrientedJpeg(folder.filePath(QStringLiteral("turned.jpg")), QSize(400, 240), 6),
+                     MakePhotoJpeg(folder.filePath(QStringLiteral("b.jpg")), QSize(300, 520))};
+        rig.options.orientation = orientation;
+        rig.options.reduce = reducePercent > 0;
+        rig.options.reducePercent = reducePercent;
+        rig.options.fixedQuality = 95;
+        if (laidOut)
+            rig.options.layout = {SizeMatching::Match, Alignment::Center, QStringLiteral("#3060a0"), 20, 10, 0};
+        ThumbnailCache cache;
+        const PreviewPicture preview = PreviewOf({rig.files, rig.options}, rig.environment, cache);
+        const std::optional<JoinOutcome> outcome = rig.run();
+        QVERIFY(outcome && outcome->status == JoinOutcome::Status::Done);
+
+        const QImage joined(outcome->outputPath);
+        QCOMPARE(preview.joinedSize, joined.size());
+        QCOMPARE(preview.quality, 95);
+        QVERIFY(preview.refusal.isEmpty() && preview.unreadable.isEmpty());
+        QVERIFY(preview.image.width() == kArea.width() || preview.image.height() == kArea.height());
+        const QImage scaled = joined.scaled(preview.image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_RGB32);
+        const double psnr = PsnrOf(scaled, preview.image);
+        QVERIFY2(psnr >= 30, qPrintable(QStringLiteral("PSNR %1 dB").arg(psnr)));
+        // The file size estimate is near what the tool wrote.
+        const double ratio = double(preview.estimatedBytes) / QFileInfo(outcome->outputPath).size();
+        QVERIFY2(ratio > 0.5 && ratio < 2, qPrintable(QStringLiteral("estimate over written: %1").arg(ratio)));
+    }
+
+    // A thumbnail is decoded once, and again when its file changes.
+    void changedFileIsDecodedAgain()
+    {
+        QTemporaryDir folder;
+        const QString path = MakeColourJpeg(folder.filePath(QStringLiteral("p.jpg")), QSize(200, 100), Qt::red);
+        ThumbnailCache cache;
+        JoinRequest request{{path}, {}};
+        request.options.outputFolder = folder.path();
+        const JoinEnvironment environment = JoinEnvironmentIn(folder.path());
+        QVERIFY(Near(CentreOf(PreviewOf(request, environment, cache).image, {0, 0, 1, 1}), Qt::red));
+        PreviewOf(request, environment, cache);
+        QCOMPARE(cache.decodes(), 1);
+
+        MakeColourJpeg(path, QSize(200, 100), Qt::blue);
+        QVERIFY(Near(CentreOf(PreviewOf(request, environment, cache).image, {0, 0, 1, 1}), Qt::blue));
+        QCOMPARE(cache.decodes(), 2);
+    }
+
+    // A listed file without a picture to show is a marked empty place where it has a place, and
+    // is named either way.
+    void unreadableFilesAreMarkedAndNamed()
+    {
+        QTemporaryDir folder;
+        const QStringList files{MakeColourJpeg(folder.filePath(QStringLiteral("good.jpg")), QSize(100, 100), Qt::red),
+                                MakeDamagedPng(folder.filePath(QStringLiteral("damaged.png")), QSize(100, 100)),
+                                WriteTestFile(folder.filePath(QStringLiteral("notes.jpg")), "no picture")};
+        JoinRequest request{files, {}};
+        request.options.outputFolder = folder.path();
+        ThumbnailCache cache;
+        const PreviewPicture preview = PreviewOf(request, JoinEnvironmentIn(folder.path()), cache);
+        QCOMPARE(preview.unreadable, files.mid(1));
+        QCOMPARE(UnreadableNote(preview), QStringLiteral("Cannot be read: damaged.png, notes.jpg"));
+        QCOMPARE(preview.joinedSize, QSize(200, 100));
+        QVERIFY(Near(CentreOf(preview.image, {0, 0, 0.5, 1}), Qt::red));
+        // Off the cross that marks it.
+        QVERIFY(Near(CentreOf(preview.image, {0.5, 0, 0.25, 1}), QColor(0xe0, 0xe0, 0xe0)));
+        QCOMPARE(preview.refusal, NotPicturesRefusal({MeasureInput(files.at(2))}));
+    }
+
+    // What the job would refuse, the preview says before anything runs.
+    void refusalIsKnownBeforeTheJoin_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("too wide") << "width";
+        QTest::newRow("more than memory and disk") << "memory";
+        QTest::newRow("no output folder") << "folder";
+    }
+    void refusalIsKnownBeforeTheJoin()
+    {
+        QFETCH(QString, cause);
+        QTemporaryDir folder;
+        JoinEnvironment environment = JoinEnvironmentIn(folder.path());
+        JoinRequest request;
+        request.options.outputFolder = folder.path();
+        QString expected;
+        if (cause == QLatin1String("width")) {
+            for (int i = 0; i < 3; ++i)
+                request.files << MakeColourJpeg(folder.filePath(QStringLiteral("%1.jpg").arg(i)), QSize(30000, 2), Qt::red);
+            expected = SizeRefusal(QSize(90000, 2));
+        } else if (cause == QLatin1String("memory")) {
+            request.files << MakeColourJpeg(folder.filePath(QStringLiteral("p.jpg")), QSize(100, 100), Qt::red);
+            environment.machineCapacity = [](const QString&) { return MachineCapacity{1000, 1000}; };
+            expected = MemoryRefusal(QSize(100, 100), {1000, 1000}, environment.temporaryFolder);
+        } else {
+            request.files << MakeColourJpeg(folder.filePath(QStringLiteral("p.jpg")), QSize(100, 100), Qt::red);
+            request.options.outputFolder = folder.filePath(QStringLiteral("gone"));
+            expected = kFolderDoesNotExist;
+        }
+        ThumbnailCache cache;
+        const PreviewPicture preview = PreviewOf(request, environment, cache);
+        QCOMPARE(preview.refusal, expected);
+        JoinRig rig(request.options.outputFolder);
+        rig.environment = environment;
+        rig.files = request.files;
+        rig.options = request.options;
+        const std::optional<JoinOutcome> outcome = rig.run();
+        QVERIFY(outcome);
+        QCOMPARE(outcome->status, JoinOutcome::Status::Refused);
+        QCOMPARE(outcome->message, expected);
+    }
+};
+
+QTEST_MAIN(TestPreview)
+#include "test_preview.moc"
