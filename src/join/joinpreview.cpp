@@ -57,8 +57,11 @@ JoinPreview PreviewJoin(const JoinRequest& request, const QString& toolPath)
             // The job shows the error box and keeps the quality it had; so does the preview.
         }
     }
-    preview.plan = PlanJoin(inputs, request.options, quality, OutputPathOf(request), toolPath);
-    if (const QString refusal = SizeRefusal(preview.plan.joinedSize); !refusal.isEmpty())
+    const QString outputPath = OutputPathOf(request);
+    preview.plan = PlanJoin(inputs, request.options, quality, outputPath, toolPath);
+    if (request.outputPath.isEmpty() && !NameFitsFolder(outputPath))
+        preview.refusal = JoinOutcome::refused(NoFreeNameRefusal(FolderOf(outputPath)));
+    else if (const QString refusal = SizeRefusal(preview.plan.joinedSize); !refusal.isEmpty())
         preview.refusal = JoinOutcome::refused(refusal);
     return preview;
 }

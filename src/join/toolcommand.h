@@ -37,6 +37,8 @@ public:
     void addQualityAndOutput(int quality, const QString& outputPath);
     // The same command with the tool writing to writtenPath; the text still shows the output path.
     ToolCommand writingTo(const QString& writtenPath) const;
+    // The same command run as program; the text still shows the tool's path.
+    ToolCommand runningAs(const QString& program) const;
 
     const QString& program() const { return m_program; }
     const QStringList& arguments() const { return m_arguments; }
