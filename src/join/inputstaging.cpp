@@ -24,7 +24,7 @@ void MakeRoomForOpenFiles(std::size_t openFiles)
 
 QString DescriptorName(int descriptor)
 {
-    return QStringLiteral("/dev/fd/%1").arg(descriptor);
+    return QStringLiteral("fd:%1").arg(descriptor);
 }
 }
 
@@ -34,10 +34,10 @@ const InputFile& InputStaging::open(const QString& path)
     return m_files.emplace_back(path);
 }
 
-QString InputStaging::argumentFor(const InputFile& file)
+QString InputStaging::argumentFor(const InputFile& file, const QByteArray& format)
 {
     // "[0]": an animated picture or a multi-page file counts as its first picture only.
-    return DescriptorName(file.descriptor()) + QStringLiteral("[0]");
+    return QString::fromLatin1(format) + QLatin1Char(':') + DescriptorName(file.descriptor()) + QStringLiteral("[0]");
 }
 
 QList<int> InputStaging::descriptors() const
@@ -55,8 +55,9 @@ QString InputStaging::withOriginalNames(QString toolText) const
     for (const InputFile& file : m_files) {
         if (file.descriptor() < 0)
             continue;
-        // Not the start of /dev/fd/12 when replacing /dev/fd/1.
-        const QRegularExpression name(QRegularExpression::escape(DescriptorName(file.descriptor())) + QStringLiteral("(?!\\d)"));
+        // With its format, as the tool names it, and not the start of fd:12 when replacing fd:1.
+        const QRegularExpression name(QStringLiteral("(\\w+:)?") + QRegularExpression::escape(DescriptorName(file.descriptor()))
+                                      + QStringLiteral("(\\[0\\])?(?!\\d)"));
         toolText.replace(name, QString(file.path()).replace(QLatin1Char('\\'), QStringLiteral("\\\\")));
     }
     return toolText;

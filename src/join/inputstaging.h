@@ -12,11 +12,12 @@
 
 namespace tessaline {
 
-// Every listed file is opened once, when the job measures it, and the image tool reads that very
-// open file: what the job checked (a regular file, a picture, its size and quality) is what gets
-// joined, whatever is put in its name's place afterwards. The tool gets /dev/fd/N: the tool reads
-// a name holding "*", "?", "[" or "{" as a pattern, one with ":" as a format prefix and "%d" as a
-// frame number; this name has none of these meanings. The files stay open until the staging goes.
+// Every listed file is opened once, when the job measures it, and the image tool inherits and reads
+// that very open file: what the job checked (a regular file, a picture, its size and quality) is
+// what gets joined, whatever is put in its name's place afterwards, even a file removed by then.
+// The tool gets "format:fd:N", which names no path at all: it reads a name holding "*", "?", "[" or
+// "{" as a pattern, one with ":" as a format prefix and "%d" as a frame number. The files stay open
+// until the staging goes.
 class InputStaging
 {
 public:
@@ -26,11 +27,12 @@ public:
 
     // Opens the listed file (see InputFile); the reference lasts as long as the staging.
     const InputFile& open(const QString& path);
-    // The argument that makes the tool read the first picture of that open file.
-    static QString argumentFor(const InputFile& file);
+    // The argument that makes the tool read the first picture of that open file, in the format its
+    // first bytes showed (see MeasuredInput::format); the tool cannot tell it from an open file.
+    static QString argumentFor(const InputFile& file, const QByteArray& format);
     // The open files, which the tool must inherit.
     QList<int> descriptors() const;
-    // The tool's messages with each /dev/fd/N replaced by the listed file it stands for.
+    // The tool's messages with each of those arguments replaced by the listed file it stands for.
     QString withOriginalNames(QString toolText) const;
 
 private:

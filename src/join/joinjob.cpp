@@ -164,7 +164,7 @@ JoinOutcome JoinJob::join(GuardedSteps& steps, const JoinRequest& request)
     steps.run(126, [&] { output = NormalizePath(output); });
     // "joined" + counter + ".jpg" grows with each name taken: past the file system's limit no name is left.
     if (request.outputPath.isEmpty() && !NameFitsFolder(output))
-        return JoinOutcome::refused(NoFreeNameRefusal(FolderOf(output)));
+        return JoinOutcome::refused(NoFreeNameRefusal(QFileInfo(output).absolutePath()));
     m_lastPlan.reset();
 
     ImageToolFiles toolFiles(m_environment);
@@ -229,7 +229,7 @@ bool JoinJob::measure(GuardedSteps& steps, const JoinRequest& request, InputStag
             m_cutShortFiles << path;
         takeQualityFrom(steps, request.options, input);
         steps.run(186, [&] {
-            toolArguments << InputStaging::argumentFor(file);
+            toolArguments << InputStaging::argumentFor(file, input.format);
             inputs << input;
         });
     }

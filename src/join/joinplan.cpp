@@ -51,13 +51,16 @@ void PlaceAll(JoinPlan& plan)
 
 // WebP and TIFF are formats the tool reads that this system's image plugins may lack; their
 // first bytes tell them apart from a note or a thumbnail cache.
-bool StartsAsToolOnlyPicture(QIODevice& file)
+QByteArray ToolOnlyPictureFormat(QIODevice& file)
 {
     if (!file.seek(0))
-        return false;
+        return {};
     const QByteArray head = file.read(12);
-    return (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") || head.startsWith(QByteArray("II*\0", 4))
-        || head.startsWith(QByteArray("MM\0*", 4));
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
+        return "webp";
+    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)))
+        return "tiff";
+    return {};
 }
 
 void AddCommand(JoinPlan& plan, const QStringList& toolArguments)
@@ -102,7 +105,8 @@ MeasuredInput MeasureInput(const InputFile& file)
         return input;
     PictureSurface surface;
     if (!LoadPictureInto(surface, device)) {
-        input.picture = StartsAsToolOnlyPicture(device);
+        input.format = ToolOnlyPictureFormat(device);
+        input.picture = !input.format.isEmpty();
         return input;
     }
     input.picture = true;
@@ -110,7 +114,8 @@ MeasuredInput MeasureInput(const InputFile& file)
     const QImageReader reader(&device);
     input.storedSize = surface.size();
     input.turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    input.jpeg = reader.format() == "jpeg";
+    input.format = reader.format();
+    input.jpeg = input.format == "jpeg";
     if (input.jpeg && device.seek(0))
         input.tableQuality = QualityFromQuantTables(ReadJpegQuantTables(device));
     return input;

@@ -29,6 +29,9 @@ struct MeasuredInput
     // Its header is that of a picture format the tool reads, whether or not it loaded here.
     bool picture = false;
     InputAccess access = InputAccess::Opened;
+    // The format its first bytes show, by the tool's name for it ("jpeg", "png", "webp"): the tool
+    // reads an open file only when told its format. Empty for no picture.
+    QByteArray format;
     // The JPEG quality its quantisation tables were scaled for, and its length for the estimate of
     // a JPEG without tables: Smart-Detect reads neither from the file again.
     std::optional<int> tableQuality;

@@ -60,7 +60,7 @@ JoinPreview PreviewJoin(const JoinRequest& request, const QString& toolPath)
     const QString outputPath = OutputPathOf(request);
     preview.plan = PlanJoin(inputs, request.options, quality, outputPath, toolPath);
     if (request.outputPath.isEmpty() && !NameFitsFolder(outputPath))
-        preview.refusal = JoinOutcome::refused(NoFreeNameRefusal(FolderOf(outputPath)));
+        preview.refusal = JoinOutcome::refused(NoFreeNameRefusal(QFileInfo(outputPath).absolutePath()));
     else if (const QString refusal = SizeRefusal(preview.plan.joinedSize); !refusal.isEmpty())
         preview.refusal = JoinOutcome::refused(refusal);
     return preview;

@@ -72,13 +72,14 @@ void EndWithParent(pid_t parent)
 
 // Also in the tool's process before it starts: into the job's folder by its descriptor, which no
 // link swapped in the temporary folder's path can redirect, and the listed files kept open across
-// the start. System calls only, as between fork and exec.
+// the start, each from its first byte (measuring read them). System calls only, as between fork
+// and exec.
 void EnterFolder(int folder, const QList<int>& inheritedFiles)
 {
     if (folder >= 0 && ::fchdir(folder) != 0)
         ::_exit(127);
     for (const int file : inheritedFiles) {
-        if (::fcntl(file, F_SETFD, 0) != 0)
+        if (::fcntl(file, F_SETFD, 0) != 0 || ::lseek(file, 0, SEEK_SET) != 0)
             ::_exit(127);
     }
 }

@@ -42,8 +42,30 @@ private:
     QTemporaryDir m_mountPoint;
 };
 
+// An exFAT file system through FUSE on a loop device, as a camera card is mounted: it has no
+// rename that refuses to replace (renameat2 RENAME_NOREPLACE) and no hard links. sizeKiB of room
+// (at least 4096); mountOptions as mount.exfat-fuse takes them ("umask=077"). Unmounted when it goes.
+class ExfatFileSystem
+{
+public:
+    explicit ExfatFileSystem(int sizeKiB = 4096, const QString& mountOptions = QString());
+    ~ExfatFileSystem();
+    ExfatFileSystem(const ExfatFileSystem&) = delete;
+    ExfatFileSystem& operator=(const ExfatFileSystem&) = delete;
+
+    QString path() const { return m_root.filePath(QStringLiteral("card")); }
+    QString filePath(const QString& name) const { return path() + QLatin1Char('/') + name; }
+
+private:
+    QTemporaryDir m_root;
+    QString m_device;
+};
+
 // Every entry of a folder, hidden ones and dangling links included, sorted by name.
 QStringList EntriesOf(const QString& folder);
+// Every entry of a folder's tree with what it holds (a file's bytes, a link's target), links not
+// followed: a folder compared before and after.
+QStringList FolderSnapshot(const QString& folder);
 
 // A JPEG picture whose top-left quarter is red and the rest blue, stored with the EXIF orientation
 // given (1 to 8), so a test can tell which way up it was joined.
