@@ -12,6 +12,7 @@
 
 // Qt
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -100,7 +101,7 @@ void JobFolder::make(const QString& temporaryFolder, bool perUserDefault)
     m_parent = perUserDefault ? OpenPrivateFolder(temporaryFolder) : -1;
     if (m_parent < 0) {
         if (perUserDefault)
-            parentPath = FolderOf(temporaryFolder);
+            parentPath = QFileInfo(temporaryFolder).absolutePath();
         m_parent = OpenSharedFolder(parentPath);
     }
     // Six letters as mkdtemp makes them; a name of digits alone is another user's private folder
