@@ -20,6 +20,7 @@
 #include "join/joinenvironment.h"
 #include "join/joinjob.h"
 #include "join/pendingoutput.h"
+#include "support/badinputfixtures.h"
 #include "support/enginefixtures.h"
 #include "support/engineuser.h"
 #include "support/joinrig.h"
@@ -140,13 +141,13 @@ void TestJoinFolders::failedCopyLeavesTheCardAsItWas()
     QVERIFY(::statvfs(QFile::encodeName(card.path()).constData(), &room) == 0);
     const qint64 freeBytes = qint64(room.f_bavail) * qint64(room.f_frsize);
     WriteTestFile(card.filePath("filler"), QByteArray(freeBytes - 64 * 1024, 'x'));
-    const QStringList before = FolderSnapshot(card.path());
+    const FolderSnapshot before = SnapshotOf(card.path());
     JoinRig rig(card.path());
     rig.files = QStringList{picture("wide.jpg", QSize(900, 600), 98), picture("wide.jpg", QSize(900, 600), 98)};
     rig.run();
     QCOMPARE(rig.dialogs.messages, QStringList{"The pictures could not be joined. Cannot save the joined picture as "
                                                + card.filePath("joined.jpg") + ": No space left on device"});
-    QCOMPARE(FolderSnapshot(card.path()), before);
+    QCOMPARE(SnapshotOf(card.path()), before);
     QCOMPARE(rig.tempFiles(), QStringList());
 }
 
@@ -208,7 +209,7 @@ void TestJoinFolders::swappedTempLinkRedirectsNoRemoval()
     const QString link = shared + "/temp";
     QCOMPARE(RunAsEngineUser(other, [&] { return QFile::link(mine, link) ? QString() : QStringLiteral("no link"); }),
              QString());
-    const QStringList preciousBefore = FolderSnapshot(precious);
+    const FolderSnapshot preciousBefore = SnapshotOf(precious);
 
     JoinRig rig(out.path());
     rig.environment.temporaryFolder = link;
@@ -233,7 +234,7 @@ void TestJoinFolders::swappedTempLinkRedirectsNoRemoval()
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
     QCOMPARE(EntriesOf(out.path()), QStringList{"joined.jpg"});
     QCOMPARE(ContentsOf(out.filePath("joined.jpg")), QByteArray("picture\n"));
-    QCOMPARE(FolderSnapshot(precious), preciousBefore);
+    QCOMPARE(SnapshotOf(precious), preciousBefore);
     QCOMPARE(EntriesOf(mine), QStringList());
     QCOMPARE(EntriesOf(shared + "/theirs"), QStringList{attack});
 }

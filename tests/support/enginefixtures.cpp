@@ -10,9 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QBuffer>
-#include <QCryptographicHash>
-#include <QDirIterator>
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -106,30 +103,6 @@ ExfatFileSystem::~ExfatFileSystem()
 QStringList EntriesOf(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-}
-
-QStringList FolderSnapshot(const QString& folder)
-{
-    QStringList entries;
-    QDirIterator walk(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                      QDirIterator::Subdirectories);
-    while (walk.hasNext()) {
-        const QFileInfo entry(walk.next());
-        QString held;
-        if (entry.isSymLink()) {
-            held = QStringLiteral("-> ") + entry.symLinkTarget();
-        } else if (entry.isDir()) {
-            held = QStringLiteral("/");
-        } else {
-            QFile file(entry.filePath());
-            held = file.open(QIODevice::ReadOnly)
-                ? QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex())
-                : QStringLiteral("unreadable");
-        }
-        entries << QDir(folder).relativeFilePath(entry.filePath()) + QLatin1Char(' ') + held;
-    }
-    entries.sort();
-    return entries;
 }
 
 namespace {

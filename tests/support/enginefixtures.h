@@ -63,9 +63,6 @@ private:
 
 // Every entry of a folder, hidden ones and dangling links included, sorted by name.
 QStringList EntriesOf(const QString& folder);
-// Every entry of a folder's tree with what it holds (a file's bytes, a link's target), links not
-// followed: a folder compared before and after.
-QStringList FolderSnapshot(const QString& folder);
 
 // A JPEG picture whose top-left quarter is red and the rest blue, stored with the EXIF orientation
 // given (1 to 8), so a test can tell which way up it was joined.
