@@ -18,6 +18,7 @@
 #include "common/paths.h"
 #include "common/systemmessage.h"
 #include "jobfolder.h"
+#include "picturemeasure.h"
 
 namespace tessaline {
 
@@ -66,9 +67,11 @@ PendingOutput::PendingOutput(const JobFolder& jobFolder, const QString& outputFo
     m_outputFolder = ::open(QFile::encodeName(outputFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_outputFolder < 0)
         throw failure(errno);
-    // Told before the tool runs, not after: a read-only folder or file system.
-    if (::faccessat(m_outputFolder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-        const int error = errno;
+    // Told before the tool runs, not after: a read-only folder or file system, or /proc, where
+    // root may write by the permissions but no file can be made.
+    const bool writable = ::faccessat(m_outputFolder, ".", W_OK | X_OK, AT_EACCESS) == 0;
+    if (!writable || IsOnPseudoFileSystem(m_outputFolder)) {
+        const int error = writable ? EACCES : errno;
         ::close(m_outputFolder);
         throw failure(error);
     }

@@ -56,6 +56,12 @@ InputAccess AccessOfKind(const struct stat& info, const struct statfs& system)
 }
 }
 
+bool IsOnPseudoFileSystem(int descriptor)
+{
+    struct statfs system {};
+    return ::fstatfs(descriptor, &system) == 0 && IsPseudoFileSystem(system);
+}
+
 InputAccess AccessOf(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);

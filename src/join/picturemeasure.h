@@ -31,6 +31,9 @@ enum class InputAccess {
     Unreadable,
 };
 
+// True for an open file or folder of a pseudo file system (/proc, /sys and the like).
+bool IsOnPseudoFileSystem(int descriptor);
+
 // The same question by path, without opening anything: what a listed entry is now.
 InputAccess AccessOf(const QString& path);
 
