@@ -23,6 +23,8 @@ test_packages=(
   clang libclang-rt-14-dev
   # Colour profiles and a metadata reader for the tests' pictures.
   colord-data libgs-common libimage-exiftool-perl
+  # An exFAT card through FUSE: a file system without rename-without-replacing and hard links.
+  exfat-fuse exfatprogs
 )
 
 install_missing_packages() {

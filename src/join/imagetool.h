@@ -10,8 +10,8 @@
 #include <QStringList>
 
 // Local
+#include "jobfolder.h"
 #include "joinenvironment.h"
-#include "leftovers.h"
 
 namespace tessaline {
 
@@ -34,8 +34,10 @@ public:
     // What the machine could give the job when its configuration was written.
     const MachineCapacity& capacity() const { return m_capacity; }
 
-    // The job's folder, and the files in it; all empty while there is no folder.
-    const QString& folder() const { return m_folder; }
+    // The job's folder, and the files in it; all empty while there is no folder. The paths are
+    // for messages and the command's text: the job reaches the folder through jobFolder().
+    const QString& folder() const { return m_folder.path(); }
+    const JobFolder& jobFolder() const { return m_folder; }
     QString toolPath() const;
     QStringList configPaths() const;
     // What the tool runs with: its working folder is the job's folder.
@@ -45,15 +47,16 @@ public:
     void remove();
 
 private:
-    void makeJobFolder();
     void guarded(GuardedSteps& steps, int line, const std::function<void()>& action);
 
     JoinEnvironment m_environment;
-    QString m_folder;
-    WriterLock m_folderLock;
+    JobFolder m_folder;
     QString m_failure;
     MachineCapacity m_capacity;
 };
+
+// The name the tool runs by in its job's folder, which is its working folder.
+inline constexpr char kToolRunName[] = "./convert";
 
 // The tool's configuration with its memory and map limits set to the memory the machine can give,
 // and its disk limit to the free space, so pixels beyond memory go to a file in the job's folder.
@@ -61,10 +64,6 @@ QByteArray PolicyWithLimits(QByteArray policy, const MachineCapacity& capacity);
 
 // The bytes of the image tool from its source file. Throws StepFailure when it cannot be read.
 QByteArray ImageToolPayload(const QString& toolSource);
-
-// Writes the bytes to a new file, checking every write and the close; throws StepFailure naming
-// the file and the reason when any of it fails.
-void WriteBytesToFile(const QByteArray& bytes, const QString& path, bool executable);
 
 // True when the file is a regular file (not a link) owned by this user and writable by nobody else;
 // otherwise false with the reason in *reason.

@@ -1,48 +1,65 @@
 #include "inputstaging.h"
 
-// Qt
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
+// POSIX
+#include <sys/resource.h>
 
-// Local
-#include "common/guardedsteps.h"
-#include "common/paths.h"
+// Qt
+#include <QRegularExpression>
 
 namespace tessaline {
 
 namespace {
-// Keeps the extension when it is plain, so the tool still takes it as a hint.
-QString PlainSuffix(const QString& path)
+// A long list holds more files open than the usual soft limit of 1024 allows; the hard limit is
+// the system's word on what a process may hold.
+void MakeRoomForOpenFiles(std::size_t openFiles)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
-    const QString suffix = QFileInfo(path).suffix();
-    return plain.match(suffix).hasMatch() ? QLatin1Char('.') + suffix : QString();
+    constexpr rlim_t kMargin = 128;
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && openFiles + kMargin >= limit.rlim_cur && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+QString DescriptorName(int descriptor)
+{
+    return QStringLiteral("fd:%1").arg(descriptor);
 }
 }
 
-InputStaging::InputStaging(QString folder)
-    : m_folder(std::move(folder))
+const InputFile& InputStaging::open(const QString& path)
 {
+    MakeRoomForOpenFiles(m_files.size());
+    return m_files.emplace_back(path);
 }
 
-QString InputStaging::argumentFor(const QString& path)
+QString InputStaging::argumentFor(const InputFile& file, const QByteArray& format)
 {
-    const QString link = m_folder + NativeSeparator()
-        + QStringLiteral("input-%1%2").arg(m_links.size() + 1).arg(PlainSuffix(path));
-    // The folder is new and ours, so the name is free; a failure is a real one.
-    if (!QFile::link(QFileInfo(path).absoluteFilePath(), link))
-        throw StepFailure(QStringLiteral("Cannot link ") + path + QStringLiteral(" into ") + m_folder);
-    m_links.append({link, path});
     // "[0]": an animated picture or a multi-page file counts as its first picture only.
-    return link + QStringLiteral("[0]");
+    return QString::fromLatin1(format) + QLatin1Char(':') + DescriptorName(file.descriptor()) + QStringLiteral("[0]");
+}
+
+QList<int> InputStaging::descriptors() const
+{
+    QList<int> descriptors;
+    for (const InputFile& file : m_files) {
+        if (file.descriptor() >= 0)
+            descriptors << file.descriptor();
+    }
+    return descriptors;
 }
 
 QString InputStaging::withOriginalNames(QString toolText) const
 {
-    // Later links first, so input-1 is never replaced inside input-12.
-    for (auto link = m_links.crbegin(); link != m_links.crend(); ++link)
-        toolText.replace(link->first, link->second);
+    for (const InputFile& file : m_files) {
+        if (file.descriptor() < 0)
+            continue;
+        // With its format, as the tool names it, and not the start of fd:12 when replacing fd:1.
+        const QRegularExpression name(QStringLiteral("(\\w+:)?") + QRegularExpression::escape(DescriptorName(file.descriptor()))
+                                      + QStringLiteral("(\\[0\\])?(?!\\d)"));
+        toolText.replace(name, QString(file.path()).replace(QLatin1Char('\\'), QStringLiteral("\\\\")));
+    }
     return toolText;
 }
 

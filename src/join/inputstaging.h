@@ -1,29 +1,43 @@
 #pragma once
 
+// C++
+#include <deque>
+
 // Qt
 #include <QList>
-#include <QPair>
 #include <QString>
+
+// Local
+#include "picturemeasure.h"
 
 namespace tessaline {
 
-// Every input reaches the image tool as a link with a plain name in the job's own folder. The tool
-// reads a name holding "*", "?", "[" or "{" as a pattern, a name with ":" as a format prefix, and
-// "name[0]" as the file of that very name when one exists; a plain name in a folder that only the
-// job writes to has none of these meanings. The links go with the folder.
+// Every listed file is opened once, when the job measures it, and the image tool inherits and reads
+// that very open file: what the job checked (a regular file, a picture, its size and quality) is
+// what gets joined, whatever is put in its name's place afterwards, even a file removed by then.
+// The tool gets "format:fd:N", which names no path at all: it reads a name holding "*", "?", "[" or
+// "{" as a pattern, one with ":" as a format prefix and "%d" as a frame number. The files stay open
+// until the staging goes.
 class InputStaging
 {
 public:
-    explicit InputStaging(QString folder);
+    InputStaging() = default;
+    InputStaging(const InputStaging&) = delete;
+    InputStaging& operator=(const InputStaging&) = delete;
 
-    // The argument that makes the tool read the first picture of the file at path.
-    QString argumentFor(const QString& path);
-    // The tool's messages with each link replaced by the file it stands for.
+    // Opens the listed file (see InputFile); the reference lasts as long as the staging.
+    const InputFile& open(const QString& path);
+    // The argument that makes the tool read the first picture of that open file, in the format its
+    // first bytes showed (see MeasuredInput::format); the tool cannot tell it from an open file.
+    static QString argumentFor(const InputFile& file, const QByteArray& format);
+    // The open files, which the tool must inherit.
+    QList<int> descriptors() const;
+    // The tool's messages with each of those arguments replaced by the listed file it stands for.
     QString withOriginalNames(QString toolText) const;
 
 private:
-    QString m_folder;
-    QList<QPair<QString, QString>> m_links; // link, original
+    // A deque: opening more never moves the files handed out.
+    std::deque<InputFile> m_files;
 };
 
 } // namespace tessaline

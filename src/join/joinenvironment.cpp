@@ -33,10 +33,11 @@ JoinEnvironment JoinEnvironment::FromVariables(const QProcessEnvironment& variab
     const QString temp = variables.value(QStringLiteral("TEMP"));
     const QString systemTemp = variables.value(QStringLiteral("TMPDIR"));
     if (!temp.isEmpty()) {
-        environment.temporaryFolder = temp;
+        // A relative TEMP means the folder it names now, not wherever the program is later.
+        environment.temporaryFolder = QDir(temp).absolutePath();
         environment.temporaryFolderIsPrivate = false;
     } else if (!systemTemp.isEmpty()) {
-        environment.temporaryFolder = PrivateTemporaryFolder(systemTemp);
+        environment.temporaryFolder = PrivateTemporaryFolder(QDir(systemTemp).absolutePath());
     }
     for (const QString& name : variables.keys()) {
         if (PassedToTool(name))

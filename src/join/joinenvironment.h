@@ -26,9 +26,10 @@ struct JoinEnvironment
     // The file whose bytes each job writes out as the tool: TESSALINE_IMAGE_TOOL, or the tool
     // found when the program was built.
     QString toolSource;
-    // TEMP when it is set and not empty, as it comes; otherwise <system temp>/tessaline-<uid>.
+    // TEMP when it is set and not empty, made absolute; otherwise <system temp>/tessaline-<uid>.
     QString temporaryFolder;
-    // True for that per-user default, which the job creates and accepts only when it is ours alone.
+    // True for that per-user default, which the job creates and uses only when it is ours alone; one
+    // that another user made first it passes by (see JobFolder).
     bool temporaryFolderIsPrivate = true;
     int toolCycleMs = kDefaultToolCycleMs;
     // The only variables of the program's own that the tool gets: PATH and the locale.

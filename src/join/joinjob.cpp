@@ -63,6 +63,15 @@ QString FailureText(const ToolRunResult& result)
         text += QStringLiteral("\r\n\r\n") + result.errorText;
     return text;
 }
+
+// Read from the file the job opened, as the tool will read it.
+bool IsCutShort(const InputFile& file, const std::function<bool()>& keepReading)
+{
+    QFile device;
+    return file.access() == InputAccess::Opened
+        && device.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle) && device.seek(0)
+        && JpegIsCutShort(device, keepReading);
+}
 }
 
 QString OutputFolderOf(const JoinRequest& request)
@@ -135,6 +144,9 @@ JoinOutcome JoinJob::join(GuardedSteps& steps, const JoinRequest& request)
         });
     QString output = request.outputPath.isEmpty() ? freeOutputPath(steps, firstCandidate) : firstCandidate;
     steps.run(126, [&] { output = NormalizePath(output); });
+    // "joined" + counter + ".jpg" grows with each name taken: past the file system's limit no name is left.
+    if (request.outputPath.isEmpty() && !NameFitsFolder(output))
+        return JoinOutcome::refused(NoFreeNameRefusal(QFileInfo(output).absolutePath()));
     m_lastPlan.reset();
 
     ImageToolFiles toolFiles(m_environment);
@@ -144,8 +156,7 @@ JoinOutcome JoinJob::join(GuardedSteps& steps, const JoinRequest& request)
         outcome = measureAndRun(steps, request, toolFiles, output, firstCandidate);
     else
         outcome = JoinOutcome::failed(kCouldNotJoin + toolFiles.failure());
-    steps.run(200, [&] { DeleteFileQuietly(toolFiles.toolPath()); });
-    // The configuration and the input links go with the job's folder.
+    // The tool, its configuration and what it wrote go with the job's folder.
     steps.run(202, [&] { toolFiles.remove(); });
     steps.run(206, [&] { m_ports.progress.setValue(0); });
     steps.run(208, [&] { m_ports.progress.setText(kIdleText); });
@@ -155,7 +166,7 @@ JoinOutcome JoinJob::join(GuardedSteps& steps, const JoinRequest& request)
 JoinOutcome JoinJob::measureAndRun(GuardedSteps& steps, const JoinRequest& request, const ImageToolFiles& toolFiles,
                                    const QString& output, const QString& firstCandidate)
 {
-    InputStaging staging(toolFiles.folder());
+    InputStaging staging;
     QList<MeasuredInput> inputs;
     QStringList toolArguments;
     if (!measure(steps, request, staging, inputs, toolArguments))
@@ -194,14 +205,16 @@ bool JoinJob::measure(GuardedSteps& steps, const JoinRequest& request, InputStag
         steps.run(166, [&] { PumpEvents(); });
         if (m_stopRequested)
             return false;
-        const MeasuredInput input = MeasureInput(path);
+        const InputFile& file = staging.open(path);
+        MeasuredInput input = MeasureInput(file);
+        if (file.access() == InputAccess::Opened)
+            input.openedPath = QStringLiteral("/proc/self/fd/%1").arg(file.descriptor());
         // A file read to its end lets the window answer, and Stop end the reading.
-        if (JpegIsCutShort(path, [this] { PumpEvents(); return !m_stopRequested; }))
+        if (IsCutShort(file, [this] { PumpEvents(); return !m_stopRequested; }))
             m_cutShortFiles << path;
         takeQualityFrom(steps, request.options, input);
-        // A file the tool cannot be handed is left out of the join.
         steps.run(186, [&] {
-            toolArguments << staging.argumentFor(path);
+            toolArguments << InputStaging::argumentFor(file, input.format);
             inputs << input;
         });
     }
@@ -226,10 +239,11 @@ void JoinJob::takeQualityFrom(GuardedSteps& steps, const JoinOptions& options, c
 JoinOutcome JoinJob::runPlan(const JoinPlan& plan, const InputStaging& staging, const ImageToolFiles& toolFiles,
                              const QString& firstCandidate, bool exactName)
 {
-    QStringList paths;
-    for (const MeasuredInput& input : plan.inputs)
-        paths << input.path;
-    QString refusal = MissingFilesRefusal(paths);
+    // Each input as the job opened it, which is what the tool reads: an entry swapped for a named
+    // pipe after the list was checked is refused here.
+    QString refusal = MissingFilesRefusal(plan.inputs);
+    if (refusal.isEmpty())
+        refusal = NonRegularEntriesRefusal(plan.inputs);
     if (refusal.isEmpty())
         refusal = NotPicturesRefusal(plan.inputs);
     if (refusal.isEmpty())
@@ -241,19 +255,21 @@ JoinOutcome JoinJob::runPlan(const JoinPlan& plan, const InputStaging& staging, 
     if (!refusal.isEmpty())
         return JoinOutcome::refused(refusal);
     const std::optional<ToolCommand> command =
-        ConvertProfiledInputs(plan, toolFiles.folder(), [this] { return m_stopRequested; });
+        ConvertProfiledInputs(plan, toolFiles.jobFolder(), [this] { return m_stopRequested; });
     if (!command)
         return JoinOutcome::stopped();
     std::optional<PendingOutput> pending;
     try {
-        pending.emplace(FolderOf(firstCandidate));
+        pending.emplace(toolFiles.jobFolder(), FolderOf(firstCandidate));
     } catch (const StepFailure& failure) {
         return JoinOutcome::failed(kCouldNotJoin + failure.description());
     }
-    const ToolRunner runner(toolFiles.toolEnvironment(), toolFiles.folder(), m_environment.toolCycleMs);
+    ToolRunner runner(toolFiles.toolEnvironment(), toolFiles.folder(), m_environment.toolCycleMs);
+    runner.runIn(toolFiles.jobFolder().descriptor(), staging.descriptors());
     m_runner = &runner;
-    ToolRunResult result = runner.RunToolAndWait(command->writingTo(pending->path()), m_ports.progress,
-                                                 m_ports.progress.text(), m_ports.progress.value(), int(plan.inputs.size()));
+    const ToolCommand toolCommand = command->writingTo(PendingOutput::toolPath()).runningAs(QLatin1String(kToolRunName));
+    ToolRunResult result = runner.RunToolAndWait(toolCommand, m_ports.progress, m_ports.progress.text(),
+                                                 m_ports.progress.value(), int(plan.inputs.size()));
     m_runner = nullptr;
     if (m_stopRequested)
         return JoinOutcome::stopped();
@@ -266,7 +282,7 @@ JoinOutcome JoinJob::runPlan(const JoinPlan& plan, const InputStaging& staging, 
             return JoinOutcome::failed(kCouldNotJoin + failure.description());
         }
     }
-    result.errorText = staging.withOriginalNames(result.errorText).replace(pending->path(), plan.outputPath);
+    result.errorText = staging.withOriginalNames(result.errorText.replace(PendingOutput::toolPath(), plan.outputPath));
     return JoinOutcome::failed(FailureText(result));
 }
 

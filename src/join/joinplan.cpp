@@ -10,6 +10,7 @@
 #include <QImageReader>
 
 // Local
+#include "jpegquality.h"
 #include "layoutcolour.h"
 #include "picturemeasure.h"
 #include "reducedread.h"
@@ -156,14 +157,16 @@ void Arrange(JoinPlan& plan)
 
 // WebP and TIFF are formats the tool reads that this system's image plugins may lack; their
 // first bytes tell them apart from a note or a thumbnail cache.
-bool StartsAsToolOnlyPicture(const QString& path)
+QByteArray ToolOnlyPictureFormat(QIODevice& file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+    if (!file.seek(0))
+        return {};
     const QByteArray head = file.read(12);
-    return (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") || head.startsWith(QByteArray("II*\0", 4))
-        || head.startsWith(QByteArray("MM\0*", 4));
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
+        return "webp";
+    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)))
+        return "tiff";
+    return {};
 }
 
 // How the tool reads a picture that must end up placedSize: at its own size (no sizing), or sized
@@ -209,18 +212,34 @@ void AddCommand(JoinPlan& plan, const QStringList& toolArguments)
 
 MeasuredInput MeasureInput(const QString& path)
 {
+    return MeasureInput(InputFile(path));
+}
+
+MeasuredInput MeasureInput(const InputFile& file)
+{
     MeasuredInput input;
-    input.path = path;
+    input.path = file.path();
+    input.access = file.access();
+    input.fileSize = file.size();
+    QFile device;
+    if (file.access() != InputAccess::Opened
+        || !device.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return input;
     PictureSurface surface;
-    if (!LoadPictureInto(surface, path)) {
-        input.picture = StartsAsToolOnlyPicture(path);
+    if (!LoadPictureInto(surface, device)) {
+        input.format = ToolOnlyPictureFormat(device);
+        input.picture = !input.format.isEmpty();
         return input;
     }
     input.picture = true;
-    const QImageReader reader(path);
+    device.seek(0);
+    const QImageReader reader(&device);
     input.storedSize = surface.size();
     input.turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    input.jpeg = reader.format() == "jpeg";
+    input.format = reader.format();
+    input.jpeg = input.format == "jpeg";
+    if (input.jpeg && device.seek(0))
+        input.tableQuality = QualityFromQuantTables(ReadJpegQuantTables(device));
     return input;
 }
 

@@ -7,8 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+// C++
+#include <optional>
+
 // Local
 #include "joinoptions.h"
+#include "picturemeasure.h"
 #include "toolcommand.h"
 
 namespace tessaline {
@@ -24,12 +28,29 @@ struct MeasuredInput
     bool jpeg = false;
     // Its header is that of a picture format the tool reads, whether or not it loaded here.
     bool picture = false;
+    InputAccess access = InputAccess::Opened;
+    // The format its first bytes show, by the tool's name for it ("jpeg", "png", "webp"): the tool
+    // reads an open file only when told its format. Empty for no picture.
+    QByteArray format;
+    // The JPEG quality its quantisation tables were scaled for, and its length for the estimate of
+    // a JPEG without tables: Smart-Detect reads neither from the file again.
+    std::optional<int> tableQuality;
+    qint64 fileSize = 0;
+    // Where this program reads the file the job opened, while the job holds it open; empty when it
+    // reads by path (see MeasuredInput::source).
+    QString openedPath;
+
+    // The name that reaches the file measured.
+    QString source() const { return openedPath.isEmpty() ? path : openedPath; }
 
     QSize uprightSize() const { return turned ? storedSize.transposed() : storedSize; }
 };
 
-// Measures the file at path; a file that is missing or no picture gives an invalid size.
+// Measures the file at path; a file that is missing or no picture gives an invalid size. Opens it
+// without blocking and reads nothing of an entry that is no regular file (see InputFile).
 MeasuredInput MeasureInput(const QString& path);
+// The same from a file opened already, which the job hands to the tool afterwards.
+MeasuredInput MeasureInput(const InputFile& file);
 
 // Everything one join will do, decided before the tool runs: what the command line, a preview and
 // the tests read, and what the job runs.

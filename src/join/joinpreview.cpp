@@ -63,6 +63,11 @@ JoinPreview PreviewJoin(const JoinRequest& request, const QString& toolPath)
     if (preview.refusal)
         return preview;
     preview.plan = MeasureAndPlan(request, toolPath);
+    const QString outputPath = preview.plan.outputPath;
+    if (request.outputPath.isEmpty() && !NameFitsFolder(outputPath)) {
+        preview.refusal = JoinOutcome::refused(NoFreeNameRefusal(QFileInfo(outputPath).absolutePath()));
+        return preview;
+    }
     for (const QString& refusal : {UnmeasuredRefusal(preview.plan), SizeRefusal(preview.plan.joinedSize)}) {
         if (!refusal.isEmpty() && !preview.refusal)
             preview.refusal = JoinOutcome::refused(refusal);

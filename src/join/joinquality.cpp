@@ -12,9 +12,11 @@ int QualityAfter(int qualitySoFar, const JoinOptions& options, const MeasuredInp
 {
     if (options.qualityMode == QualityMode::Fixed || !input.storedSize.isValid())
         return options.fixedQuality;
-    PictureSurface surface;
-    surface.hold(input.storedSize);
-    return std::max(qualitySoFar, EstimateJpegQuality(surface, input.path));
+    // The tables hold the quality the encoder used; the file's size only hints at it.
+    if (input.tableQuality)
+        return std::max(qualitySoFar, *input.tableQuality);
+    return std::max(qualitySoFar,
+                    QualityFromCompression(input.storedSize.width(), input.storedSize.height(), input.fileSize));
 }
 
 } // namespace tessaline

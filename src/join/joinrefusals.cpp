@@ -1,14 +1,5 @@
 #include "joinrefusals.h"
 
-// C++
-#include <cerrno>
-
-// POSIX
-#include <sys/stat.h>
-
-// Qt
-#include <QFile>
-
 // Local
 #include "joinjob.h"
 #include "pendingoutput.h"
@@ -20,37 +11,71 @@ QString MiB(qint64 bytes)
 {
     return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024)) + QStringLiteral(" MiB");
 }
-}
 
-QString NonRegularEntriesRefusal(const QStringList& files)
+QString NonRegularText(const QStringList& refused)
 {
-    QStringList refused;
-    for (const QString& path : files) {
-        struct stat info {};
-        // A missing file is not refused here: the tool reports it.
-        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
-            refused << path;
-    }
     if (refused.isEmpty())
         return {};
     return kCouldNotJoin + QStringLiteral("These entries are not files that can be read as pictures:\r\n")
         + refused.join(QStringLiteral("\r\n"));
 }
 
-// The tool reads each file through a link in the job's folder, and reports a link to a missing
-// file as a breach of its security policy; the user is told plainly instead.
-QString MissingFilesRefusal(const QStringList& paths)
+QString MissingText(QStringList missing)
 {
-    QStringList missing;
-    for (const QString& path : paths) {
-        struct stat info {};
-        if (::stat(QFile::encodeName(path).constData(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
-            missing << path;
-    }
     if (missing.isEmpty())
         return {};
     missing.removeDuplicates();
     return kCouldNotJoin + QStringLiteral("These files cannot be found:\r\n") + missing.join(QStringLiteral("\r\n"));
+}
+
+QStringList PathsOf(const QList<MeasuredInput>& inputs, InputAccess access)
+{
+    QStringList paths;
+    for (const MeasuredInput& input : inputs) {
+        if (input.access == access)
+            paths << input.path;
+    }
+    return paths;
+}
+}
+
+QString NonRegularEntriesRefusal(const QStringList& files)
+{
+    QStringList refused;
+    for (const QString& path : files) {
+        // A missing file is not refused here: the tool reports it.
+        if (AccessOf(path) == InputAccess::NotPlainFile)
+            refused << path;
+    }
+    return NonRegularText(refused);
+}
+
+QString NonRegularEntriesRefusal(const QList<MeasuredInput>& inputs)
+{
+    return NonRegularText(PathsOf(inputs, InputAccess::NotPlainFile));
+}
+
+QString MissingFilesRefusal(const QStringList& paths)
+{
+    QStringList missing;
+    for (const QString& path : paths) {
+        if (AccessOf(path) == InputAccess::Missing)
+            missing << path;
+    }
+    return MissingText(missing);
+}
+
+QString MissingFilesRefusal(const QList<MeasuredInput>& inputs)
+{
+    return MissingText(PathsOf(inputs, InputAccess::Missing));
+}
+
+QString NoFreeNameRefusal(const QString& folder)
+{
+    return kCouldNotJoin
+        + QStringLiteral("Every name for the joined picture up to the longest file name the folder %1 allows is "
+                         "taken. Move or rename some joined pictures there, or choose another folder.")
+              .arg(folder);
 }
 
 QString SizeRefusal(QSize joined)

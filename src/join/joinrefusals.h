@@ -18,10 +18,15 @@ inline const QString kNoFilesAdded = QStringLiteral("No files added.");
 inline const QString kFolderDoesNotExist = QStringLiteral("Folder does not exist. Please select another folder.");
 inline const QString kCouldNotJoin = QStringLiteral("The pictures could not be joined. ");
 
-// Entries that are no regular files: a named pipe or a device can block for good when opened.
+// Entries that are no regular files: a named pipe, a device or /proc/kmsg can block for good when
+// read. The list as it stands, or the inputs as the job opened them (see InputFile).
 QString NonRegularEntriesRefusal(const QStringList& files);
-// Listed files that cannot be found.
+QString NonRegularEntriesRefusal(const QList<MeasuredInput>& inputs);
+// Listed files that cannot be found, now or when the job opened them.
 QString MissingFilesRefusal(const QStringList& paths);
+QString MissingFilesRefusal(const QList<MeasuredInput>& inputs);
+// Every "joined" name that the output folder's file system allows is taken.
+QString NoFreeNameRefusal(const QString& folder);
 // Listed files that no picture reader knows: notes, thumbnail caches and sidecar files beside the
 // photos of a dropped folder, which the tool would refuse in words of its own, naming no file.
 QString NotPicturesRefusal(const QList<MeasuredInput>& inputs);

@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 // Qt
-#include <QDir>
 #include <QFile>
+#include <QList>
 #include <QRegularExpression>
+
+// Local
+#include "jobfolder.h"
 
 namespace tessaline {
 
@@ -22,27 +25,19 @@ bool SameEntry(const struct stat& a, const struct stat& b)
 
 // Opens and locks the entry when nobody holds it; -1 otherwise. O_NONBLOCK: the entry is a
 // file or a folder of ours when it is locked, but a named pipe put in its place must not hang us.
-int LockedDescriptor(const QByteArray& path, bool wait)
+int LockedDescriptor(int folder, const QByteArray& name, bool wait)
 {
-    const int descriptor = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         return -1;
     struct stat opened {};
     struct stat named {};
     if (::flock(descriptor, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0 || ::fstat(descriptor, &opened) != 0
-        || ::lstat(path.constData(), &named) != 0 || !SameEntry(opened, named)) {
+        || ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameEntry(opened, named)) {
         ::close(descriptor);
         return -1;
     }
     return descriptor;
-}
-
-void RemoveEntry(const QString& path, const struct stat& info)
-{
-    if (S_ISDIR(info.st_mode))
-        QDir(path).removeRecursively();
-    else
-        ::unlink(QFile::encodeName(path).constData());
 }
 }
 
@@ -69,7 +64,7 @@ bool WriterLock::take(const QString& path)
 {
     release();
     // A sweep holds a lock only for as long as it looks: waiting for it is short.
-    m_descriptor = LockedDescriptor(QFile::encodeName(path), true);
+    m_descriptor = LockedDescriptor(AT_FDCWD, QFile::encodeName(path), true);
     return m_descriptor >= 0;
 }
 
@@ -80,23 +75,26 @@ void WriterLock::release()
     m_descriptor = -1;
 }
 
-void RemoveLeftovers(const QString& folder, const QRegularExpression& name)
+void RemoveLeftovers(int folder, const QRegularExpression& name)
 {
-    const QDir directory(folder);
-    const QStringList names = directory.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& entry : names) {
-        if (!name.match(entry).hasMatch())
-            continue;
-        const QString path = directory.filePath(entry);
-        const QByteArray native = QFile::encodeName(path);
+    DIR* entries = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!entries)
+        return;
+    QList<QByteArray> matching;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (name.match(QFile::decodeName(entry->d_name)).hasMatch())
+            matching << QByteArray(entry->d_name);
+    }
+    ::closedir(entries);
+    for (const QByteArray& entry : matching) {
         struct stat info {};
-        if (::lstat(native.constData(), &info) != 0 || info.st_uid != ::getuid()
+        if (::fstatat(folder, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid != ::getuid()
             || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
             continue;
-        const int descriptor = LockedDescriptor(native, false);
+        const int descriptor = LockedDescriptor(folder, entry, false);
         if (descriptor < 0)
             continue;
-        RemoveEntry(path, info);
+        RemoveTreeAt(folder, entry);
         ::close(descriptor);
     }
 }

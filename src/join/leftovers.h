@@ -29,8 +29,8 @@ private:
     int m_descriptor = -1;
 };
 
-// Removes what killed joins left in folder: the entries whose whole name matches, that belong to
-// this user and that no running join holds a lock on. Failures are ignored.
-void RemoveLeftovers(const QString& folder, const QRegularExpression& name);
+// Removes what killed joins left in the open folder: the entries whose whole name matches, that
+// belong to this user and that no running join holds a lock on. Failures are ignored.
+void RemoveLeftovers(int folder, const QRegularExpression& name);
 
 } // namespace tessaline

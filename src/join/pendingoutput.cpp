@@ -3,116 +3,95 @@
 // C++
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 // POSIX
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 // Qt
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 
 // Local
 #include "common/guardedsteps.h"
 #include "common/paths.h"
 #include "common/systemmessage.h"
+#include "jobfolder.h"
+#include "picturemeasure.h"
 
 namespace tessaline {
 
 namespace {
-// When an append fails the tool writes each input as a numbered piece: name-0.jpg, name-1.jpg.
-QSet<QString> NumberedPiecesOf(const QString& outputPath)
-{
-    const QFileInfo output(outputPath);
-    const QRegularExpression piece(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(output.completeBaseName()) + QStringLiteral("-\\d+\\.")
-        + QRegularExpression::escape(output.suffix())));
-    QSet<QString> pieces;
-    const QStringList names = output.dir().entryList({output.completeBaseName() + QStringLiteral("-*")},
-                                                     QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        if (piece.match(name).hasMatch())
-            pieces << output.dir().filePath(name);
-    }
-    return pieces;
-}
-
-const QString kPendingPattern = QStringLiteral("\\.tessaline-[0-9a-f]{16}");
-
-// The pending files of killed joins, then the numbered pieces that no pending file owns any more.
-void RemoveLeftoverOutputs(const QString& folder)
-{
-    RemoveLeftovers(folder, QRegularExpression(QRegularExpression::anchoredPattern(kPendingPattern + QStringLiteral("\\.jpg"))));
-    const QRegularExpression piece(QRegularExpression::anchoredPattern(QStringLiteral("(%1)-\\d+\\.jpg").arg(kPendingPattern)));
-    const QDir directory(folder);
-    for (const QString& name : directory.entryList({QStringLiteral(".tessaline-*")}, QDir::Files | QDir::Hidden)) {
-        const QRegularExpressionMatch match = piece.match(name);
-        if (match.hasMatch() && !EntryExists(directory.filePath(match.captured(1) + QStringLiteral(".jpg")))) {
-            const QFileInfo info(directory.filePath(name));
-            if (info.ownerId() == ::getuid() && !info.isSymLink())
-                DeleteFileQuietly(info.filePath());
-        }
-    }
-}
-
-// renameat2 with RENAME_NOREPLACE where the file system has it, else link and unlink: both fail
-// with EEXIST on a taken name instead of replacing it.
-int MoveWithoutReplacing(const QByteArray& from, const QByteArray& to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    if (::link(from.constData(), to.constData()) != 0)
-        return errno;
-    ::unlink(from.constData());
-    return 0;
-}
+const char kWrittenName[] = "output.jpg";
 
 StepFailure MoveFailure(const QString& path, int errorNumber)
 {
     return StepFailure(QStringLiteral("Cannot save the joined picture as ") + path + QStringLiteral(": ")
                        + SystemMessage(errorNumber));
 }
+
+// The errors of a file system that has no rename without replacing, or no links, or of a move
+// between two file systems: copying still works there.
+bool CopyingMayWork(int errorNumber)
+{
+    return errorNumber == EXDEV || errorNumber == EINVAL || errorNumber == ENOSYS || errorNumber == EPERM
+        || errorNumber == EOPNOTSUPP;
 }
 
-PendingOutput::PendingOutput(const QString& folder)
+int CopyAll(int source, int target)
 {
-    RemoveLeftoverOutputs(folder);
-    // A dot name: file managers do not show a picture that is still being written.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = folder + NativeSeparator() + QStringLiteral(".tessaline-%1.jpg")
-                                 .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
-        const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (file >= 0) {
-            ::close(file);
-            // Another window's sweep may have taken the new file before the lock: try another name.
-            if (!m_lock.take(path))
-                continue;
-            m_path = path;
-            m_piecesBefore = NumberedPiecesOf(path);
-            return;
-        }
-        if (errno != EEXIST)
-            throw StepFailure(QStringLiteral("Cannot write in the folder ") + folder + QStringLiteral(": ") + SystemMessage(errno));
+    struct stat info {};
+    if (::fstat(source, &info) != 0)
+        return errno;
+    for (off_t left = info.st_size; left > 0;) {
+        const ssize_t sent = ::sendfile(target, source, nullptr, size_t(left));
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return sent < 0 ? errno : EIO;
+        left -= sent;
     }
-    throw StepFailure(QStringLiteral("Cannot find a free name in the folder ") + folder);
+    return 0;
+}
+}
+
+PendingOutput::PendingOutput(const JobFolder& jobFolder, const QString& outputFolder)
+    : m_jobFolder(jobFolder)
+{
+    const auto failure = [&](int errorNumber) {
+        return StepFailure(QStringLiteral("Cannot write in the folder ") + outputFolder + QStringLiteral(": ")
+                           + SystemMessage(errorNumber));
+    };
+    // The folder's path is followed once, here: the folder chosen may well be reached by a link.
+    m_outputFolder = ::open(QFile::encodeName(outputFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_outputFolder < 0)
+        throw failure(errno);
+    // Told before the tool runs, not after: a read-only folder or file system, or /proc, where
+    // root may write by the permissions but no file can be made.
+    const bool writable = ::faccessat(m_outputFolder, ".", W_OK | X_OK, AT_EACCESS) == 0;
+    if (!writable || IsOnPseudoFileSystem(m_outputFolder)) {
+        const int error = writable ? EACCES : errno;
+        ::close(m_outputFolder);
+        throw failure(error);
+    }
 }
 
 PendingOutput::~PendingOutput()
 {
-    discard();
+    ::close(m_outputFolder);
+}
+
+QString PendingOutput::toolPath()
+{
+    return QLatin1String(kWrittenName);
 }
 
 bool PendingOutput::holdsPicture() const
 {
-    const QFileInfo file(m_path);
-    return !m_path.isEmpty() && file.isFile() && file.size() > 0;
+    struct stat info {};
+    return ::fstatat(m_jobFolder.descriptor(), kWrittenName, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
+        && info.st_size > 0;
 }
 
 QString PendingOutput::moveToFreeName(const QString& firstCandidate)
@@ -135,25 +114,50 @@ QString PendingOutput::moveToExactName(const QString& path)
     return path;
 }
 
-int PendingOutput::moveTo(const QString& path)
+// renameat2 with RENAME_NOREPLACE where the file system has it, else a link; both fail with EEXIST
+// on a taken name instead of replacing it.
+int PendingOutput::moveTo(const QString& path) const
 {
-    const int error = MoveWithoutReplacing(QFile::encodeName(m_path), QFile::encodeName(path));
-    if (error == 0) {
-        m_path.clear();
-        m_lock.release();
+    const QByteArray name = QFile::encodeName(FileNameOf(path));
+    const int job = m_jobFolder.descriptor();
+    if (::renameat2(job, kWrittenName, m_outputFolder, name.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        if (::linkat(job, kWrittenName, m_outputFolder, name.constData(), 0) == 0)
+            return 0;
+        error = errno;
     }
-    return error;
+    return CopyingMayWork(error) ? copyTo(name) : error;
 }
 
-void PendingOutput::discard()
+int PendingOutput::copyTo(const QByteArray& name) const
 {
-    if (m_path.isEmpty())
-        return;
-    for (const QString& piece : NumberedPiecesOf(m_path) - m_piecesBefore)
-        DeleteFileQuietly(piece);
-    DeleteFileQuietly(m_path);
-    m_path.clear();
-    m_lock.release();
+    const int source = ::openat(m_jobFolder.descriptor(), kWrittenName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (source < 0)
+        return errno;
+    // O_EXCL and O_NOFOLLOW: a name taken by now, also by a link, is left alone (EEXIST).
+    const int target = ::openat(m_outputFolder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (target < 0) {
+        const int error = errno;
+        ::close(source);
+        return error;
+    }
+    int error = CopyAll(source, target);
+    struct stat written {};
+    ::fstat(target, &written);
+    // Some file systems report a full disk or a lost connection only when the file is closed.
+    if (::close(target) != 0 && error == 0)
+        error = errno;
+    ::close(source);
+    if (error != 0) {
+        // Only the file made here: in a folder others write to, the name may be another's by now.
+        struct stat named {};
+        if (::fstatat(m_outputFolder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && named.st_dev == written.st_dev && named.st_ino == written.st_ino)
+            ::unlinkat(m_outputFolder, name.constData(), 0);
+    }
+    return error;
 }
 
 bool EntryExists(const QString& path)
@@ -165,6 +169,13 @@ bool EntryExists(const QString& path)
 QString NextOutputCandidate(const QString& path, int counter)
 {
     return StripExtension(path) + QString::number(counter) + QStringLiteral(".jpg");
+}
+
+bool NameFitsFolder(const QString& path)
+{
+    const long limit = ::pathconf(QFile::encodeName(FolderOf(path)).constData(), _PC_NAME_MAX);
+    // No answer: the limit of nearly every Linux file system.
+    return QFile::encodeName(FileNameOf(path)).size() <= (limit > 0 ? limit : 255);
 }
 
 } // namespace tessaline

@@ -1,10 +1,20 @@
 #include "picturemeasure.h"
 
 // C++
+#include <cerrno>
 #include <cmath>
 #include <limits>
+#include <utility>
+
+// POSIX
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 // Qt
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -14,11 +24,112 @@
 
 namespace tessaline {
 
+namespace {
+// File systems whose "regular" files are the kernel's: /proc/kmsg waits for the next kernel message.
+bool IsPseudoFileSystem(const struct statfs& system)
+{
+    switch (system.f_type) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+InputAccess AccessAfter(int errorNumber)
+{
+    return errorNumber == ENOENT || errorNumber == ENOTDIR ? InputAccess::Missing : InputAccess::Unreadable;
+}
+
+InputAccess AccessOfKind(const struct stat& info, const struct statfs& system)
+{
+    return S_ISREG(info.st_mode) && !IsPseudoFileSystem(system) ? InputAccess::Opened : InputAccess::NotPlainFile;
+}
+}
+
+bool IsOnPseudoFileSystem(int descriptor)
+{
+    struct statfs system {};
+    return ::fstatfs(descriptor, &system) == 0 && IsPseudoFileSystem(system);
+}
+
+InputAccess AccessOf(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    struct statfs system {};
+    if (::stat(native.constData(), &info) != 0 || ::statfs(native.constData(), &system) != 0)
+        return AccessAfter(errno);
+    return AccessOfKind(info, system);
+}
+
+InputFile::InputFile(const QString& path)
+    : m_path(path)
+{
+    // O_NONBLOCK: a named pipe put in the file's place opens at once instead of waiting for a writer.
+    // A link is followed: a listed link to a picture is a picture.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        m_access = AccessAfter(errno);
+        return;
+    }
+    struct stat info {};
+    struct statfs system {};
+    if (::fstat(descriptor, &info) != 0 || ::fstatfs(descriptor, &system) != 0) {
+        m_access = AccessAfter(errno);
+        ::close(descriptor);
+        return;
+    }
+    m_access = AccessOfKind(info, system);
+    if (m_access != InputAccess::Opened) {
+        ::close(descriptor);
+        return;
+    }
+    m_descriptor = descriptor;
+    m_size = info.st_size;
+}
+
+InputFile::~InputFile()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : m_path(std::move(other.m_path))
+    , m_access(other.m_access)
+    , m_descriptor(std::exchange(other.m_descriptor, -1))
+    , m_size(other.m_size)
+{
+}
+
 bool LoadPictureInto(PictureSurface& surface, const QString& path)
 {
     surface.clear();
+    const InputFile input(path);
+    QFile device;
+    if (input.access() != InputAccess::Opened
+        || !device.open(input.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return false;
+    return LoadPictureInto(surface, device);
+}
+
+bool LoadPictureInto(PictureSurface& surface, QIODevice& device)
+{
+    surface.clear();
     // The reader takes the size from the header without decoding the picture.
-    QImageReader reader(path);
+    if (!device.seek(0))
+        return false;
+    QImageReader reader(&device);
     if (!reader.canRead())
         return false;
     const QSize size = reader.size();

@@ -16,7 +16,7 @@
 #include <QtEndian>
 
 // Local
-#include "common/paths.h"
+#include "jobfolder.h"
 #include "joinplan.h"
 #include "jpegquality.h"
 
@@ -68,7 +68,10 @@ struct Conversion
     QString source;
     // In the picture's stored orientation; invalid to keep its whole size.
     QSize readSize;
+    // Where this program writes the copy, and the name the tool, which runs in the job's folder,
+    // reads it by.
     QString copy;
+    QString toolName;
     bool written = false;
 };
 
@@ -107,15 +110,15 @@ qint64 CopyBytes(QSize size)
     return 3 * qint64(size.width()) * size.height();
 }
 
-std::vector<Conversion> ConversionsFor(const JoinPlan& plan, const QString& folder)
+std::vector<Conversion> ConversionsFor(const JoinPlan& plan, const JobFolder& folder)
 {
     std::vector<Conversion> conversions;
     // The copies take at most half the free space of the job's folder; the tool may need the rest
     // for pixels that do not fit in memory.
-    qint64 spaceLeft = QStorageInfo(folder).bytesAvailable() / 2;
+    qint64 spaceLeft = QStorageInfo(folder.path()).bytesAvailable() / 2;
     for (qsizetype i = 0; i < plan.inputs.size(); ++i) {
         const MeasuredInput& input = plan.inputs.at(i);
-        if (!input.jpeg || !ConvertsProfileItself(input.path))
+        if (!input.jpeg || !ConvertsProfileItself(input.source()))
             continue;
         QSize readSize;
         if (plan.options.reduce) {
@@ -129,7 +132,10 @@ std::vector<Conversion> ConversionsFor(const JoinPlan& plan, const QString& fold
         spaceLeft -= CopyBytes(readSize.isValid() ? readSize : input.storedSize);
         if (spaceLeft < 0)
             break;
-        conversions.push_back({i, input.path, readSize, folder + NativeSeparator() + QStringLiteral("srgb-%1.bmp").arg(i + 1)});
+        // Written through the open folder, never by the temporary folder's path.
+        const QString name = QStringLiteral("srgb-%1.bmp").arg(i + 1);
+        conversions.push_back(
+            {i, input.source(), readSize, QStringLiteral("/proc/self/fd/%1/").arg(folder.descriptor()) + name, name});
     }
     return conversions;
 }
@@ -145,7 +151,7 @@ bool ConvertsProfileItself(const QString& path)
         && QColorSpace::fromIccProfile(colours.iccProfile).isValid();
 }
 
-std::optional<ToolCommand> ConvertProfiledInputs(const JoinPlan& plan, const QString& folder,
+std::optional<ToolCommand> ConvertProfiledInputs(const JoinPlan& plan, const JobFolder& folder,
                                                  const std::function<bool()>& stopped)
 {
     std::vector<Conversion> conversions = ConversionsFor(plan, folder);
@@ -184,7 +190,7 @@ std::optional<ToolCommand> ConvertProfiledInputs(const JoinPlan& plan, const QSt
         return std::nullopt;
     for (const Conversion& conversion : conversions) {
         if (conversion.written)
-            command = command.readingInputAs(conversion.input, conversion.copy);
+            command = command.readingInputAs(conversion.input, conversion.toolName);
     }
     return command;
 }

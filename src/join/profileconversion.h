@@ -12,6 +12,7 @@
 
 namespace tessaline {
 
+class JobFolder;
 struct JoinPlan;
 
 // Whether the picture at path is an 8-bit colour JPEG whose own ICC profile is made of primaries
@@ -22,12 +23,12 @@ bool ConvertsProfileItself(const QString& path);
 // The tool converts a picture from its profile with a transform that takes several times as long
 // as reading the picture, one picture after the other. The JPEGs ConvertsProfileItself takes are
 // read here instead, on worker threads side by side, turned upright, in a reduced join reduced to
-// their place's size, converted to sRGB and written uncompressed into folder; the command that
+// their place's size, converted to sRGB and written uncompressed into the job's folder; the command that
 // returns reads those copies in their place, and every other picture as before. Waits for them
 // with the window answering and asks stopped every few milliseconds: once it says true, the
 // conversions are cut short and nothing returns. A picture that cannot be read here is left to
 // the tool.
-std::optional<ToolCommand> ConvertProfiledInputs(const JoinPlan& plan, const QString& folder,
+std::optional<ToolCommand> ConvertProfiledInputs(const JoinPlan& plan, const JobFolder& folder,
                                                  const std::function<bool()>& stopped);
 
 } // namespace tessaline

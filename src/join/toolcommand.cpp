@@ -172,6 +172,13 @@ ToolCommand ToolCommand::readingInputAs(qsizetype index, const QString& argument
     return command;
 }
 
+ToolCommand ToolCommand::runningAs(const QString& program) const
+{
+    ToolCommand command = *this;
+    command.m_program = program;
+    return command;
+}
+
 QString ToolOutputArgument(const QString& path)
 {
     // The tool expands "%d" and its kin in output names; "%%" stands for a plain "%".

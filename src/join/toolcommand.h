@@ -49,6 +49,8 @@ public:
     // The same command with the tool reading input number index (in the order they were added)
     // through argument; the text still shows the input's path.
     ToolCommand readingInputAs(qsizetype index, const QString& argument) const;
+    // The same command run as program; the text still shows the tool's path.
+    ToolCommand runningAs(const QString& program) const;
 
     const QString& program() const { return m_program; }
     const QStringList& arguments() const { return m_arguments; }

@@ -6,10 +6,12 @@
 #include <cstring>
 
 // POSIX
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 // Qt
+#include <QDir>
 #include <QEventLoop>
 #include <QProcess>
 #include <QScopeGuard>
@@ -67,18 +69,32 @@ void EndWithParent(pid_t parent)
     if (::getppid() != parent)
         ::_exit(127);
 }
+
+// Also in the tool's process before it starts: into the job's folder by its descriptor, which no
+// link swapped in the temporary folder's path can redirect, and the listed files kept open across
+// the start, each from its first byte (measuring read them). System calls only, as between fork
+// and exec.
+void EnterFolder(int folder, const QList<int>& inheritedFiles)
+{
+    if (folder >= 0 && ::fchdir(folder) != 0)
+        ::_exit(127);
+    for (const int file : inheritedFiles) {
+        if (::fcntl(file, F_SETFD, 0) != 0 || ::lseek(file, 0, SEEK_SET) != 0)
+            ::_exit(127);
+    }
+}
 }
 
-QProcessEnvironment ToolEnvironment(const QProcessEnvironment& passed, const QString& jobFolder)
+QProcessEnvironment ToolEnvironment(const QProcessEnvironment& passed)
 {
     QProcessEnvironment environment = passed;
-    // The configuration path is a list separated by ":", which the folder's path may hold; the
-    // tool runs in the job's folder, so "." reaches it whatever the path.
+    // The tool runs in the job's folder, so "." reaches it whatever its path holds (":" separates
+    // a configuration path, "%" the tool expands) and wherever a link in that path points by now.
     environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), QStringLiteral("."));
     // The tool also looks in the home folder for configuration; this one holds none.
-    environment.insert(QStringLiteral("HOME"), jobFolder);
-    environment.insert(QStringLiteral("MAGICK_TEMPORARY_PATH"), jobFolder);
-    environment.insert(QStringLiteral("TMPDIR"), jobFolder);
+    environment.insert(QStringLiteral("HOME"), QStringLiteral("."));
+    environment.insert(QStringLiteral("MAGICK_TEMPORARY_PATH"), QStringLiteral("."));
+    environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("."));
     return environment;
 }
 
@@ -99,6 +115,12 @@ ToolRunner::ToolRunner(QProcessEnvironment environment, QString workingFolder, i
 {
 }
 
+void ToolRunner::runIn(int folder, QList<int> inheritedFiles)
+{
+    m_folder = folder;
+    m_inheritedFiles = std::move(inheritedFiles);
+}
+
 void ToolRunner::stop() const
 {
     if (!m_running)
@@ -112,15 +134,22 @@ ToolRunResult ToolRunner::RunToolAndWait(const ToolCommand& command, ProgressDis
                                          int baseValue, int fileCount) const
 {
     QString untrusted;
-    if (FileExists(command.program()) && !IsTrustedToolFile(command.program(), &untrusted))
+    if (QDir::isAbsolutePath(command.program()) && FileExists(command.program())
+        && !IsTrustedToolFile(command.program(), &untrusted))
         return LaunchFailure(EACCES, QStringLiteral("The image tool ") + command.program() + QStringLiteral(" was not run: ") + untrusted);
 
     QProcess tool;
     tool.setProcessEnvironment(m_environment);
-    tool.setWorkingDirectory(m_workingFolder);
+    if (m_folder < 0)
+        tool.setWorkingDirectory(m_workingFolder);
     tool.setStandardOutputFile(QProcess::nullDevice());
     const pid_t parent = ::getpid();
-    tool.setChildProcessModifier([parent] { EndWithParent(parent); });
+    const int folder = m_folder;
+    const QList<int> inheritedFiles = m_inheritedFiles;
+    tool.setChildProcessModifier([parent, folder, inheritedFiles] {
+        EndWithParent(parent);
+        EnterFolder(folder, inheritedFiles);
+    });
     tool.start(command.program(), command.arguments(), QIODevice::ReadOnly);
     if (!tool.waitForStarted(-1))
         return LaunchFailure(ErrorNumberOf(tool.errorString()), tool.errorString());

@@ -1,6 +1,7 @@
 #pragma once
 
 // Qt
+#include <QList>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -38,6 +39,9 @@ public:
     // The tool runs with exactly this environment, in workingFolder when it is not empty. cycleMs
     // shortens the wait in tests.
     ToolRunner(QProcessEnvironment environment, QString workingFolder, int cycleMs);
+    // The tool runs in the open folder instead of a path (its program named relative to it), and
+    // inherits these open files, which it reads as /dev/fd/N.
+    void runIn(int folder, QList<int> inheritedFiles);
 
     ToolRunResult RunToolAndWait(const ToolCommand& command, ProgressDisplay& bar, const QString& baseText,
                                  int baseValue, int fileCount) const;
@@ -50,11 +54,13 @@ private:
     QProcessEnvironment m_environment;
     QString m_workingFolder;
     int m_cycleMs;
+    int m_folder = -1;
+    QList<int> m_inheritedFiles;
 };
 
-// The environment of a tool that runs in jobFolder: the passed variables (PATH and the locale), and a
-// home, a configuration path and temporary folders all in jobFolder, so that it reads our
-// configuration and nothing that could undo it.
-QProcessEnvironment ToolEnvironment(const QProcessEnvironment& passed, const QString& jobFolder);
+// The environment of a tool that runs in its job's folder: the passed variables (PATH and the
+// locale), and a home, a configuration path and temporary folders all in its working folder, so
+// that it reads our configuration and nothing that could undo it.
+QProcessEnvironment ToolEnvironment(const QProcessEnvironment& passed);
 
 } // namespace tessaline

@@ -182,7 +182,8 @@ private slots:
             s.added = {s.picture("good.jpg", {40, 30})};
             s.toolFailingOnce("rm -rf '{out}'\nexec '{real}' \"$@\"");
             s.outputRemoved = true;
-        }) << failed + "The image tool ended with exit code 1." << QStringList{"{out}/joined.jpg"} << QSize() << 0;
+        }) << failed + "Cannot save the joined picture as {out}/joined.jpg: No such file or directory" << QStringList()
+           << QSize() << 0;
         QTest::newRow("image tool missing") << Arrange([](Scene& s) {
             s.added = {s.picture("good.jpg", {40, 30})};
             s.toolSource = s.tools.filePath(QStringLiteral("convert"));

@@ -29,6 +29,8 @@ private slots:
     void configurationTakesEffect();
     void plantedFilesAreNeverUsed();
     void privateFolderWhenTempIsUnset();
+    void takenPrivateDefaultIsPassedBy_data();
+    void takenPrivateDefaultIsPassedBy();
     void refusedTemporaryFolders_data();
     void refusedTemporaryFolders();
     void writeErrorsEndProvisioning_data();
@@ -69,9 +71,10 @@ void TestImageTool::writesToolAndConfigurationIntoItsOwnFolder()
         QCOMPARE(QFile::permissions(config) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QCOMPARE(QDir(files.folder()).entryList(QDir::Files), QStringList({"convert", "delegates.xml", "policy.xml", "srgb.icc"}));
     const QProcessEnvironment environment = files.toolEnvironment();
-    QCOMPARE(environment.value("HOME"), files.folder());
-    QCOMPARE(environment.value("MAGICK_TEMPORARY_PATH"), files.folder());
-    QCOMPARE(environment.value("TMPDIR"), files.folder());
+    // The tool runs in the job's folder: "." reaches it whatever its path holds.
+    QCOMPARE(environment.value("HOME"), ".");
+    QCOMPARE(environment.value("MAGICK_TEMPORARY_PATH"), ".");
+    QCOMPARE(environment.value("TMPDIR"), ".");
 
     // One job's end leaves the other's files alone.
     const QString otherFolder = otherJob.folder();
@@ -151,34 +154,29 @@ void TestImageTool::privateFolderWhenTempIsUnset()
     QCOMPARE(QFileInfo(files.folder()).absolutePath(), environment.temporaryFolder);
 }
 
-void TestImageTool::refusedTemporaryFolders_data()
+void TestImageTool::takenPrivateDefaultIsPassedBy_data()
 {
-    QTest::addColumn<bool>("isPrivate");
     QTest::addColumn<QString>("setup");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("private default open to all") << true << "mode 777" << "is not private to you";
-    QTest::newRow("private default is a link") << true << "symlink" << "is not private to you";
-    QTest::newRow("private default of another user") << true << "other owner" << "is not private to you";
-    QTest::newRow("TEMP others can write, not sticky") << false << "mode 777" << "can be changed by other users";
-    QTest::newRow("TEMP of another user") << false << "other owner" << "can be changed by other users";
+    QTest::newRow("open to all") << "mode 777";
+    QTest::newRow("a link") << "symlink";
+    QTest::newRow("of another user") << "other owner";
 }
 
-// Checks that hold for root as for anyone; running the whole job as an unprivileged user is in the
-// join job's tests.
-void TestImageTool::refusedTemporaryFolders()
+// The per-user default that is not ours alone is neither used nor changed, nor does it stop the
+// job: its folder goes into the system's temporary folder, beside the default.
+void TestImageTool::takenPrivateDefaultIsPassedBy()
 {
-    QFETCH(bool, isPrivate);
     QFETCH(QString, setup);
-    QFETCH(QString, message);
     QTemporaryDir system;
     JoinEnvironment environment = JoinEnvironmentIn(system.filePath("temp"));
-    environment.temporaryFolderIsPrivate = isPrivate;
+    environment.temporaryFolderIsPrivate = true;
     const QString folder = environment.temporaryFolder;
     if (setup == "symlink") {
         QDir(system.path()).mkdir("elsewhere");
         QFile::link(system.filePath("elsewhere"), folder);
     } else {
         QDir().mkpath(folder);
+        WriteTestFile(folder + "/theirs", "theirs");
         if (setup == "mode 777") {
             QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
         } else {
@@ -186,11 +184,50 @@ void TestImageTool::refusedTemporaryFolders()
             QVERIFY(::chown(QFile::encodeName(folder).constData(), other.uid, other.gid) == 0);
         }
     }
+    const QStringList systemBefore = EntriesOf(system.path());
+    const QStringList folderBefore = EntriesOf(folder);
+    ImageToolFiles files(environment);
+    RecordingDialogs dialogs;
+    GuardedSteps steps(dialogs, QStringLiteral("test"));
+    QVERIFY2(files.provision(steps), qPrintable(files.failure()));
+    QVERIFY(dialogs.errors.isEmpty());
+    QCOMPARE(QFileInfo(files.folder()).absolutePath(), system.path());
+    QCOMPARE(QFile::permissions(files.folder()) & 0x7077,
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(EntriesOf(folder), folderBefore);
+    files.remove();
+    QCOMPARE(EntriesOf(system.path()), systemBefore);
+    QCOMPARE(EntriesOf(folder), folderBefore);
+}
+
+void TestImageTool::refusedTemporaryFolders_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("TEMP others can write, not sticky") << "mode 777";
+    QTest::newRow("TEMP of another user") << "other owner";
+}
+
+// Checks that hold for root as for anyone; running the whole job as an unprivileged user is in the
+// join job's tests.
+void TestImageTool::refusedTemporaryFolders()
+{
+    QFETCH(QString, setup);
+    QTemporaryDir system;
+    JoinEnvironment environment = JoinEnvironmentIn(system.filePath("temp"));
+    environment.temporaryFolderIsPrivate = false;
+    const QString folder = environment.temporaryFolder;
+    QDir().mkpath(folder);
+    if (setup == "mode 777") {
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+    } else {
+        const EngineTestUser other = UnprivilegedEngineUser();
+        QVERIFY(::chown(QFile::encodeName(folder).constData(), other.uid, other.gid) == 0);
+    }
     ImageToolFiles files(environment);
     RecordingDialogs dialogs;
     GuardedSteps steps(dialogs, QStringLiteral("test"));
     QVERIFY(!files.provision(steps));
-    QVERIFY2(files.failure().contains(message), qPrintable(files.failure()));
+    QVERIFY2(files.failure().contains("can be changed by other users"), qPrintable(files.failure()));
     QCOMPARE(dialogs.errors.size(), 1);
     QVERIFY(dialogs.errors[0].contains(" at line 128\r\r"));
     QVERIFY(files.folder().isEmpty());

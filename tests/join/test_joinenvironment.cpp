@@ -27,7 +27,8 @@ void TestJoinEnvironment::temporaryFolder_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<bool>("isPrivate");
     const QString uid = QString::number(::getuid());
-    QTest::newRow("TEMP as it comes") << "/some/where/" << "/x" << "/some/where/" << false;
+    QTest::newRow("TEMP, made absolute once") << "/some/where/" << "/x" << "/some/where" << false;
+    QTest::newRow("relative TEMP") << "some/where" << "/x" << QDir::currentPath() + "/some/where" << false;
     QTest::newRow("TEMP with a colon") << "/a:b" << "" << "/a:b" << false;
     QTest::newRow("empty TEMP, TMPDIR") << "" << "/var/tmp/" << "/var/tmp/tessaline-" + uid << true;
     QTest::newRow("neither") << QString() << QString() << "/tmp/tessaline-" + uid << true;

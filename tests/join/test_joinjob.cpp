@@ -64,8 +64,8 @@ private slots:
     void oversizedResultIsRefused_data();
     void oversizedResultIsRefused();
     void secondPressWhileRunningIsIgnored();
-    void refusedTemporaryFolderEndsTheJob_data();
-    void refusedTemporaryFolderEndsTheJob();
+    void takenPrivateDefaultIsPassedBy_data();
+    void takenPrivateDefaultIsPassedBy();
     void plantedConfigurationIsNeverRead_data();
     void plantedConfigurationIsNeverRead();
     void fullTemporaryFolderEndsTheJob_data();
@@ -553,51 +553,49 @@ void TestJoinJob::secondPressWhileRunningIsIgnored()
     QVERIFY(QFile::exists(pressed));
 }
 
-void TestJoinJob::refusedTemporaryFolderEndsTheJob_data()
+void TestJoinJob::takenPrivateDefaultIsPassedBy_data()
 {
     QTest::addColumn<QString>("planted");
     QTest::newRow("another user's folder") << "other owner";
-    QTest::newRow("a link to another folder") << "symlink";
-    QTest::newRow("a folder open to all") << "mode 777";
+    QTest::newRow("another user's link to a folder") << "symlink";
+    QTest::newRow("another user's folder open to all") << "mode 777";
 }
 
-// Run as an unprivileged user, as the attack would find it: another user got to the per-user
-// folder's name first.
-void TestJoinJob::refusedTemporaryFolderEndsTheJob()
+// Another user got to the per-user folder's name in the shared temporary folder first: the join
+// still works, in a folder of its own beside theirs, and theirs is neither used nor changed.
+void TestJoinJob::takenPrivateDefaultIsPassedBy()
 {
     QFETCH(QString, planted);
     const EngineTestUser user = UnprivilegedEngineUser();
-    QTemporaryDir system;
+    QTemporaryDir system, out;
     QVERIFY(::chmod(QFile::encodeName(system.path()).constData(), 01777) == 0);
-    const QString theirs = PrivateTemporaryFolder(system.path()).replace(
-        QRegularExpression("tessaline-\\d+$"), QStringLiteral("tessaline-%1").arg(user.uid));
-    if (planted == "symlink") {
-        QDir(system.path()).mkdir("elsewhere");
-        QFile::link(system.filePath("elsewhere"), theirs);
-    } else {
-        QDir().mkpath(theirs);
-        QVERIFY(::chmod(QFile::encodeName(theirs).constData(), planted == "mode 777" ? 0777 : 0755) == 0);
-        if (planted == "mode 777")
-            QVERIFY(::chown(QFile::encodeName(theirs).constData(), user.uid, user.gid) == 0);
-    }
+    const QString ours = PrivateTemporaryFolder(system.path());
     const QString marker = system.filePath("planted-tool-ran");
-    const QString fakeTool = WriteTestScript(system.filePath("fake-convert"), "touch '" + QFile::encodeName(marker) + "'");
-    QVERIFY(::chmod(QFile::encodeName(fakeTool).constData(), 0755) == 0);
     const QString outcome = RunAsEngineUser(user, [&] {
-        JoinRig rig(system.path());
-        rig.environment.temporaryFolder = PrivateTemporaryFolder(system.path());
-        rig.environment.temporaryFolderIsPrivate = true;
-        rig.environment.toolSource = fakeTool;
-        rig.files = QStringList{system.filePath("a.jpg")};
-        rig.run();
-        return (rig.dialogs.errors + rig.dialogs.messages).join(QStringLiteral("\n--\n"));
+        if (planted == "symlink") {
+            QDir(system.path()).mkdir("elsewhere");
+            return QFile::link(system.filePath("elsewhere"), ours) ? QString() : QStringLiteral("no link");
+        }
+        QDir().mkpath(ours);
+        WriteTestScript(ours + "/convert", "touch '" + QFile::encodeName(marker) + "'");
+        ::chmod(QFile::encodeName(ours).constData(), planted == "mode 777" ? 0777 : 0755);
+        return QString();
     });
-    QVERIFY2(outcome.contains(" at line 128\r\r"), qPrintable(outcome));
-    QVERIFY2(outcome.endsWith("The pictures could not be joined. The temporary folder " + theirs
-                              + " is not private to you; remove it and try again."),
-             qPrintable(outcome));
+    QVERIFY2(outcome.isEmpty(), qPrintable(outcome));
+    const QStringList systemBefore = EntriesOf(system.path());
+    const QStringList theirsBefore = EntriesOf(ours);
+
+    JoinRig rig(out.path());
+    rig.environment.temporaryFolder = ours;
+    rig.environment.temporaryFolderIsPrivate = true;
+    rig.files = QStringList{picture("a.jpg", QSize(40, 30))};
+    rig.run();
+    QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
+    QVERIFY(rig.dialogs.errors.isEmpty());
+    QCOMPARE(EntriesOf(out.path()), QStringList{"joined.jpg"});
+    QCOMPARE(EntriesOf(system.path()), systemBefore);
+    QCOMPARE(EntriesOf(ours), theirsBefore);
     QVERIFY(!QFile::exists(marker));
-    QCOMPARE(EntriesOf(theirs), QStringList());
 }
 
 void TestJoinJob::plantedConfigurationIsNeverRead_data()

@@ -223,8 +223,8 @@ void TestJoinStop::programEndsDuringAJoin()
     QCOMPARE(EntriesOf(temp.path()), QStringList());
 }
 
-// Two windows join into the same folders: what one of them is writing is never taken for a
-// leftover, while what a killed one left goes.
+// Two windows join with the same temporary folder: the folder of one that is running is never taken
+// for a leftover, while what a killed one left goes. Nothing of a join is left in the output folder.
 void TestJoinStop::lockedFilesOfARunningJoinStay()
 {
     QTemporaryDir temp;
@@ -234,24 +234,20 @@ void TestJoinStop::lockedFilesOfARunningJoinStay()
     QDir().mkdir(liveFolder);
     QDir().mkdir(deadFolder);
     WriteTestFile(deadFolder + "/convert", "#!/bin/sh\n");
-    const QString livePicture = WriteTestFile(out.filePath(".tessaline-00000000000000aa.jpg"), "half a picture");
-    WriteTestFile(out.filePath(".tessaline-00000000000000bb.jpg"), "half a picture");
-    WriteTestFile(out.filePath(".tessaline-00000000000000bb-0.jpg"), "a piece");
-    // Not ours to remove: another user's private folder, and a name that only looks alike.
+    QDir().mkpath(deadFolder + "/inner/deeper");
+    WriteTestFile(deadFolder + "/inner/deeper/output-0.jpg", "a piece");
+    // Not ours to remove: another user's private folder.
     QDir().mkdir(temp.filePath("tessaline-100000"));
     WriteTestFile(out.filePath(".tessaline-notes.jpg"), "mine");
     WriterLock liveFolderLock;
-    WriterLock livePictureLock;
     QVERIFY(liveFolderLock.take(liveFolder));
-    QVERIFY(livePictureLock.take(livePicture));
 
     JoinRig rig(out.path());
     rig.environment.temporaryFolder = temp.path();
     rig.files = m_photoFiles.mid(0, 1);
     QCOMPARE(rig.run()->status, JoinOutcome::Status::Done);
     QCOMPARE(EntriesOf(temp.path()), QStringList({"tessaline-100000", "tessaline-Live42"}));
-    QCOMPARE(EntriesOf(out.path()),
-             QStringList({".tessaline-00000000000000aa.jpg", ".tessaline-notes.jpg", "joined.jpg"}));
+    QCOMPARE(EntriesOf(out.path()), QStringList({".tessaline-notes.jpg", "joined.jpg"}));
 }
 
 int main(int argc, char* argv[])

@@ -1,3 +1,6 @@
+// POSIX
+#include <sys/stat.h>
+
 // Qt
 #include <QFile>
 #include <QTemporaryDir>
@@ -5,6 +8,7 @@
 
 // Local
 #include "common/guardedsteps.h"
+#include "join/joinplan.h"
 #include "join/picturemeasure.h"
 #include "support/testpictures.h"
 
@@ -22,6 +26,8 @@ private slots:
     void refusesWhatIsNoPicture_data();
     void refusesWhatIsNoPicture();
     void estimateOfVanishedFile();
+    void entriesThatWouldBlockAreNotRead_data();
+    void entriesThatWouldBlockAreNotRead();
 
 private:
     QTemporaryDir m_dir;
@@ -102,6 +108,41 @@ void TestPictureMeasure::estimateOfVanishedFile()
     QVERIFY(LoadPictureInto(surface, path));
     QFile::remove(path);
     QVERIFY_THROWS_EXCEPTION(StepFailure, EstimateJpegQuality(surface, path));
+}
+
+void TestPictureMeasure::entriesThatWouldBlockAreNotRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("access");
+    QTest::newRow("named pipe") << "fifo" << int(InputAccess::NotPlainFile);
+    QTest::newRow("/proc/kmsg, a regular file of /proc") << "/proc/kmsg" << int(InputAccess::NotPlainFile);
+    QTest::newRow("device") << "/dev/zero" << int(InputAccess::NotPlainFile);
+    QTest::newRow("missing") << "missing" << int(InputAccess::Missing);
+}
+
+// Opening a named pipe for reading waits for a writer, and reading /proc/kmsg for the next kernel
+// message: measuring would hang the job for good.
+void TestPictureMeasure::entriesThatWouldBlockAreNotRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, access);
+    QString path = kind;
+    if (kind == "fifo") {
+        path = m_dir.filePath(QStringLiteral("pipe.jpg"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "missing") {
+        path = m_dir.filePath(QStringLiteral("missing.jpg"));
+    }
+    QCOMPARE(int(AccessOf(path)), access);
+    const InputFile file(path);
+    QCOMPARE(int(file.access()), access);
+    QCOMPARE(file.descriptor(), -1);
+    const MeasuredInput input = MeasureInput(path);
+    QCOMPARE(int(input.access), access);
+    QVERIFY(!input.picture);
+    QVERIFY(!input.storedSize.isValid());
+    PictureSurface surface;
+    QVERIFY(!LoadPictureInto(surface, path));
 }
 
 QTEST_MAIN(TestPictureMeasure)

@@ -78,11 +78,11 @@ void TestToolRunner::exitCodeAndErrorText()
     const QString tool = fakeTool("echo \"config in $MAGICK_CONFIGURE_PATH, home $HOME, in $(pwd), first $2\" >&2; exit 3");
     RecordingProgress bar;
     const ToolRunResult result =
-        ToolRunner(ToolEnvironment({}, QStringLiteral("/cfg dir")), m_dir.path(), 0).RunToolAndWait(commandFor(tool, "/p/a b.jpg"), bar, "base", 100, 2);
+        ToolRunner(ToolEnvironment({}), m_dir.path(), 0).RunToolAndWait(commandFor(tool, "/p/a b.jpg"), bar, "base", 100, 2);
     QCOMPARE(result.exitCode, 3);
     QVERIFY(!result.crashed);
     QVERIFY(!result.succeeded());
-    QCOMPARE(result.errorText, "config in ., home /cfg dir, in " + m_dir.path() + ", first /p/a b.jpg");
+    QCOMPARE(result.errorText, "config in ., home ., in " + m_dir.path() + ", first /p/a b.jpg");
 }
 
 void TestToolRunner::crashIsReported_data()

@@ -59,6 +59,47 @@ SmallFileSystem::~SmallFileSystem()
     ::umount2(QFile::encodeName(path()).constData(), MNT_DETACH);
 }
 
+namespace {
+// Runs a system tool; fails the running test with its own words when it fails. Its output.
+QString RunSystemTool(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        QTest::qFail(qPrintable(program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(tool.readAllStandardError())
+                                + tool.errorString()),
+                     __FILE__, __LINE__);
+        return {};
+    }
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+}
+}
+
+ExfatFileSystem::ExfatFileSystem(int sizeKiB, const QString& mountOptions)
+{
+    const QString image = m_root.filePath(QStringLiteral("card.img"));
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(sizeKiB) * 1024))
+        QTest::qFail("cannot make the card's image", __FILE__, __LINE__);
+    file.close();
+    QDir(m_root.path()).mkdir(QStringLiteral("card"));
+    RunSystemTool(QStringLiteral("mkfs.exfat"), {image});
+    // The FUSE driver takes block devices only.
+    m_device = RunSystemTool(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), image});
+    QStringList arguments{m_device, path()};
+    if (!mountOptions.isEmpty())
+        arguments << QStringLiteral("-o") << mountOptions;
+    if (!m_device.isEmpty())
+        RunSystemTool(QStringLiteral("mount.exfat-fuse"), arguments);
+}
+
+ExfatFileSystem::~ExfatFileSystem()
+{
+    QProcess::execute(QStringLiteral("umount"), {path()});
+    if (!m_device.isEmpty())
+        QProcess::execute(QStringLiteral("losetup"), {QStringLiteral("-d"), m_device});
+}
+
 QStringList EntriesOf(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);

@@ -42,6 +42,25 @@ private:
     QTemporaryDir m_mountPoint;
 };
 
+// An exFAT file system through FUSE on a loop device, as a camera card is mounted: it has no
+// rename that refuses to replace (renameat2 RENAME_NOREPLACE) and no hard links. sizeKiB of room
+// (at least 4096); mountOptions as mount.exfat-fuse takes them ("umask=077"). Unmounted when it goes.
+class ExfatFileSystem
+{
+public:
+    explicit ExfatFileSystem(int sizeKiB = 4096, const QString& mountOptions = QString());
+    ~ExfatFileSystem();
+    ExfatFileSystem(const ExfatFileSystem&) = delete;
+    ExfatFileSystem& operator=(const ExfatFileSystem&) = delete;
+
+    QString path() const { return m_root.filePath(QStringLiteral("card")); }
+    QString filePath(const QString& name) const { return path() + QLatin1Char('/') + name; }
+
+private:
+    QTemporaryDir m_root;
+    QString m_device;
+};
+
 // Every entry of a folder, hidden ones and dangling links included, sorted by name.
 QStringList EntriesOf(const QString& folder);
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// C++
+#include <functional>
+
 // Qt
 #include <QList>
 #include <QString>
@@ -27,7 +30,8 @@ private:
     QStringList m_paths;
 };
 
-// A progress bar that remembers every text and value it showed.
+// A progress bar that remembers every text and value it showed; onText, when set, sees each text
+// as it is shown, so a test can act at a given point of a join ("Processing: b.jpg").
 class RecordingProgress : public ProgressDisplay
 {
 public:
@@ -42,10 +46,13 @@ public:
     {
         m_text = text;
         texts << text;
+        if (onText)
+            onText(text);
     }
 
     QList<double> values;
     QStringList texts;
+    std::function<void(const QString&)> onText;
 
 private:
     int m_value = 0;
