@@ -53,13 +53,15 @@ LayoutGroup::LayoutGroup(Dialogs& dialogs, QWidget* parent)
     // 0 puts every picture in one line: the plain join.
     m_columns->setSpecialValueText(QStringLiteral("All"));
     m_columnsLabel = new QLabel(this);
+    m_columnsLabel->setBuddy(m_columns);
 
+    // Each label's letter, with Alt, moves to its control; none is a letter of the window's buttons.
     auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("Match sizes:"), m_matching);
-    form->addRow(QStringLiteral("Align:"), m_alignment);
-    form->addRow(QStringLiteral("Background:"), m_background);
-    form->addRow(QStringLiteral("Spacing:"), m_spacing);
-    form->addRow(QStringLiteral("Border:"), m_border);
+    form->addRow(QStringLiteral("Ma&tch sizes:"), m_matching);
+    form->addRow(QStringLiteral("Ali&gn:"), m_alignment);
+    form->addRow(QStringLiteral("Bac&kground:"), m_background);
+    form->addRow(QStringLiteral("S&pacing:"), m_spacing);
+    form->addRow(QStringLiteral("&Border:"), m_border);
     form->addRow(m_columnsLabel, m_columns);
     setStacked(false);
 
@@ -76,7 +78,7 @@ void LayoutGroup::setStacked(bool stacked)
     Reword(*m_matching, {QStringLiteral("Keep sizes"), stacked ? QStringLiteral("Same width") : QStringLiteral("Same height")});
     Reword(*m_alignment, stacked ? QStringList{QStringLiteral("Left"), QStringLiteral("Centre"), QStringLiteral("Right")}
                                  : QStringList{QStringLiteral("Top"), QStringLiteral("Middle"), QStringLiteral("Bottom")});
-    m_columnsLabel->setText(stacked ? QStringLiteral("Per column:") : QStringLiteral("Per row:"));
+    m_columnsLabel->setText(stacked ? QStringLiteral("Per colum&n:") : QStringLiteral("Per ro&w:"));
 }
 
 } // namespace tessaline

@@ -243,15 +243,7 @@ JoinOutcome JoinJob::runPlan(const JoinPlan& plan, const InputStaging& staging, 
     // pipe after the list was checked is refused here.
     QString refusal = MissingFilesRefusal(plan.inputs);
     if (refusal.isEmpty())
-        refusal = NonRegularEntriesRefusal(plan.inputs);
-    if (refusal.isEmpty())
-        refusal = NotPicturesRefusal(plan.inputs);
-    if (refusal.isEmpty())
-        refusal = UnmeasuredRefusal(plan);
-    if (refusal.isEmpty())
-        refusal = SizeRefusal(plan.joinedSize);
-    if (refusal.isEmpty())
-        refusal = MemoryRefusal(plan.joinedSize, toolFiles.capacity(), m_environment.temporaryFolder);
+        refusal = PlanRefusal(plan, toolFiles.capacity(), m_environment.temporaryFolder);
     if (!refusal.isEmpty())
         return JoinOutcome::refused(refusal);
     const std::optional<ToolCommand> command =

@@ -141,4 +141,14 @@ QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QStri
         .arg(MiB(need), MiB(capacity.memoryBytes), folder, MiB(capacity.diskBytes));
 }
 
+QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const QString& temporaryFolder)
+{
+    for (const QString& refusal : {NonRegularEntriesRefusal(plan.inputs), NotPicturesRefusal(plan.inputs),
+                                    UnmeasuredRefusal(plan), SizeRefusal(plan.joinedSize)}) {
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return MemoryRefusal(plan.joinedSize, capacity, temporaryFolder);
+}
+
 } // namespace tessaline

@@ -18,6 +18,7 @@
 #include "join/joinplan.h"
 #include "join/joinpreview.h"
 #include "join/joinrefusals.h"
+#include "join/pendingoutput.h"
 #include "join/picturemeasure.h"
 #include "thumbnailcache.h"
 
@@ -77,17 +78,13 @@ QList<QImage> ThumbnailsOf(const JoinPlan& plan, ThumbnailCache& cache, QSize ar
 // The refusals the job gives once it has measured, in its order.
 QString RefusalOfPlan(const JoinPlan& plan, const JoinEnvironment& environment)
 {
-    QString refusal = NotPicturesRefusal(plan.inputs);
-    if (refusal.isEmpty())
-        refusal = SizeRefusal(plan.joinedSize);
-    if (refusal.isEmpty()) {
-        // The job asks in a folder of its own inside the temporary folder, which may not exist yet.
-        QString folder = environment.temporaryFolder;
-        if (!QFileInfo(folder).isDir())
-            folder = QFileInfo(folder).absolutePath();
-        refusal = MemoryRefusal(plan.joinedSize, environment.machineCapacity(folder), environment.temporaryFolder);
-    }
-    return refusal;
+    if (!NameFitsFolder(plan.outputPath))
+        return NoFreeNameRefusal(QFileInfo(plan.outputPath).absolutePath());
+    // The job asks in a folder of its own inside the temporary folder, which may not exist yet.
+    QString folder = environment.temporaryFolder;
+    if (!QFileInfo(folder).isDir())
+        folder = QFileInfo(folder).absolutePath();
+    return PlanRefusal(plan, environment.machineCapacity(folder), environment.temporaryFolder);
 }
 
 // The bytes of JPEG data a photograph takes at a quality, relative to quality 75.

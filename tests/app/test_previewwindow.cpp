@@ -153,17 +153,25 @@ private slots:
         QCOMPARE(form.Text1->text(), output.path() + QStringLiteral("/asmlcxudfrvzeho"));
         QVERIFY(dialogs.messages.isEmpty() && dialogs.openTitles.isEmpty() && dialogs.errors.isEmpty());
         QVERIFY(!QFile::exists(output.filePath(QStringLiteral("joined.jpg"))));
-        // Every mnemonic is a letter of its caption and no two share one.
+        // Every mnemonic, of a button or of a label naming its control, is a letter of its caption
+        // and no two share one.
+        QStringList captions;
+        for (const QAbstractButton* button : form.findChildren<QAbstractButton*>())
+            captions << button->text();
+        for (const QLabel* label : form.findChildren<QLabel*>()) {
+            if (label->buddy())
+                captions << label->text();
+        }
         QSet<QChar> letters;
-        for (const QAbstractButton* button : form.findChildren<QAbstractButton*>()) {
-            const qsizetype mark = button->text().indexOf(QLatin1Char('&'));
+        for (const QString& caption : std::as_const(captions)) {
+            const qsizetype mark = caption.indexOf(QLatin1Char('&'));
             if (mark < 0)
                 continue;
-            const QChar letter = button->text().at(mark + 1).toLower();
-            QVERIFY2(letter.isLetter() && !letters.contains(letter), qPrintable(button->text()));
+            const QChar letter = caption.at(mark + 1).toLower();
+            QVERIFY2(letter.isLetter() && !letters.contains(letter), qPrintable(caption));
             letters << letter;
         }
-        QVERIFY(letters.size() >= 15);
+        QVERIFY(letters.size() >= 21);
     }
 
     // A long path shows shortened in the middle, its file name in view, and whole as its tooltip.

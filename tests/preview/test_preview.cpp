@@ -11,6 +11,7 @@
 
 // Local
 #include "join/joinrefusals.h"
+#include "join/pendingoutput.h"
 #include "preview/previewpicture.h"
 #include "preview/thumbnailcache.h"
 #include "support/enginefixtures.h"
@@ -168,6 +169,7 @@ private slots:
         QTest::newRow("too wide") << "width";
         QTest::newRow("more than memory and disk") << "memory";
         QTest::newRow("no output folder") << "folder";
+        QTest::newRow("every joined name taken") << "names";
     }
     void refusalIsKnownBeforeTheJoin()
     {
@@ -185,6 +187,14 @@ private slots:
             request.files << MakeColourJpeg(folder.filePath(QStringLiteral("p.jpg")), QSize(100, 100), Qt::red);
             environment.machineCapacity = [](const QString&) { return MachineCapacity{1000, 1000}; };
             expected = MemoryRefusal(QSize(100, 100), {1000, 1000}, environment.temporaryFolder);
+        } else if (cause == QLatin1String("names")) {
+            request.files << MakeColourJpeg(folder.filePath(QStringLiteral("p.jpg")), QSize(100, 100), Qt::red);
+            QString name = folder.filePath(QStringLiteral("joined.jpg"));
+            for (int counter = 1; NameFitsFolder(name); ++counter) {
+                WriteTestFile(name, "");
+                name = NextOutputCandidate(name, counter);
+            }
+            expected = NoFreeNameRefusal(folder.path());
         } else {
             request.files << MakeColourJpeg(folder.filePath(QStringLiteral("p.jpg")), QSize(100, 100), Qt::red);
             request.options.outputFolder = folder.filePath(QStringLiteral("gone"));
