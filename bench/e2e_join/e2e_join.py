@@ -3,8 +3,8 @@
 "Start Joining" until the "Done." box is mapped, over the same convert command run directly.
 
 A first start with a recording stand-in for the tool learns the exact argument list the join
-runs and keeps a copy of the job's configuration; the job reads its inputs through links in its
-own folder and removes them when it ends, so the record names the files the links stand for. The
+runs and keeps a copy of the job's configuration; the tool reads the inputs from descriptors the
+job opened, so the record names the files they are open on. The
 timed joins then alternate with direct runs of the real tool on those arguments, in that
 configuration, and the figure is the ratio of the medians."""
 
@@ -23,17 +23,19 @@ from e2edesktop import Tessaline, XServer, wait_until  # noqa: E402
 ROUNDS = 7
 
 
-# Writes the arguments one per line, a link to an input (with its "[0]") as the file it stands
-# for, and copies the configuration and the sRGB profile from its working folder, the job's, before
-# running the tool.
+# Writes the arguments one per line, an input the tool reads from a descriptor it inherited
+# ("jpeg:fd:18[0]") as the file that descriptor is open on ("jpeg:/path/a.jpg[0]"), and copies the
+# configuration and the sRGB profile from its working folder, the job's, before running the tool.
 RECORDING_SCRIPT = r"""#!/bin/sh
 for argument in "$@"; do
-  file="${argument%\[0\]}"
-  if [ -L "$file" ]; then
-    printf '%s%s\n' "$(readlink "$file")" "${argument#"$file"}"
-  else
-    printf '%s\n' "$argument"
-  fi
+  case "$argument" in
+    *:fd:*)
+      rest="${argument#*:fd:}"
+      descriptor="${rest%%\[*}"
+      printf '%s:%s%s\n' "${argument%%:fd:*}" "$(readlink "/proc/$$/fd/$descriptor")" "${rest#"$descriptor"}"
+      ;;
+    *) printf '%s\n' "$argument" ;;
+  esac
 done > '@FOLDER@/arguments'
 cp policy.xml delegates.xml srgb.icc '@FOLDER@/config/'
 exec '@TOOL@' "$@"
