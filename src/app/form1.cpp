@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
@@ -14,13 +13,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 // Local
 #include "common/apptitle.h"
@@ -44,6 +40,7 @@
 #include "previewpanel.h"
 #include "progressbardisplay.h"
 #include "reducedsizecaption.h"
+#include "screenfit.h"
 #include "program/homepage.h"
 #include "program/programcore.h"
 #include "program/settingsstore.h"
@@ -153,8 +150,8 @@ Form1::Form1(ProgramCore& core, Dialogs& dialogs, Desktop& desktop, RandomSource
     createPreview();
     connectShortcuts();
     holdControlsInScrollArea();
-    fitToScreen();
-    centreOnScreen();
+    FitToScreen(*this, m_canvas->size());
+    CentreOnScreen(*this);
 }
 
 Form1::~Form1() = default;
@@ -320,53 +317,10 @@ void Form1::connectShortcuts()
 
 void Form1::holdControlsInScrollArea()
 {
-    // The canvas is made inside the window first, so the controls keep their tab order.
-    m_canvas = new QWidget(this);
+    m_canvas = HoldInScrollArea(*this, QSize(Pixels(kFormWidth), Pixels(kFormHeight)));
     m_canvas->setObjectName(QStringLiteral("Canvas"));
-    m_canvas->setFixedSize(Pixels(kFormWidth), Pixels(kFormHeight));
     m_canvas->setMouseTracking(true);
     m_canvas->installEventFilter(this);
-    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (control != m_canvas)
-            control->setParent(m_canvas);
-    }
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setWidget(m_canvas);
-    // The window's own background, white or the skin's, shows through; the scroll area would
-    // paint both over it.
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_canvas->setAutoFillBackground(false);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scroll);
-}
-
-void Form1::fitToScreen()
-{
-    const QSize whole = m_canvas->size();
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    // Room for the title bar and the frame, which the window manager adds.
-    const QSize room = screen ? screen->availableGeometry().size() - QSize(16, 48) : whole;
-    if (whole.width() <= room.width() && whole.height() <= room.height()) {
-        setFixedSize(whole);
-        return;
-    }
-    // A screen smaller than the window: it fits the screen, scrolls, and may be made larger again.
-    setMinimumSize(whole.boundedTo(QSize(320, 240)));
-    setMaximumSize(whole);
-    resize(whole.boundedTo(room));
-}
-
-void Form1::centreOnScreen()
-{
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame(QPoint(), size());
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
 }
 
 EditableList& Form1::fileList()

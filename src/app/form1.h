@@ -21,7 +21,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QScrollArea;
 class QSlider;
 class QTreeWidget;
 
@@ -111,7 +110,6 @@ public:
     // Makes the cursor file the hand shown over push buttons. Throws StepFailure when the file
     // cannot be read as a cursor; the hand then stays the ordinary arrow.
     void loadHandPointer(const QString& cursorFile);
-    void centreOnScreen();
 
     // Adds the files and folders to the list as a drop of them would; false when a folder scan
     // running already turned them away.
@@ -164,8 +162,6 @@ private:
     void connectShortcuts();
     // Moves every control into the canvas, which a scroll area shows.
     void holdControlsInScrollArea();
-    // The window's whole size where the screen has room for it, else as much as it has.
-    void fitToScreen();
     void setOutputFolderInterlock();
     void showQualityCaption();
     // The list and the options as the window shows them now.
@@ -189,7 +185,6 @@ private:
     ReducedSizeCaption* m_reducedCaption = nullptr;
     LayoutGroup* m_layout = nullptr;
     LivePreview* m_preview = nullptr;
-    QScrollArea* m_scroll = nullptr;
     QWidget* m_canvas = nullptr;
 };
 
