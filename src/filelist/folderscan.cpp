@@ -18,7 +18,7 @@
 #include "directoryreader.h"
 #include "filelisting.h"
 #include "nontextnames.h"
-#include "pseudofilesystems.h"
+#include "common/pseudofilesystems.h"
 #include "throttledpump.h"
 
 namespace tessaline {

@@ -8,7 +8,6 @@
 
 // POSIX
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -20,46 +19,28 @@
 
 // Local
 #include "common/guardedsteps.h"
+#include "common/pseudofilesystems.h"
 #include "join/jpegquality.h"
 
 namespace tessaline {
 
 namespace {
-// File systems whose "regular" files are the kernel's: /proc/kmsg waits for the next kernel message.
-bool IsPseudoFileSystem(const struct statfs& system)
-{
-    switch (system.f_type) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case BPF_FS_MAGIC:
-    case PSTOREFS_MAGIC:
-    case EFIVARFS_MAGIC:
-        return true;
-    default:
-        return false;
-    }
-}
-
 InputAccess AccessAfter(int errorNumber)
 {
     return errorNumber == ENOENT || errorNumber == ENOTDIR ? InputAccess::Missing : InputAccess::Unreadable;
 }
 
+// A "regular" file of a pseudo file system is the kernel's: /proc/kmsg waits for the next kernel message.
 InputAccess AccessOfKind(const struct stat& info, const struct statfs& system)
 {
-    return S_ISREG(info.st_mode) && !IsPseudoFileSystem(system) ? InputAccess::Opened : InputAccess::NotPlainFile;
+    return S_ISREG(info.st_mode) && !IsPseudoFileSystemType(system.f_type) ? InputAccess::Opened : InputAccess::NotPlainFile;
 }
 }
 
 bool IsOnPseudoFileSystem(int descriptor)
 {
     struct statfs system {};
-    return ::fstatfs(descriptor, &system) == 0 && IsPseudoFileSystem(system);
+    return ::fstatfs(descriptor, &system) == 0 && IsPseudoFileSystemType(system.f_type);
 }
 
 InputAccess AccessOf(const QString& path)

@@ -10,5 +10,8 @@ namespace tessaline {
 // state rather than files anyone keeps there, and proc leads to the whole system again through
 // every process's root. False for every other folder, and when folder cannot be looked at.
 bool IsPseudoFileSystem(const QString& folder);
+// The same for a file system statfs or fstatfs described, by its type alone: devtmpfs, which
+// reports the type of tmpfs, is not told apart (its entries are devices, never regular files).
+bool IsPseudoFileSystemType(long type);
 
 } // namespace tessaline

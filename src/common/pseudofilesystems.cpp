@@ -48,17 +48,21 @@ bool IsDevtmpfs(dev_t device)
 }
 }
 
+bool IsPseudoFileSystemType(long type)
+{
+    return std::find(kPseudoTypes.begin(), kPseudoTypes.end(), static_cast<unsigned long>(type)) != kPseudoTypes.end();
+}
+
 bool IsPseudoFileSystem(const QString& folder)
 {
     const QByteArray path = QFile::encodeName(folder);
     struct statfs system;
     if (statfs(path.constData(), &system) != 0)
         return false;
-    const auto type = static_cast<unsigned long>(system.f_type);
-    if (std::find(kPseudoTypes.begin(), kPseudoTypes.end(), type) != kPseudoTypes.end())
+    if (IsPseudoFileSystemType(system.f_type))
         return true;
     struct stat status;
-    return type == TMPFS_MAGIC && stat(path.constData(), &status) == 0 && IsDevtmpfs(status.st_dev);
+    return static_cast<unsigned long>(system.f_type) == TMPFS_MAGIC && stat(path.constData(), &status) == 0 && IsDevtmpfs(status.st_dev);
 }
 
 } // namespace tessaline
