@@ -17,14 +17,14 @@ BusyState::Hold::~Hold()
 void BusyState::requestStop()
 {
     if (isBusy())
-        m_stopRequested = true;
+        m_stop.request();
 }
 
 void BusyState::add(Work work, int delta)
 {
     (work == Work::Join ? m_joins : m_scans) += delta;
     if (!isBusy())
-        m_stopRequested = false;
+        m_stop.clear();
     emit changed(isBusy());
 }
 

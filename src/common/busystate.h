@@ -3,6 +3,9 @@
 // Qt
 #include <QObject>
 
+// Local
+#include "stoptoken.h"
+
 namespace tessaline {
 
 // What long work the program is doing: a join, a folder scan, or nothing. The one source of truth
@@ -33,10 +36,11 @@ public:
     bool isJoining() const { return m_joins > 0; }
     bool isScanning() const { return m_scans > 0; }
 
-    // Asks running work to end early (the window is closing, or the program was told to end).
-    // Work checks stopRequested() where it pumps events; cleared when the last work ends.
+    // Asks running work to end early ("Stop Joining", the window closing, the program told to
+    // end). Work reads the token on its own thread; cleared when the last work ends.
     void requestStop();
-    bool stopRequested() const { return m_stopRequested; }
+    bool stopRequested() const { return m_stop.requested(); }
+    const StopToken& stopToken() const { return m_stop; }
 
 signals:
     // Work began or ended; busy tells whether any is left.
@@ -47,7 +51,7 @@ private:
 
     int m_joins = 0;
     int m_scans = 0;
-    bool m_stopRequested = false;
+    StopToken m_stop;
 };
 
 } // namespace tessaline
