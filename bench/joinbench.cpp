@@ -28,6 +28,7 @@
 // Qt
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -68,12 +69,25 @@ const QString kLocation = QStringLiteral("in bench");
 struct BenchJob
 {
     explicit BenchJob(const QString& temporaryFolder)
-        : job({progress, dialogs, busy}, JoinEnvironmentIn(temporaryFolder, kCycleMs), kLocation)
+        : job({progress, busy}, JoinEnvironmentIn(temporaryFolder, kCycleMs))
     {
+    }
+    // Starts the join and handles events until it has ended.
+    std::optional<JoinOutcome> join(const QStringList& files, const JoinOptions& options)
+    {
+        std::optional<JoinOutcome> outcome;
+        QEventLoop ended;
+        QObject::connect(&job, &JoinJob::finished, &ended, [&](const JoinOutcome& result) {
+            outcome = result;
+            ended.quit();
+        });
+        if (job.start({files, options}, kLocation))
+            ended.exec();
+        return outcome;
     }
     void run(const QStringList& files, const JoinOptions& options)
     {
-        const std::optional<JoinOutcome> outcome = job.run({files, options});
+        const std::optional<JoinOutcome> outcome = join(files, options);
         if (!outcome || outcome->status != JoinOutcome::Status::Done)
             qFatal("the join failed: %s", outcome ? qPrintable(outcome->message) : "not started");
     }
@@ -377,7 +391,7 @@ double StopMs(const QStringList& photos)
             bench.job.stop();
         });
         watch.start(5);
-        const std::optional<JoinOutcome> outcome = bench.job.run({files, options});
+        const std::optional<JoinOutcome> outcome = bench.join(files, options);
         const double ms = double(sinceStop.nsecsElapsed()) / 1e6;
         if (!outcome || outcome->status != JoinOutcome::Status::Stopped || bench.busy.isBusy()
             || !ProcessesRunningFrom(temp.path()).isEmpty() || !QDir(out.path()).isEmpty() || !QDir(temp.path()).isEmpty())

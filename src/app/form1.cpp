@@ -266,6 +266,7 @@ void Form1::connectHandlers()
     connect(Option2, &QRadioButton::toggled, m_layout, &LayoutGroup::setStacked);
     connect(m_layout, &LayoutGroup::changed, m_reducedCaption, &ReducedSizeCaption::remeasure);
     connect(&m_core.busy, &BusyState::changed, this, &Form1::showBusy);
+    connect(&m_core.join, &JoinJob::finished, this, &Form1::showJoinOutcome);
     connect(&m_core.progress, &ProgressState::changed, this, [this] { ShowProgress(*ProgressBar1, m_core.progress); });
     // Escape stops a running join as "Stop Joining" does.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
@@ -331,11 +332,6 @@ EditableList& Form1::fileList()
 ProgressDisplay& Form1::progress()
 {
     return m_core.progress;
-}
-
-const JoinJob& Form1::joinJob() const
-{
-    return m_core.join;
 }
 
 BusyState& Form1::busyState()
@@ -506,11 +502,16 @@ void Form1::PushButton2_Click()
         m_core.join.stop();
         return;
     }
-    const std::optional<JoinOutcome> outcome = m_core.join.run(currentRequest());
-    if (!outcome || m_closing)
+    m_core.join.start(currentRequest(), Location("PushButton2_Click"));
+}
+
+void Form1::showJoinOutcome(const JoinOutcome& outcome)
+{
+    // A join stopped by closing the window is not reported.
+    if (m_closing)
         return;
     GuardedSteps steps(m_dialogs, Location("PushButton2_Click"));
-    ShowJoinOutcome(steps, m_dialogs, m_desktop, *outcome);
+    ShowJoinOutcome(steps, m_dialogs, m_desktop, outcome);
 }
 
 void Form1::PushButton3_Click()
@@ -602,11 +603,10 @@ void Form1::closeEvent(QCloseEvent* event)
 
 void Form1::Form_Unload()
 {
-    // A join or a folder scan waits further down the stack; both end early once told, and the
-    // event loop then ends as usual with the last window.
+    // A join or a folder scan running beside the window ends early once told, and the event loop
+    // then ends as usual with the last window.
     m_closing = true;
     m_core.busy.requestStop();
-    m_core.join.stop();
 }
 
 } // namespace tessaline

@@ -36,6 +36,7 @@ class ListViewFileList;
 class OptionControls;
 class PreviewPanel;
 class ReducedSizeCaption;
+struct JoinOutcome;
 struct JoinRequest;
 struct ProgramCore;
 class ProgressDisplay;
@@ -96,7 +97,6 @@ public:
     ProgressDisplay& progress();
     // What long work runs; whoever starts some holds it here.
     BusyState& busyState();
-    const JoinJob& joinJob() const;
 
     // Start-up, run once before the window is shown: skin, hand pointer, the home-page chance, the
     // sample list on a first start, caption and icon, the list column, the option controls from
@@ -168,6 +168,7 @@ private:
     JoinRequest currentRequest() const;
     void restoreSettings(GuardedSteps& steps);
     void showBusy();
+    void showJoinOutcome(const JoinOutcome& outcome);
     // Stores a remembered folder or extension the moment an operation chooses it.
     RememberText rememberText();
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 // Qt
+#include <QCoreApplication>
 #include <QDir>
 
 // Local
@@ -74,13 +75,21 @@ int Join(const JoinRequest& request, const JoinEnvironment& environment, Dialogs
 {
     TerminalProgress progress;
     BusyState busy;
-    JoinJob job({progress, dialogs, busy}, environment,
-                OperationLocation(QStringLiteral("CommandLine"), QStringLiteral("Join")));
+    JoinJob job({progress, busy}, environment);
     TerminationSignals endRequests({SIGINT, SIGTERM});
-    QObject::connect(&endRequests, &TerminationSignals::received, &endRequests, [&job] { job.stop(); });
-    const std::optional<JoinOutcome> outcome = job.run(request);
+    QObject::connect(&endRequests, &TerminationSignals::received, &job, [&job] { job.stop(); });
+    std::optional<JoinOutcome> outcome;
+    QObject::connect(&job, &JoinJob::finished, &job, [&outcome](const JoinOutcome& ended) {
+        outcome = ended;
+        QCoreApplication::quit();
+    });
+    if (!job.start(request, OperationLocation(QStringLiteral("CommandLine"), QStringLiteral("Join"))))
+        return kNotWritten;
+    QCoreApplication::exec();
     if (!outcome)
         return kNotWritten;
+    for (const QString& box : outcome->errorBoxes)
+        dialogs.showError(box);
     WriteToStandardError(outcome->message);
     if (outcome->status != JoinOutcome::Status::Done)
         return kNotWritten;

@@ -32,7 +32,12 @@ QString ErrorBoxText(const QString& description, const QString& location, int li
 class GuardedSteps
 {
 public:
+    // Where the error box goes: shown at once, or kept by work off the window's thread, which
+    // hands its boxes to the window with its outcome.
+    using ErrorBox = std::function<void(const QString& text)>;
+
     GuardedSteps(Dialogs& dialogs, QString location);
+    GuardedSteps(ErrorBox showError, QString location);
 
     void run(int line, const std::function<void()>& action);
     bool test(int line, const std::function<bool()>& condition);
@@ -40,7 +45,7 @@ public:
 private:
     bool attempt(int line, const std::function<void()>& action);
 
-    Dialogs& m_dialogs;
+    ErrorBox m_showError;
     QString m_location;
 };
 

@@ -60,6 +60,8 @@ QString SavedBoxText(const QString& message, const QString& savedFile)
 
 void ShowJoinOutcome(GuardedSteps& steps, Dialogs& dialogs, Desktop& desktop, const JoinOutcome& outcome)
 {
+    for (const QString& box : outcome.errorBoxes)
+        dialogs.showError(box);
     if (outcome.status != JoinOutcome::Status::Done) {
         steps.run(outcome.reportStep, [&] { dialogs.showMessage(outcome.message); });
         return;

@@ -1,8 +1,14 @@
 #pragma once
 
+// C++
+#include <optional>
+
 // Qt
 #include <QString>
 #include <QStringList>
+
+// Local
+#include "joinplan.h"
 
 namespace tessaline {
 
@@ -36,13 +42,18 @@ struct JoinOutcome
     QString outputPath;
     // Listed files whose picture data ends too soon: they joined with grey where it is missing.
     QStringList damagedInputs;
+    // The error boxes of the numbered steps that failed on the way, in order: the job carried on.
+    QStringList errorBoxes;
+    // The plan, when the join got as far as planning.
+    std::optional<JoinPlan> plan;
 };
 
 // The text of the box of a written picture: the message's first line ("Done."), the saved file's
 // name, then the rest of the message (the damaged files).
 QString SavedBoxText(const QString& message, const QString& savedFile);
-// Shows the outcome's message in a box, at its numbered step of the operation. The box of a
-// written picture names it and offers to open it or show it in its folder, which desktop does.
+// Shows the error boxes the join kept, then the outcome's message in a box, at its numbered step
+// of the operation. The box of a written picture names it and offers to open it or show it in its
+// folder, which desktop does.
 void ShowJoinOutcome(GuardedSteps& steps, Dialogs& dialogs, Desktop& desktop, const JoinOutcome& outcome);
 
 } // namespace tessaline

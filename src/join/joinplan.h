@@ -17,6 +17,13 @@
 
 namespace tessaline {
 
+// JPEG stores each side of a picture in 16 bits, and libjpeg refuses sides above this.
+inline constexpr int kMaxJpegSide = 65500;
+
+// What the image tool holds at most for each pixel of the joined picture: the pictures as read and
+// the joined one, each at 8 bytes a pixel.
+inline constexpr qint64 kToolBytesPerPixel = 16;
+
 // One listed file as a join measured it, from its header alone.
 struct MeasuredInput
 {

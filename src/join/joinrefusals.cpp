@@ -1,7 +1,6 @@
 #include "joinrefusals.h"
 
 // Local
-#include "joinjob.h"
 #include "pendingoutput.h"
 
 namespace tessaline {

@@ -6,16 +6,15 @@
 
 // Qt
 #include <QColorSpace>
-#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QStorageInfo>
 #include <QThreadPool>
-#include <QTimer>
 #include <QtEndian>
 
 // Local
+#include "common/stoptoken.h"
 #include "jobfolder.h"
 #include "joinplan.h"
 #include "jpegquality.h"
@@ -151,41 +150,23 @@ bool ConvertsProfileItself(const QString& path)
         && QColorSpace::fromIccProfile(colours.iccProfile).isValid();
 }
 
-std::optional<ToolCommand> ConvertProfiledInputs(const JoinPlan& plan, const JobFolder& folder,
-                                                 const std::function<bool()>& stopped)
+std::optional<ToolCommand> ConvertProfiledInputs(const JoinPlan& plan, const JobFolder& folder, const StopToken& stop)
 {
     std::vector<Conversion> conversions = ConversionsFor(plan, folder);
     ToolCommand command = plan.command;
     if (conversions.empty())
         return command;
     std::atomic<bool> abandoned = false;
-    std::atomic<size_t> left = conversions.size();
-    QEventLoop waiting;
-    QTimer stopCheck;
-    QObject::connect(&stopCheck, &QTimer::timeout, &waiting, [&] {
-        if (stopped()) {
+    QThreadPool workers;
+    for (Conversion& conversion : conversions)
+        workers.start([job = &conversion, &abandoned] { job->written = WriteSrgbCopy(*job, abandoned); });
+    // Waited for on the join's own thread; a stop cuts the conversions short.
+    while (!workers.waitForDone(kStopCheckMs)) {
+        if (stop.requested())
             abandoned = true;
-            waiting.quit();
-        }
-    });
-    stopCheck.start(kStopCheckMs);
-    {
-        // Declared after the loop, so that it waits for its workers before the loop goes.
-        QThreadPool workers;
-        for (Conversion& conversion : conversions) {
-            workers.start([job = &conversion, &abandoned, &left, &waiting] {
-                job->written = WriteSrgbCopy(*job, abandoned);
-                if (--left == 0)
-                    QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
-            });
-        }
-        if (left > 0)
-            waiting.exec();
-        // The loop also ends when the program is told to quit: the workers must not run on then.
-        if (left > 0 || stopped())
-            abandoned = true;
-        workers.waitForDone();
     }
+    if (stop.requested())
+        abandoned = true;
     if (abandoned)
         return std::nullopt;
     for (const Conversion& conversion : conversions) {

@@ -1,7 +1,6 @@
 #pragma once
 
 // C++
-#include <functional>
 #include <optional>
 
 // Qt
@@ -13,6 +12,7 @@
 namespace tessaline {
 
 class JobFolder;
+class StopToken;
 struct JoinPlan;
 
 // Whether the picture at path is an 8-bit colour JPEG whose own ICC profile is made of primaries
@@ -25,10 +25,9 @@ bool ConvertsProfileItself(const QString& path);
 // read here instead, on worker threads side by side, turned upright, in a reduced join reduced to
 // their place's size, converted to sRGB and written uncompressed into the job's folder; the command that
 // returns reads those copies in their place, and every other picture as before. Waits for them
-// with the window answering and asks stopped every few milliseconds: once it says true, the
+// on the join's own thread and reads the stop token every few milliseconds: once it is set, the
 // conversions are cut short and nothing returns. A picture that cannot be read here is left to
 // the tool.
-std::optional<ToolCommand> ConvertProfiledInputs(const JoinPlan& plan, const JobFolder& folder,
-                                                 const std::function<bool()>& stopped);
+std::optional<ToolCommand> ConvertProfiledInputs(const JoinPlan& plan, const JobFolder& folder, const StopToken& stop);
 
 } // namespace tessaline

@@ -4,8 +4,8 @@ class QString;
 
 namespace tessaline {
 
-// The progress bar with its text, as the join job and the tool runner drive it. Values above the
-// bar's range are kept as they are (the bar shows them full).
+// The progress bar with its text, as the join job and the tool runner drive it from the join's own
+// thread. Values above the bar's range are kept as they are (the bar shows them full).
 class ProgressDisplay
 {
 public:

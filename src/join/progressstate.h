@@ -1,6 +1,7 @@
 #pragma once
 
 // Qt
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -9,22 +10,24 @@
 
 namespace tessaline {
 
-// The progress of the running join as a value: the job and the tool runner write it, and whoever
-// shows it (the window's bar) follows changed(). Values above 100 are kept as they are.
+// The progress of the running join as a value: the job and the tool runner write it on the join's
+// thread, the folder scans on the window's, and whoever shows it (the window's bar) follows
+// changed(), queued to its own thread. Values above 100 are kept as they are.
 class ProgressState : public QObject, public ProgressDisplay
 {
     Q_OBJECT
 
 public:
-    int value() const override { return m_value; }
+    int value() const override;
     void setValue(double value) override;
-    QString text() const override { return m_text; }
+    QString text() const override;
     void setText(const QString& text) override;
 
 signals:
     void changed();
 
 private:
+    mutable QMutex m_lock;
     int m_value = 0;
     QString m_text = QStringLiteral("Progress Bar");
 };

@@ -1,6 +1,7 @@
 #include "toolrunner.h"
 
 // C++
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -12,14 +13,13 @@
 
 // Qt
 #include <QDir>
-#include <QEventLoop>
+#include <QElapsedTimer>
 #include <QProcess>
-#include <QScopeGuard>
-#include <QTimer>
 
 // Local
 #include "common/paths.h"
 #include "common/rounding.h"
+#include "common/stoptoken.h"
 #include "common/systemmessage.h"
 #include "imagetool.h"
 #include "progressdisplay.h"
@@ -30,6 +30,8 @@ namespace tessaline {
 namespace {
 constexpr int kCyclesBeforeCounting = 50;
 constexpr int kCyclesPerValueStep = 150;
+// How long a stop may wait at most before the tool is ended.
+constexpr int kStopSliceMs = 10;
 
 // QProcess reports a failed start as "function: system message"; the message names the error.
 int ErrorNumberOf(const QString& startMessage)
@@ -121,17 +123,8 @@ void ToolRunner::runIn(int folder, QList<int> inheritedFiles)
     m_inheritedFiles = std::move(inheritedFiles);
 }
 
-void ToolRunner::stop() const
-{
-    if (!m_running)
-        return;
-    m_stopped = true;
-    m_running->kill();
-    m_running->waitForFinished(-1);
-}
-
 ToolRunResult ToolRunner::RunToolAndWait(const ToolCommand& command, ProgressDisplay& bar, const QString& baseText,
-                                         int baseValue, int fileCount) const
+                                         int baseValue, int fileCount, const StopToken& stop) const
 {
     QString untrusted;
     if (QDir::isAbsolutePath(command.program()) && FileExists(command.program())
@@ -154,29 +147,30 @@ ToolRunResult ToolRunner::RunToolAndWait(const ToolCommand& command, ProgressDis
     if (!tool.waitForStarted(-1))
         return LaunchFailure(ErrorNumberOf(tool.errorString()), tool.errorString());
 
-    m_running = &tool;
-    m_stopped = false;
-    const auto notRunning = qScopeGuard([this] { m_running = nullptr; });
+    // A cycle of 0 (tests) counts one cycle a slice.
+    const int slice = m_cycleMs > 0 ? std::min(m_cycleMs, kStopSliceMs) : 1;
+    QElapsedTimer waited;
+    waited.start();
     int counter = 0;
-    QEventLoop wait;
-    QTimer cycle;
-    cycle.setInterval(m_cycleMs);
-    QObject::connect(&cycle, &QTimer::timeout, &wait, [&] {
-        ++counter;
-        if (counter >= kCyclesBeforeCounting)
-            ShowWaitProgress(bar, baseText, baseValue, fileCount, counter);
-    });
-    QObject::connect(&tool, &QProcess::finished, &wait, &QEventLoop::quit);
-    cycle.start();
-    if (tool.state() != QProcess::NotRunning)
-        wait.exec();
-    // The loop also ends when the program is told to quit; the tool must not run on then.
-    if (tool.state() != QProcess::NotRunning)
-        stop();
+    bool stopped = false;
+    while (!tool.waitForFinished(slice) && tool.state() != QProcess::NotRunning) {
+        if (stop.requested()) {
+            stopped = true;
+            tool.kill();
+            tool.waitForFinished(-1);
+            break;
+        }
+        const qint64 cycles = m_cycleMs > 0 ? waited.elapsed() / m_cycleMs : counter + 1;
+        while (counter < cycles) {
+            ++counter;
+            if (counter >= kCyclesBeforeCounting)
+                ShowWaitProgress(bar, baseText, baseValue, fileCount, counter);
+        }
+    }
     bar.setText(baseText.isEmpty() ? QStringLiteral("Progress Bar") : baseText);
     const bool crashed = tool.exitStatus() == QProcess::CrashExit;
     // After a crash, QProcess gives the number of the signal that ended the process as its exit code.
-    const bool killedBySystem = crashed && tool.exitCode() == SIGKILL && !m_stopped;
+    const bool killedBySystem = crashed && tool.exitCode() == SIGKILL && !stopped;
     return {crashed ? -1 : tool.exitCode(), crashed, killedBySystem,
             QString::fromLocal8Bit(tool.readAllStandardError()).trimmed()};
 }

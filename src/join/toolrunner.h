@@ -5,11 +5,10 @@
 #include <QProcessEnvironment>
 #include <QString>
 
-class QProcess;
-
 namespace tessaline {
 
 class ProgressDisplay;
+class StopToken;
 class ToolCommand;
 
 // How one run of the image tool ended.
@@ -29,10 +28,10 @@ struct ToolRunResult
 int LaunchFailureCode(int errorNumber);
 bool IsLaunchFailureCode(int exitCode);
 
-// Runs the image tool and waits for it in an event loop that the tool's end and a cycle timer
-// drive, so the window keeps answering. Runs longer than 50 cycles count on the progress text;
-// every 150 cycles from then on the bar's value moves a step towards the share of one file.
-// The system ends the tool when the program dies, so no tool outlives it.
+// Runs the image tool on the join's own thread and waits for it in short slices, each of which
+// reads the stop token: once it is set the tool is ended. Runs longer than 50 cycles count on the
+// progress text; every 150 cycles from then on the bar's value moves a step towards the share of
+// one file. The system ends the tool when the program dies, so no tool outlives it.
 class ToolRunner
 {
 public:
@@ -44,13 +43,9 @@ public:
     void runIn(int folder, QList<int> inheritedFiles);
 
     ToolRunResult RunToolAndWait(const ToolCommand& command, ProgressDisplay& bar, const QString& baseText,
-                                 int baseValue, int fileCount) const;
-    // Ends a running tool and waits until it has ended; called while RunToolAndWait waits.
-    void stop() const;
+                                 int baseValue, int fileCount, const StopToken& stop) const;
 
 private:
-    mutable QProcess* m_running = nullptr;
-    mutable bool m_stopped = false;
     QProcessEnvironment m_environment;
     QString m_workingFolder;
     int m_cycleMs;

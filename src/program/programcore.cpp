@@ -3,16 +3,12 @@
 // Qt
 #include <QCoreApplication>
 
-// Local
-#include "common/guardedsteps.h"
-
 namespace tessaline {
 
 ProgramCore::ProgramCore(Dialogs& dialogs, Desktop& desktop, JoinEnvironment joinEnvironment, QString folder)
     : programFolder(folder.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(folder))
     , settings(dialogs)
-    , join(JoinJobPorts{progress, dialogs, busy}, std::move(joinEnvironment),
-           OperationLocation(QStringLiteral("Form1"), QStringLiteral("PushButton2_Click")))
+    , join(JoinJobPorts{progress, busy}, std::move(joinEnvironment))
     , samples(programFolder, settings, dialogs, desktop)
 {
 }

@@ -102,7 +102,7 @@ void Add(Form1& form, RecordingDialogs& dialogs, const Scene& scene)
 void ExpectIdle(Form1& form, const QString& temporaryFolder)
 {
     QCOMPARE(form.shape(), PointerShape::Default);
-    QVERIFY(!form.joinJob().inProgress());
+    QVERIFY(!form.busyState().isJoining());
     QCOMPARE(form.ProgressBar1->value(), 0);
     QCOMPARE(form.ProgressBar1->format(), QStringLiteral("Progress Bar"));
     QCOMPARE(EntriesOf(temporaryFolder), QStringList());
@@ -221,7 +221,7 @@ private slots:
         const FolderSnapshot inputsBefore = SnapshotOf(scene.inputs.path());
         const FolderSnapshot outputBefore = SnapshotOf(scene.output.path());
 
-        form.PushButton2->click();
+        QVERIFY(window.join());
 
         QCOMPARE(dialogs.messages.size(), 1);
         const QString message = dialogs.messages.first();
@@ -248,7 +248,7 @@ private slots:
         form.PushButton6->click();
         dialogs.openAnswers << scene.picture(QStringLiteral("again.jpg"), QSize(20, 10));
         form.PushButton1->click();
-        form.PushButton2->click();
+        QVERIFY(window.join());
         QCOMPARE(dialogs.messages.last(), QStringLiteral("Done."));
         const QString second = joined.isValid() ? QStringLiteral("joined1.jpg") : QStringLiteral("joined.jpg");
         QCOMPARE(PictureSizeOf(scene.output.filePath(second)), QSize(20, 10));
@@ -267,7 +267,7 @@ private slots:
         form.Option22->click();
         form.Slider1->setValue(0);
         form.PushButton1->click();
-        form.PushButton2->click();
+        QVERIFY(window.join());
         QCOMPARE(dialogs.messages, QStringList{"Done."});
         QCOMPARE(ToolQualityOf(output.filePath(QStringLiteral("joined.jpg"))), 1);
     }

@@ -521,8 +521,9 @@ private slots:
         form.Slider1->setValue(fixedQuality);
         form.Text1->setText(output.path());
 
-        form.PushButton2->click();
+        const std::optional<JoinOutcome> outcome = window.join();
 
+        QVERIFY(outcome && outcome->plan);
         QCOMPARE(dialogs.messages, QStringList{QStringLiteral("Done.")});
         QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));
         const QString joined = (inFolderOfFirstFile ? inputs : output).filePath(QStringLiteral("joined.jpg"));
@@ -533,8 +534,8 @@ private slots:
             QCOMPARE(ToolQualityOf(joined), fixedQuality);
         } else {
             // Smart-Detect takes the estimate of the inputs, not the slider.
-            QVERIFY(form.joinJob().lastPlan()->quality > fixedQuality);
-            QCOMPARE(ToolQualityOf(joined), form.joinJob().lastPlan()->quality);
+            QVERIFY(outcome->plan->quality > fixedQuality);
+            QCOMPARE(ToolQualityOf(joined), outcome->plan->quality);
         }
         QCOMPARE(form.shape(), PointerShape::Default);
         QCOMPARE(form.ProgressBar1->format(), QStringLiteral("Progress Bar"));
@@ -573,7 +574,7 @@ private slots:
         form.Form_Load();
 
         form.PushButton7->click();
-        form.PushButton2->click();
+        QVERIFY(window.join());
 
         QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));
         QCOMPARE(dialogs.messages, QStringList{QStringLiteral("Done.")});
@@ -606,7 +607,7 @@ private slots:
         form.fileList().append(MakeJpeg(inputs.filePath(QStringLiteral("a.jpg")), QSize(20, 10)));
         form.Text1->setText(typed);
 
-        form.PushButton2->click();
+        QVERIFY(window.join());
 
         QCOMPARE(dialogs.messages, QStringList{QStringLiteral("Done.")});
         QVERIFY(QFile::exists(joined));
@@ -649,7 +650,7 @@ private slots:
         });
         press.start(2);
 
-        form.PushButton2->click();
+        QVERIFY(window.join());
 
         QCOMPARE(captions, QStringList{QStringLiteral("&Stop Joining")});
         QCOMPARE(dialogs.messages, QStringList{QStringLiteral("Joining stopped.")});
@@ -663,7 +664,7 @@ private slots:
 
         form.fileList().clear();
         form.fileList().append(MakeJpeg(inputs.filePath(QStringLiteral("small.jpg")), QSize(60, 40)));
-        form.PushButton2->click();
+        QVERIFY(window.join());
         QCOMPARE(dialogs.messages.last(), QStringLiteral("Done."));
         QCOMPARE(EntriesOf(output.path()), QStringList{QStringLiteral("joined.jpg")});
     }

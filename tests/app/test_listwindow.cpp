@@ -530,7 +530,7 @@ private slots:
 
         form.PushButton1->click();
         form.PushButton5->click();
-        form.PushButton2->click();
+        QVERIFY(window.join());
 
         QCOMPARE(ListTexts(form.fileList()), (QStringList{tall, wide}));
         QCOMPARE(dialogs.messages, QStringList{"Done."});

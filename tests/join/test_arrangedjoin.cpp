@@ -88,7 +88,7 @@ void TestArrangedJoin::picturesAndFillWhereThePlanSays()
 
     const std::optional<JoinOutcome> outcome = rig.run();
     QCOMPARE(outcome->status, JoinOutcome::Status::Done);
-    const JoinPlan& plan = *rig.job().lastPlan();
+    const JoinPlan& plan = *rig.lastPlan();
     // Reduced pictures are still decoded at a reduced JPEG scale.
     QCOMPARE(rig.commandLine().contains("-define jpeg:size="), reducePercent > 0);
     const QImage joined(outcome->outputPath);
@@ -128,7 +128,7 @@ void TestArrangedJoin::clearPartsShowTheBackground()
 
     const std::optional<JoinOutcome> outcome = rig.run();
     QCOMPARE(outcome->status, JoinOutcome::Status::Done);
-    const QRect place = rig.job().lastPlan()->places.at(1);
+    const QRect place = rig.lastPlan()->places.at(1);
     int clearQuarters = 0;
     for (int quarter = 0; quarter < 4; ++quarter) {
         const QColor shown = clear.shown.pixelColor(clear.shown.width() / 4 + (quarter % 2) * clear.shown.width() / 2,
@@ -176,7 +176,7 @@ void TestArrangedJoin::defaultsWriteWhatThePlainJoinWrote()
     rig.files << MakeJpeg(in.filePath("a.jpg"), QSize(64, 48)) << MakeJpeg(in.filePath("b.jpg"), QSize(48, 64));
     const std::optional<JoinOutcome> outcome = rig.run();
     QCOMPARE(outcome->status, JoinOutcome::Status::Done);
-    QVERIFY(!rig.job().lastPlan()->arranged);
+    QVERIFY(!rig.lastPlan()->arranged);
 
     QTemporaryDir direct;
     RecordingDialogs dialogs;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 // Qt
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,8 +46,9 @@ QByteArray ToolWaitingFor(const QString& go)
 void WhileTheToolRuns(JoinRig& rig, const std::function<void()>& action)
 {
     rig.progress.onText = [action, started = false](const QString& text) mutable {
+        // Seen on the join's thread; the action runs on the test's while the join goes on.
         if (text == kJoiningText && !started)
-            QTimer::singleShot(0, action);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), action, Qt::QueuedConnection);
         started = started || text == kJoiningText;
     };
 }

@@ -126,7 +126,7 @@ void TestJoinPlan::placesAndSizeMatchTheTool()
     const std::optional<JoinOutcome> outcome = rig.run();
     QCOMPARE(outcome->status, JoinOutcome::Status::Done);
     QCOMPARE(PictureSizeOf(outcome->outputPath), plan.joinedSize);
-    QCOMPARE(rig.job().lastPlan()->joinedSize, plan.joinedSize);
+    QCOMPARE(rig.lastPlan()->joinedSize, plan.joinedSize);
 }
 
 void TestJoinPlan::arrangedPlacesAndSizeMatchTheTool_data()

@@ -129,16 +129,14 @@ void TestJoinStop::stopWhileMeasuring()
     const QString tiny = MakeJpeg(in.filePath("tiny.jpg"), QSize(4, 4));
     for (int i = 0; i < 500; ++i)
         rig.files << tiny;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, this, [&] {
-        if (rig.progress.values.size() >= 10)
+    int measured = 0;
+    rig.progress.onText = [&](const QString&) {
+        if (++measured == 10)
             rig.job().stop();
-    });
-    watch.start(0);
+    };
     QCOMPARE(rig.run()->status, JoinOutcome::Status::Stopped);
-    watch.stop();
     QVERIFY2(rig.progress.values.size() < 500, qPrintable(QString::number(rig.progress.values.size())));
-    QVERIFY(!rig.job().lastPlan());
+    QVERIFY(!rig.lastPlan());
     QCOMPARE(EntriesOf(out.path()), QStringList());
     QCOMPARE(rig.tempFiles(), QStringList());
 

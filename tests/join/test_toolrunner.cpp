@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 // Local
+#include "common/stoptoken.h"
 #include "join/toolcommand.h"
 #include "join/joinenvironment.h"
 #include "join/toolrunner.h"
@@ -50,13 +50,13 @@ private slots:
     void longRunCountsAndSteps_data();
     void longRunCountsAndSteps();
     void refusesToolOthersCanChange();
-    void eventsRunWithinTheCycle();
 
 private:
     QString fakeTool(const QByteArray& body);
     ToolCommand commandFor(const QString& tool, const QString& argument = QStringLiteral("/none"));
 
     QTemporaryDir m_dir;
+    const StopToken m_noStop;
     int m_tools = 0;
 };
 
@@ -78,7 +78,7 @@ void TestToolRunner::exitCodeAndErrorText()
     const QString tool = fakeTool("echo \"config in $MAGICK_CONFIGURE_PATH, home $HOME, in $(pwd), first $2\" >&2; exit 3");
     RecordingProgress bar;
     const ToolRunResult result =
-        ToolRunner(ToolEnvironment({}), m_dir.path(), 0).RunToolAndWait(commandFor(tool, "/p/a b.jpg"), bar, "base", 100, 2);
+        ToolRunner(ToolEnvironment({}), m_dir.path(), 0).RunToolAndWait(commandFor(tool, "/p/a b.jpg"), bar, "base", 100, 2, m_noStop);
     QCOMPARE(result.exitCode, 3);
     QVERIFY(!result.crashed);
     QVERIFY(!result.succeeded());
@@ -99,22 +99,25 @@ void TestToolRunner::crashIsReported()
     QFETCH(QByteArray, body);
     QFETCH(bool, killedBySystem);
     RecordingProgress bar;
-    const ToolRunResult result = ToolRunner({}, {}, 0).RunToolAndWait(commandFor(fakeTool(body)), bar, "base", 100, 2);
+    const ToolRunResult result = ToolRunner({}, {}, 0).RunToolAndWait(commandFor(fakeTool(body)), bar, "base", 100, 2, m_noStop);
     QVERIFY(result.crashed);
     QCOMPARE(result.killedBySystem, killedBySystem);
     QVERIFY(!result.succeeded());
     QCOMPARE(bar.text(), QStringLiteral("base"));
 }
 
-// stop() ends the tool with SIGKILL too, but that is the program's own doing.
+// A stop ends the tool with SIGKILL too, but that is the program's own doing. It ends it within
+// a short slice of the wait, however long the progress cycle.
 void TestToolRunner::stoppedToolIsNotLackOfMemory()
 {
     RecordingProgress bar;
-    const ToolRunner runner({}, {}, 0);
-    QTimer::singleShot(50, [&] { runner.stop(); });
-    const ToolRunResult result = runner.RunToolAndWait(commandFor(fakeTool("exec sleep 30")), bar, "base", 100, 2);
+    StopToken stop;
+    stop.request();
+    const ToolRunResult result =
+        ToolRunner({}, {}, 3600 * 1000).RunToolAndWait(commandFor(fakeTool("exec sleep 30")), bar, "base", 100, 2, stop);
     QVERIFY(result.crashed);
     QVERIFY(!result.killedBySystem);
+    QCOMPARE(bar.texts, QStringList{"base"});
 }
 
 void TestToolRunner::launchFailure_data()
@@ -136,7 +139,7 @@ void TestToolRunner::launchFailure()
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     RecordingProgress bar;
-    const ToolRunResult result = ToolRunner({}, {}, 0).RunToolAndWait(commandFor(tool), bar, "base", 100, 2);
+    const ToolRunResult result = ToolRunner({}, {}, 0).RunToolAndWait(commandFor(tool), bar, "base", 100, 2, m_noStop);
     QCOMPARE(result.exitCode, int(0x80040000u + unsigned(errorNumber)));
     QVERIFY(!result.errorText.isEmpty());
     QVERIFY(bar.texts.isEmpty());
@@ -157,7 +160,7 @@ void TestToolRunner::quickRunShowsNoWaitText()
     QFETCH(QString, finalText);
     RecordingProgress bar;
     // The default cycle: a tool that ends at once is done long before the fifth second.
-    const ToolRunResult result = ToolRunner({}, {}, JoinEnvironment::kDefaultToolCycleMs).RunToolAndWait(commandFor(fakeTool("exit 0")), bar, baseText, 100, 2);
+    const ToolRunResult result = ToolRunner({}, {}, JoinEnvironment::kDefaultToolCycleMs).RunToolAndWait(commandFor(fakeTool("exit 0")), bar, baseText, 100, 2, m_noStop);
     QVERIFY(result.succeeded());
     QCOMPARE(bar.texts, QStringList{finalText});
     QVERIFY(bar.values.isEmpty());
@@ -185,7 +188,7 @@ void TestToolRunner::longRunCountsAndSteps()
     const QString tool = fakeTool("while [ ! -e \"$2\" ]; do sleep 0.01; done");
     const QString base = QStringLiteral("Processing: joining files... ");
     const ToolRunResult result =
-        ToolRunner({}, {}, 0).RunToolAndWait(commandFor(tool, bar.releaseFile), bar, base, 100, fileCount);
+        ToolRunner({}, {}, 0).RunToolAndWait(commandFor(tool, bar.releaseFile), bar, base, 100, fileCount, m_noStop);
     QVERIFY(result.succeeded());
     QCOMPARE(bar.texts.first(), base + QStringLiteral(", Please wait.. 0"));
     QCOMPARE(bar.texts.at(1), base + QStringLiteral(", Please wait.. 1"));
@@ -199,23 +202,9 @@ void TestToolRunner::refusesToolOthersCanChange()
     const QString tool = fakeTool("exit 0");
     QFile::setPermissions(tool, QFile::permissions(tool) | QFileDevice::WriteOther);
     RecordingProgress bar;
-    const ToolRunResult result = ToolRunner({}, {}, 0).RunToolAndWait(commandFor(tool), bar, "base", 100, 2);
+    const ToolRunResult result = ToolRunner({}, {}, 0).RunToolAndWait(commandFor(tool), bar, "base", 100, 2, m_noStop);
     QCOMPARE(result.exitCode, int(0x80040000u + EACCES));
     QVERIFY(result.errorText.contains("other users can change it"));
-}
-
-// The tool waits for a file that only a timer of the window's event loop creates. With a cycle of an
-// hour the run can only end if events are handled inside the cycle, not just between cycles.
-void TestToolRunner::eventsRunWithinTheCycle()
-{
-    const QString release = m_dir.filePath(QStringLiteral("release-by-timer"));
-    const QString tool = fakeTool("while [ ! -e \"$2\" ]; do sleep 0.01; done");
-    QTimer::singleShot(20, this, [&] { QFile(release).open(QIODevice::WriteOnly); });
-    RecordingProgress bar;
-    const ToolRunResult result =
-        ToolRunner({}, {}, 3600 * 1000).RunToolAndWait(commandFor(tool, release), bar, "base", 100, 2);
-    QVERIFY(result.succeeded());
-    QCOMPARE(bar.texts, QStringList{"base"});
 }
 
 QTEST_GUILESS_MAIN(TestToolRunner)

@@ -5,6 +5,7 @@
 
 // Qt
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -31,21 +32,34 @@ private:
 };
 
 // A progress bar that remembers every text and value it showed; onText, when set, sees each text
-// as it is shown, so a test can act at a given point of a join ("Processing: b.jpg").
+// as it is shown, on the join's own thread, so a test can act at a given point of a join
+// ("Processing: b.jpg") before the join goes on. Read the lists once the join has ended.
 class RecordingProgress : public ProgressDisplay
 {
 public:
-    int value() const override { return m_value; }
+    int value() const override
+    {
+        const QMutexLocker locked(&m_lock);
+        return m_value;
+    }
     void setValue(double value) override
     {
+        const QMutexLocker locked(&m_lock);
         m_value = RoundHalfToEven(value);
         values << value;
     }
-    QString text() const override { return m_text; }
+    QString text() const override
+    {
+        const QMutexLocker locked(&m_lock);
+        return m_text;
+    }
     void setText(const QString& text) override
     {
-        m_text = text;
-        texts << text;
+        {
+            const QMutexLocker locked(&m_lock);
+            m_text = text;
+            texts << text;
+        }
         if (onText)
             onText(text);
     }
@@ -55,6 +69,7 @@ public:
     std::function<void(const QString&)> onText;
 
 private:
+    mutable QMutex m_lock;
     int m_value = 0;
     QString m_text = QStringLiteral("Progress Bar");
 };

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 // Local
 #include "common/busystate.h"
@@ -39,16 +40,21 @@ struct JoinRig
     JoinJob& job()
     {
         if (!madeJob)
-            madeJob.emplace(JoinJobPorts{progress, dialogs, busy}, environment, kLocation);
+            madeJob.emplace(JoinJobPorts{progress, busy}, environment);
         return *madeJob;
     }
-    // Runs one join of the files with the options and shows its outcome, as the window does;
-    // nothing when the job turned the request away.
+    // Runs one join of the files with the options, waits for its end and shows its outcome, as the
+    // window does; nothing when the job turned the request away.
     std::optional<JoinOutcome> run()
     {
-        std::optional<JoinOutcome> result = job().run({files, options});
-        if (!result)
-            return result;
+        std::optional<JoinOutcome> result;
+        const QMetaObject::Connection ended =
+            QObject::connect(&job(), &JoinJob::finished, [&result](const JoinOutcome& ended) { result = ended; });
+        const bool ran = job().start({files, options}, kLocation)
+            && QTest::qWaitFor([&result] { return result.has_value(); }, kLongestJoinMs);
+        QObject::disconnect(ended);
+        if (!ran)
+            return std::nullopt;
         outcome = result;
         GuardedSteps steps(dialogs, kLocation);
         ShowJoinOutcome(steps, dialogs, desktop, *outcome);
@@ -59,13 +65,20 @@ struct JoinRig
     {
         if (outcome && !outcome->outputPath.isEmpty())
             return outcome->outputPath;
-        return madeJob && madeJob->lastPlan() ? madeJob->lastPlan()->outputPath : QString();
+        return outcome && outcome->plan ? outcome->plan->outputPath : QString();
+    }
+    // The plan of the last join, when it got as far as planning.
+    const std::optional<JoinPlan>& lastPlan() const
+    {
+        static const std::optional<JoinPlan> none;
+        return outcome ? outcome->plan : none;
     }
     // The JPEG quality and the command text of the last join's plan.
-    int quality() const { return madeJob->lastPlan() ? madeJob->lastPlan()->quality : 0; }
-    QString commandLine() const { return madeJob->lastPlan() ? madeJob->lastPlan()->command.text() : QString(); }
+    int quality() const { return outcome && outcome->plan ? outcome->plan->quality : 0; }
+    QString commandLine() const { return outcome && outcome->plan ? outcome->plan->command.text() : QString(); }
     QStringList tempFiles() const { return EntriesOf(temp.path()); }
 
+    static constexpr int kLongestJoinMs = 240000;
     static inline const QString kLocation = OperationLocation(QStringLiteral("Form1"), QStringLiteral("PushButton2_Click"));
     QTemporaryDir temp;
     QTemporaryDir fakeFolder;

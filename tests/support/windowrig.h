@@ -1,7 +1,12 @@
 #pragma once
 
+// C++
+#include <optional>
+
 // Qt
+#include <QPushButton>
 #include <QString>
+#include <QTest>
 
 // Local
 #include "app/form1.h"
@@ -25,6 +30,21 @@ struct WindowRig
     {
     }
 
+    // Presses "Start Joining" and waits until the join has ended and the window has shown how;
+    // nothing when no join ended.
+    std::optional<JoinOutcome> join()
+    {
+        std::optional<JoinOutcome> outcome;
+        const QMetaObject::Connection ended =
+            QObject::connect(&core.join, &JoinJob::finished, [&outcome](const JoinOutcome& ended) { outcome = ended; });
+        form.PushButton2->click();
+        if (!QTest::qWaitFor([&outcome] { return outcome.has_value(); }, kLongestJoinMs))
+            outcome.reset();
+        QObject::disconnect(ended);
+        return outcome;
+    }
+
+    static constexpr int kLongestJoinMs = 240000;
     ProgramCore core;
     Form1 form;
 };
