@@ -38,7 +38,12 @@ QString ErrorBoxText(const QString& description, const QString& location, int li
 }
 
 GuardedSteps::GuardedSteps(Dialogs& dialogs, QString location)
-    : m_dialogs(dialogs)
+    : GuardedSteps([&dialogs](const QString& text) { dialogs.showError(text); }, std::move(location))
+{
+}
+
+GuardedSteps::GuardedSteps(ShowError showError, QString location)
+    : m_showError(std::move(showError))
     , m_location(std::move(location))
 {
 }
@@ -66,7 +71,7 @@ bool GuardedSteps::attempt(int line, const std::function<void()>& action)
     } catch (const std::exception& failure) {
         description = QString::fromLocal8Bit(failure.what());
     }
-    m_dialogs.showError(ErrorBoxText(description, m_location, line));
+    m_showError(ErrorBoxText(description, m_location, line));
     return false;
 }
 

@@ -32,7 +32,12 @@ QString ErrorBoxText(const QString& description, const QString& location, int li
 class GuardedSteps
 {
 public:
+    // Shows the error box of a failed step.
+    using ShowError = std::function<void(const QString& text)>;
+
     GuardedSteps(Dialogs& dialogs, QString location);
+    // For work off the window's thread, which hands the box's text to the window.
+    GuardedSteps(ShowError showError, QString location);
 
     void run(int line, const std::function<void()>& action);
     bool test(int line, const std::function<bool()>& condition);
@@ -40,7 +45,7 @@ public:
 private:
     bool attempt(int line, const std::function<void()>& action);
 
-    Dialogs& m_dialogs;
+    ShowError m_showError;
     QString m_location;
 };
 
