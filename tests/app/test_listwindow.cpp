@@ -440,23 +440,29 @@ private slots:
     {
         QFETCH(bool, close);
         QTemporaryDir tree;
-        MakeLargeTree(tree.path(), 40, 500);
+        MakeLargeTree(tree.path(), 40, 1000);
         RecordingDialogs dialogs;
         auto window = std::make_unique<WindowRig>(dialogs, m_desktop, m_random);
         Form1& form = window->form;
         form.show();
         const QString before = form.ProgressBar1->format();
+        // At the first files listed, while the scan still runs.
+        int listed = -1;
+        const auto stopOnce = connect(form.ListView1->model(), &QAbstractItemModel::rowsInserted, &form, [&] {
+            if (listed >= 0 || !form.busyState().isScanning())
+                return;
+            listed = form.fileList().count();
+            if (close)
+                form.close();
+            else
+                form.busyState().requestStop();
+        });
         QVERIFY(form.addAsDropped({tree.path()}));
-        QTRY_VERIFY(form.fileList().count() > 0);
-        QVERIFY(form.busyState().isScanning());
-        if (close)
-            form.close();
-        else
-            form.busyState().requestStop();
-        const int listed = form.fileList().count();
         QTRY_VERIFY(!form.busyState().isBusy());
+        disconnect(stopOnce);
+        QVERIFY(listed > 0);
         QCOMPARE(form.fileList().count(), listed);
-        QVERIFY(listed < 40 * 500);
+        QVERIFY(listed < 40 * 1000);
         QCOMPARE(form.ProgressBar1->format(), before);
         QVERIFY(dialogs.messages.isEmpty());
         // A window that goes in the middle of a scan ends it and waits for its thread alone.
