@@ -1,8 +1,9 @@
 // Prints the folder scan's figures as "name: value" lines; with a name, just that figure.
 //   scan_ratio_vs_find  "Add All" with "*" on 50 000 files in 2 000 folders, until every file is
 //                       in the list, over `find DIR -type f` on the same tree (warm cache)
-//   scan_event_gap_ms   the longest time without handling window events during that scan and
-//                       during the listing of one folder of 100 000 files
+//   scan_event_gap_ms   the longest time the window's thread goes without handling events while
+//                       the scan on its own thread hands it that tree, and one folder of 100 000
+//                       files, batch by batch
 
 // C++
 #include <algorithm>
@@ -20,18 +21,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 // Local
 #include "benchtiming.h"
 #include "common/busystate.h"
 #include "filelist/addfoldertree.h"
-#include "filelist/filelisting.h"
 #include "filelist/nontextnames.h"
-#include "support/joinfakes.h"
-#include "support/recordingdialogs.h"
+#include "support/scanrigs.h"
 
 using namespace tessaline;
 
@@ -75,13 +76,21 @@ void MakeTree(const QString& root)
     }
 }
 
+// Scans the tree on the scan's thread and runs the event loop until the list holds every file.
 int AddAll(const QString& root)
 {
-    ListOfPaths files;
-    RecordingDialogs dialogs;
-    NonTextNames nonText;
-    AddFolderTree(root, {QStringLiteral("*.*")}, files, dialogs, BusyState(), nonText);
-    return files.count();
+    ScanRig rig;
+    QEventLoop untilListed;
+    QObject::connect(&rig.busy, &BusyState::changed, &untilListed, [&](bool busy) {
+        if (!busy)
+            untilListed.quit();
+    });
+    rig.scans.start([&root](ScanOutput& output, const StopToken& stop) {
+        NonTextNames nonText;
+        AddFolderTree(root, {QStringLiteral("*.*")}, output, stop, nonText);
+    });
+    untilListed.exec();
+    return rig.files.count();
 }
 
 double ScanRatioVsFind(const QString& root)
@@ -101,9 +110,12 @@ double ScanRatioVsFind(const QString& root)
     return scan / find;
 }
 
-// The longest stretch of work without the event dispatcher waking, start and end included.
+// The longest stretch of work without the event dispatcher waking, start and end included. A
+// timer of 1 ms wakes it whenever nothing else does, so an idle wait counts as no gap.
 double LongestEventGapMs(const std::function<void()>& work)
 {
+    QTimer wake;
+    wake.start(1);
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
@@ -123,7 +135,7 @@ double LongestEventGapMs(const std::function<void()>& work)
 double ScanEventGapMs(const QString& root, const QString& bigFolder)
 {
     const double scanGap = LongestEventGapMs([&] { AddAll(root); });
-    const double listingGap = LongestEventGapMs([&] { ListFilesInFolder(bigFolder, QStringLiteral("*")); });
+    const double listingGap = LongestEventGapMs([&] { AddAll(bigFolder); });
     return std::max(scanGap, listingGap);
 }
 }

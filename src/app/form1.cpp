@@ -28,6 +28,7 @@
 #include "filelist/addchosenfiles.h"
 #include "filelist/chooseoutputfolder.h"
 #include "filelist/filedrop.h"
+#include "filelist/folderscans.h"
 #include "filelist/listediting.h"
 #include "join/joinjob.h"
 #include "join/joinplan.h"
@@ -143,8 +144,9 @@ Form1::Form1(ProgramCore& core, Dialogs& dialogs, Desktop& desktop, RandomSource
 
     createControls();
     m_files = std::make_unique<ListViewFileList>(*ListView1);
+    m_scans = std::make_unique<FolderScans>(*m_files, m_dialogs, m_core.busy, m_core.progress);
     m_options = new OptionControls(*this, m_core.settings);
-    m_listEvents = std::make_unique<ListViewEvents>(*ListView1, *m_files, *this, m_dialogs, m_core.busy, m_core.progress,
+    m_listEvents = std::make_unique<ListViewEvents>(*ListView1, *m_files, *this, m_core.busy, *m_scans,
                                                     m_core.programFolder + NativeSeparator() + QStringLiteral("drag.ico"));
     connectHandlers();
     createPreview();
@@ -154,7 +156,12 @@ Form1::Form1(ProgramCore& core, Dialogs& dialogs, Desktop& desktop, RandomSource
     CentreOnScreen(*this);
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // A scan still running ends before the list it fills, while the window that shows its busy
+    // state is whole.
+    m_scans.reset();
+}
 
 void Form1::createControls()
 {
@@ -398,7 +405,12 @@ void Form1::loadHandPointer(const QString& cursorFile)
 
 bool Form1::addAsDropped(const QStringList& paths)
 {
-    return AddDroppedPaths(paths, *m_files, m_dialogs, m_core.busy, m_core.progress);
+    return AddDroppedPaths(paths, *m_scans);
+}
+
+FolderScans& Form1::folderScans()
+{
+    return *m_scans;
 }
 
 void Form1::bringToFront()
@@ -521,7 +533,7 @@ void Form1::PushButton3_Click()
 
 void Form1::PushButton4_Click()
 {
-    AddAllInFolder({m_dialogs, *m_files, m_core.busy, m_core.progress, Location("PushButton4_Click")}, m_core.settings.readText(SettingFor(u"Extension")),
+    AddAllInFolder({m_dialogs, *m_scans, m_core.progress, Location("PushButton4_Click")}, m_core.settings.readText(SettingFor(u"Extension")),
                    m_core.settings.readText(SettingFor(u"LastFolder")), rememberText());
 }
 

@@ -29,6 +29,7 @@ namespace tessaline {
 class Desktop;
 class LayoutGroup;
 class Dialogs;
+class FolderScans;
 class JoinJob;
 class ListViewEvents;
 class LivePreview;
@@ -111,9 +112,11 @@ public:
     // cannot be read as a cursor; the hand then stays the ordinary arrow.
     void loadHandPointer(const QString& cursorFile);
 
-    // Adds the files and folders to the list as a drop of them would; false when a folder scan
-    // running already turned them away.
+    // Adds the files and folders to the list as a drop of them would, a folder's files as its
+    // scan finds them; false when a folder scan running already turned them away.
     bool addAsDropped(const QStringList& paths);
+    // The folder scans that fill the list.
+    FolderScans& folderScans();
     // Shows the window in front of the others, restored when it was minimised.
     void bringToFront();
 
@@ -178,6 +181,7 @@ private:
     RandomSource& m_random;
     OptionControls* m_options = nullptr;
     std::unique_ptr<ListViewFileList> m_files;
+    std::unique_ptr<FolderScans> m_scans;
     // The window is closing: a join stopped by it is not reported.
     bool m_closing = false;
     std::unique_ptr<ListViewEvents> m_listEvents;

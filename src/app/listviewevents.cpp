@@ -30,14 +30,13 @@ QCursor DragCursorFrom(const QString& path)
 }
 }
 
-ListViewEvents::ListViewEvents(QTreeWidget& list, ListViewFileList& files, WindowPointer& pointer, Dialogs& dialogs,
-                               BusyState& busy, ProgressDisplay& progress, const QString& dragCursorFile)
+ListViewEvents::ListViewEvents(QTreeWidget& list, ListViewFileList& files, WindowPointer& pointer, BusyState& busy,
+                               FolderScans& scans, const QString& dragCursorFile)
     : m_list(list)
     , m_files(files)
     , m_pointer(pointer)
-    , m_dialogs(dialogs)
     , m_busy(busy)
-    , m_progress(progress)
+    , m_scans(scans)
     , m_dragCursor(DragCursorFrom(dragCursorFile))
     , m_drag(files)
 {
@@ -93,10 +92,8 @@ bool ListViewEvents::ListView1_OLEDragOver(const QMimeData& data) const
 void ListViewEvents::ListView1_OLEDragDrop(const QMimeData& data)
 {
     const DroppedItems items = ReadDrop(data);
-    // The file manager waits until the drop event returns: scan afterwards, not inside it.
-    QTimer::singleShot(0, this, [this, items] {
-        AddDroppedItems(items, m_files, m_dialogs, m_busy, m_progress);
-    });
+    // The file manager waits until the drop event returns: add afterwards, not inside it.
+    QTimer::singleShot(0, this, [this, items] { AddDroppedItems(items, m_scans); });
 }
 
 int ListViewEvents::positionAt(const QMouseEvent& event) const

@@ -17,8 +17,7 @@ class QTreeWidget;
 namespace tessaline {
 
 class BusyState;
-class Dialogs;
-class ProgressDisplay;
+class FolderScans;
 class ListViewFileList;
 class WindowPointer;
 
@@ -28,8 +27,8 @@ class WindowPointer;
 class ListViewEvents : public QObject
 {
 public:
-    ListViewEvents(QTreeWidget& list, ListViewFileList& files, WindowPointer& pointer, Dialogs& dialogs,
-                   BusyState& busy, ProgressDisplay& progress, const QString& dragCursorFile);
+    ListViewEvents(QTreeWidget& list, ListViewFileList& files, WindowPointer& pointer, BusyState& busy,
+                   FolderScans& scans, const QString& dragCursorFile);
 
     void ListView1_KeyDown(int key);
     void ListView1_DblClick();
@@ -51,9 +50,8 @@ private:
     QTreeWidget& m_list;
     ListViewFileList& m_files;
     WindowPointer& m_pointer;
-    Dialogs& m_dialogs;
     BusyState& m_busy;
-    ProgressDisplay& m_progress;
+    FolderScans& m_scans;
     QCursor m_dragCursor;
     DragReorder m_drag;
 };

@@ -11,11 +11,12 @@
 // Local
 #include "common/busystate.h"
 #include "common/guardedsteps.h"
+#include "common/stoptoken.h"
 #include "common/paths.h"
 #include "common/terminationsignals.h"
 #include "filelist/addfoldertree.h"
 #include "filelist/nontextnames.h"
-#include "filelist/pathlist.h"
+#include "filelist/scanoutput.h"
 #include "join/joinjob.h"
 #include "join/joinpreview.h"
 #include "pathlistfile.h"
@@ -38,17 +39,27 @@ void WriteToStandardOutput(const QString& line)
 // out and told as a drop tells them, before the join.
 QStringList FilesToJoin(const QStringList& paths, Dialogs& dialogs)
 {
-    PathList files;
+    QStringList files;
+    // The scan runs here, on the only thread: nothing waits for it.
+    ScanOutput output([&](const ScanBatch& batch) {
+        files << batch.paths;
+        // A tree's scan tells only its failed steps.
+        for (const ScanTelling& telling : batch.tellings)
+            dialogs.showError(telling.text);
+    });
+    const StopToken never;
     NonTextNames nonText;
     for (const QString& path : paths) {
-        if (FolderExists(path))
-            AddFolderTree(path, {QStringLiteral("*.*")}, files, dialogs, BusyState(), nonText);
-        else if (FileExists(path) || !nonText.addIfNotText(path))
-            files.append(NormalizePath(path));
+        if (FolderExists(path)) {
+            AddFolderTree(path, {QStringLiteral("*.*")}, output, never, nonText);
+            output.finish();
+        } else if (FileExists(path) || !nonText.addIfNotText(path)) {
+            files << NormalizePath(path);
+        }
     }
     if (!nonText.isEmpty())
         dialogs.showMessage(nonText.message());
-    return files.paths();
+    return files;
 }
 
 int DryRun(const JoinRequest& request, const JoinEnvironment& environment)

@@ -2,11 +2,7 @@
 
 // Qt
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
-// Local
-#include "eventpump.h"
 
 namespace tessaline {
 
@@ -55,15 +51,6 @@ QString NormalizePath(const QString& path, QChar separator)
     while (restStart < path.size() && path[restStart] == separator)
         ++restStart;
     return QString(2, separator) + CollapseDoubledSeparators(path.mid(restStart), separator);
-}
-
-void DeleteFileQuietly(const QString& path)
-{
-    PumpEvents();
-    if (path.isEmpty() || QFile::remove(path))
-        return;
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-    QFile::remove(path);
 }
 
 QString FileNameOf(const QString& path, QChar separator)

@@ -25,9 +25,6 @@ QString NormalizePath(const QString& path, QChar separator = NativeSeparator());
 // is returned as it is ("~user" too: only the user's own home is meant).
 QString ExpandHome(const QString& path, const QString& home);
 
-// Removes a file, making it writable for a second attempt; every failure is ignored.
-void DeleteFileQuietly(const QString& path);
-
 // The text after the last separator, or the whole text when there is none.
 QString FileNameOf(const QString& path, QChar separator = NativeSeparator());
 // The text up to and including the last separator, or "" when there is none.

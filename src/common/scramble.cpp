@@ -4,7 +4,6 @@
 #include <QByteArray>
 
 // Local
-#include "eventpump.h"
 #include "guardedsteps.h"
 
 namespace tessaline {
@@ -23,8 +22,6 @@ QByteArray ShiftCodes(const QByteArray& codes, const QString& key, int direction
     QByteArray shifted(codes.size(), Qt::Uninitialized);
     qsizetype k = 0;
     for (qsizetype i = 0; i < codes.size(); ++i) {
-        // Long lists are scrambled at start-up and on a click; the window keeps answering.
-        PumpEvents();
         const int c = quint8(codes[i]);
         const int e = quint8(keyCodes[k]);
         k = (k + 1) % keyCodes.size();

@@ -14,8 +14,8 @@ inline constexpr qsizetype kLongestScrambledText = 32766;
 
 // Adds the key's codes, cycling through the key, to the codes of the text's UTF-8 bytes, wrapping
 // from 255 to 1, and returns the result as Latin-1 characters with those codes; a scrambled text
-// never holds code 0. Lets pending window events run once per code. Throws StepFailure
-// ("Overflow") for a text of more than kLongestScrambledText codes, and for an empty key.
+// never holds code 0. Throws StepFailure ("Overflow") for a text of more than
+// kLongestScrambledText codes, and for an empty key.
 QString ScrambleText(const QString& text, const QString& key);
 
 // The reverse of ScrambleText: UnscrambleText(ScrambleText(t, k), k) == t for every text whose

@@ -1,13 +1,12 @@
 #include "addallinfolder.h"
 
 // Local
-#include "common/busystate.h"
+#include "addfoldertree.h"
+#include "addingreport.h"
 #include "common/dialogs.h"
 #include "common/guardedsteps.h"
-#include "addfoldertree.h"
-#include "pathlist.h"
-#include "addingreport.h"
-#include "filelist.h"
+#include "common/stoptoken.h"
+#include "folderscans.h"
 #include "join/progressdisplay.h"
 #include "nontextnames.h"
 
@@ -17,29 +16,38 @@ namespace {
 // Adds the tree's matching files and says how many; when none matched, looks once more for
 // pictures under a near extension, which is what a user typing "jpg" at a folder of ".jpeg"
 // files is missing. Names that are not text are told in a box once the scan is done.
-void AddAndReport(const AddAllPorts& ports, const QString& folder, const QStringList& patterns)
+FolderScans::Work AddAndReport(const QString& folder, const QStringList& patterns)
 {
-    NonTextNames nonText;
-    const int added = AddFolderTree(folder, patterns, ports.files, ports.dialogs, ports.busy, nonText);
-    if (added > 0 || ports.busy.stopRequested()) {
-        ports.progress.setText(AddedText(added));
-    } else {
-        PathList near;
-        NonTextNames nearNonText;
-        if (const QStringList nearPatterns = NearPatterns(patterns); !nearPatterns.isEmpty())
-            AddFolderTree(folder, nearPatterns, near, ports.dialogs, ports.busy, nearNonText);
-        ports.progress.setText(NothingMatchedText(patterns, folder, near.paths()));
-    }
-    if (!nonText.isEmpty() && !ports.busy.stopRequested())
-        ports.dialogs.showMessage(nonText.message());
+    return [folder, patterns](ScanOutput& output, const StopToken& stop) {
+        NonTextNames nonText;
+        const int added = AddFolderTree(folder, patterns, output, stop, nonText);
+        if (added > 0 || stop.requested()) {
+            output.tell({ScanTelling::Kind::Progress, AddedText(added)});
+        } else {
+            // The near files are only named; the failures of their scan are told as any other.
+            QStringList near;
+            ScanOutput nearOutput([&](const ScanBatch& batch) {
+                near << batch.paths;
+                for (const ScanTelling& telling : batch.tellings)
+                    output.tell(telling);
+            });
+            NonTextNames nearNonText;
+            if (const QStringList nearPatterns = NearPatterns(patterns); !nearPatterns.isEmpty())
+                AddFolderTree(folder, nearPatterns, nearOutput, stop, nearNonText);
+            nearOutput.finish();
+            output.tell({ScanTelling::Kind::Progress, NothingMatchedText(patterns, folder, near)});
+        }
+        if (!nonText.isEmpty() && !stop.requested())
+            output.tell({ScanTelling::Kind::Message, nonText.message()});
+    };
 }
 }
 
 void AddAllInFolder(AddAllPorts ports, const QString& lastExtension, const QString& lastFolder,
                     const RememberText& remember)
 {
-    // A second "Add All" while a scan pumps events would interleave two trees in the list.
-    if (ports.busy.isScanning())
+    // A second "Add All" while a scan runs would interleave two trees in the list.
+    if (ports.scans.isScanning())
         return;
     GuardedSteps steps(ports.dialogs, ports.location);
     QString extension;
@@ -62,9 +70,7 @@ void AddAllInFolder(AddAllPorts ports, const QString& lastExtension, const QStri
         return;
     steps.run(110, [&] { remember(QStringLiteral("LastFolder"), folder); });
     // No steps 112 and 116: the hourglass around the scan follows the busy state's hold.
-    steps.run(114, [&] {
-        RunScanAlone(ports.busy, [&] { AddAndReport(ports, folder, patterns); });
-    });
+    steps.run(114, [&] { ports.scans.start(AddAndReport(folder, patterns)); });
 }
 
 } // namespace tessaline

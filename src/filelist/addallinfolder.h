@@ -8,17 +8,16 @@
 
 namespace tessaline {
 
-class BusyState;
 class Dialogs;
-class FileList;
+class FolderScans;
 class ProgressDisplay;
 
 struct AddAllPorts
 {
     Dialogs& dialogs;
-    FileList& files;
-    BusyState& busy;
-    // Tells how many files were added, or why none were.
+    // Runs the scan and hands its files to the list.
+    FolderScans& scans;
+    // Tells why nothing was scanned; the scan tells how many files it added, or why none.
     ProgressDisplay& progress;
     // Names the caller in the error box, as OperationLocation("Form1", "PushButton4_Click").
     QString location;
@@ -30,7 +29,8 @@ using RememberText = std::function<void(const QString& key, const QString& text)
 // "Add All JPG File(s) In Folder": asks for an extension (offering the one typed last) and a
 // folder (starting at the one chosen last), remembers both as typed, and appends every file of the
 // folder tree that has one of the extensions (see ExtensionPatterns), level by level. The tree is
-// scanned holding the busy state's scan; nothing happens while another scan runs.
+// scanned on a thread of its own (see FolderScans), the files reaching the list as they are
+// found; nothing happens while another scan runs.
 void AddAllInFolder(AddAllPorts ports, const QString& lastExtension, const QString& lastFolder,
                     const RememberText& remember);
 

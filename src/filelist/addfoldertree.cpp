@@ -4,13 +4,12 @@
 #include <QStringList>
 
 // Local
-#include "common/busystate.h"
 #include "common/paths.h"
-#include "filelist.h"
+#include "common/stoptoken.h"
 #include "filelisting.h"
 #include "folderscan.h"
 #include "nontextnames.h"
-#include "throttledpump.h"
+#include "scanoutput.h"
 
 namespace tessaline {
 
@@ -21,16 +20,16 @@ bool IsLeftOut(const QString& name)
 }
 }
 
-int AddFolderTree(const QString& folder, const QStringList& patterns, FileList& files, Dialogs& dialogs,
-                  const BusyState& busy, NonTextNames& nonText)
+int AddFolderTree(const QString& folder, const QStringList& patterns, ScanOutput& output, const StopToken& stop,
+                  NonTextNames& nonText)
 {
     int added = 0;
     const QChar separator = NativeSeparator();
     // A root folder gives a doubled separator here, which NormalizePath takes out of every path.
     QStringList folders{folder + separator};
-    GetSubDirectories2016(folders, true, dialogs, busy, nonText);
+    GetSubDirectories2016(folders, true, output, stop, nonText);
     for (const QString& entry : std::as_const(folders)) {
-        if (busy.stopRequested())
+        if (stop.requested())
             return added;
         const QString listed = entry.chopped(1);
         // A name holds no separator, so normalising the folder part once gives the same paths.
@@ -43,26 +42,17 @@ int AddFolderTree(const QString& folder, const QStringList& patterns, FileList& 
                 nonText.add(listed, NonTextNames::Kind::File);
         }
         for (const QString& name : names) {
-            PumpEventsThrottled();
-            // The events may have closed the window: its list takes nothing more.
-            if (busy.stopRequested())
+            // The window may be closing: its list takes nothing more.
+            if (stop.requested())
                 return added;
             if (!IsLeftOut(name)) {
-                files.append(folderPart + name);
+                output.append(folderPart + name);
                 ++added;
             }
+            output.handOver();
         }
     }
     return added;
-}
-
-bool RunScanAlone(BusyState& busy, const std::function<void()>& scan)
-{
-    if (busy.isScanning())
-        return false;
-    const BusyState::Hold scanning(busy, BusyState::Work::Scan);
-    scan();
-    return true;
 }
 
 } // namespace tessaline

@@ -10,13 +10,12 @@
 
 // Local
 #include "addfoldertree.h"
-#include "common/busystate.h"
-#include "common/dialogs.h"
-#include "common/paths.h"
 #include "addingreport.h"
-#include "filelist.h"
-#include "join/progressdisplay.h"
+#include "common/paths.h"
+#include "common/stoptoken.h"
+#include "folderscans.h"
 #include "nontextnames.h"
+#include "scanoutput.h"
 
 namespace tessaline {
 
@@ -66,44 +65,42 @@ bool AcceptsDrop(const QMimeData& data)
     return !items.paths.isEmpty() || !items.otherMachines.isEmpty();
 }
 
-bool AddDroppedItems(const DroppedItems& items, FileList& files, Dialogs& dialogs, BusyState& busy,
-                     ProgressDisplay& progress)
+bool AddDroppedItems(const DroppedItems& items, FolderScans& scans)
 {
-    const auto addAll = [&] {
+    const auto addAll = [items](ScanOutput& output, const StopToken& stop) {
         int added = 0;
         NonTextNames nonText;
         for (const QString& path : items.paths) {
-            if (busy.stopRequested())
+            if (stop.requested())
                 break;
             if (FolderExists(path)) {
-                added += AddFolderTree(path, {QStringLiteral("*.*")}, files, dialogs, busy, nonText);
+                added += AddFolderTree(path, {QStringLiteral("*.*")}, output, stop, nonText);
             } else if (FileExists(path)) {
-                files.append(path);
+                output.append(path);
                 ++added;
             } else {
                 nonText.addIfNotText(path);
             }
         }
-        progress.setText(added > 0 ? AddedText(added)
-                                   : QStringLiteral("No files added: what was dropped holds no files."));
-        if (busy.stopRequested())
+        output.tell({ScanTelling::Kind::Progress,
+                     added > 0 ? AddedText(added) : QStringLiteral("No files added: what was dropped holds no files.")});
+        if (stop.requested())
             return;
         QStringList refused{RefusedText(items.otherMachines), nonText.message()};
         refused.removeAll(QString());
         if (!refused.isEmpty())
-            dialogs.showMessage(refused.join(QStringLiteral("\r\n\r\n")));
+            output.tell({ScanTelling::Kind::Message, refused.join(QStringLiteral("\r\n\r\n"))});
     };
     if (std::none_of(items.paths.begin(), items.paths.end(), FolderExists)) {
-        addAll();
+        scans.runHere(addAll);
         return true;
     }
-    return RunScanAlone(busy, addAll);
+    return scans.start(addAll);
 }
 
-bool AddDroppedPaths(const QStringList& paths, FileList& files, Dialogs& dialogs, BusyState& busy,
-                     ProgressDisplay& progress)
+bool AddDroppedPaths(const QStringList& paths, FolderScans& scans)
 {
-    return AddDroppedItems({paths, {}}, files, dialogs, busy, progress);
+    return AddDroppedItems({paths, {}}, scans);
 }
 
 } // namespace tessaline

@@ -7,10 +7,7 @@ class QMimeData;
 
 namespace tessaline {
 
-class BusyState;
-class Dialogs;
-class FileList;
-class ProgressDisplay;
+class FolderScans;
 
 // What a drop carries: the files and folders of this machine, and the file addresses that name
 // another machine.
@@ -31,14 +28,14 @@ bool AcceptsDrop(const QMimeData& data);
 
 // Appends what was dropped, in the drop's order: a folder contributes every file of its tree
 // (AddFolderTree with "*.*"), anything else is appended as it is, and a path that no longer exists
-// is skipped. A drop that holds a folder is a scan: it is ignored as a whole while another scan
-// runs (false then), and once busy.stopRequested() holds it adds nothing more. The progress bar
-// then says how many files were added; one box then names what was refused: the addresses of
-// other machines, and how many names that are not valid text were left out, and where.
-bool AddDroppedItems(const DroppedItems& items, FileList& files, Dialogs& dialogs, BusyState& busy,
-                     ProgressDisplay& progress);
+// is skipped. A drop that holds a folder is a scan on a thread of its own (see FolderScans): it
+// is ignored as a whole while another scan runs (false then), and its files reach the list as the
+// scan finds them. Without a folder everything is added at once. The progress bar then says how
+// many files were added; one box then names what was refused: the addresses of other machines,
+// and how many names that are not valid text were left out, and where. Once the busy state's stop
+// is requested nothing more is added or told.
+bool AddDroppedItems(const DroppedItems& items, FolderScans& scans);
 // The same for paths of this machine (the command line's).
-bool AddDroppedPaths(const QStringList& paths, FileList& files, Dialogs& dialogs, BusyState& busy,
-                     ProgressDisplay& progress);
+bool AddDroppedPaths(const QStringList& paths, FolderScans& scans);
 
 } // namespace tessaline

@@ -10,7 +10,6 @@
 #include "common/paths.h"
 #include "directoryreader.h"
 #include "nontextnames.h"
-#include "throttledpump.h"
 #include "wildcardpattern.h"
 
 namespace tessaline {
@@ -40,14 +39,7 @@ bool ListedBefore(QStringView left, QStringView right)
 
 void SortAsListed(QStringList& names)
 {
-    // A folder of many thousand names takes long enough to sort that the window must get its
-    // turn in between.
-    unsigned comparisons = 0;
-    std::sort(names.begin(), names.end(), [&](const QString& left, const QString& right) {
-        if ((++comparisons & 1023u) == 0)
-            PumpEventsThrottled();
-        return ListedBefore(left, right);
-    });
+    std::sort(names.begin(), names.end(), ListedBefore);
 }
 
 QStringList ListFilesInFolder(const QString& folder, const QString& pattern)
@@ -68,7 +60,6 @@ QStringList ListFilesInFolder(const QString& folder, const QStringList& patterns
     };
     QStringList names;
     while (const auto entry = reader.next()) {
-        PumpEventsThrottled();
         if (entry->kind == DirectoryReader::Kind::Folder)
             continue;
         if (const auto name = DecodedName(entry->name)) {

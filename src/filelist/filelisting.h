@@ -9,7 +9,7 @@ namespace tessaline {
 // The bare names of the files in folder that match the wildcard pattern (see WildcardPattern) and
 // are present, dot-files included, folders left out, in the order the original file system lists
 // them: by upper-cased name. folder may end with the separator or not. Empty when nothing matches
-// or the folder cannot be read. Pending window events run now and then, however large the folder.
+// or the folder cannot be read.
 QStringList ListFilesInFolder(const QString& folder, const QString& pattern);
 // The same for names that match any of the patterns, each name once. Names that are not valid
 // text (see DecodedName) are left out; with nonTextNames, those that match and are present are
@@ -17,7 +17,6 @@ QStringList ListFilesInFolder(const QString& folder, const QString& pattern);
 QStringList ListFilesInFolder(const QString& folder, const QStringList& patterns, QStringList* nonTextNames = nullptr);
 
 // Sorts bare names in the order the original file system lists a folder: by upper-cased name.
-// Pending window events run now and then while a long list is sorted.
 void SortAsListed(QStringList& names);
 
 // True when path is a regular file, or a link to one, that can be opened for reading; false for

@@ -12,14 +12,14 @@
 #include <QSet>
 
 // Local
-#include "common/busystate.h"
 #include "common/guardedsteps.h"
 #include "common/paths.h"
+#include "common/pseudofilesystems.h"
+#include "common/stoptoken.h"
 #include "directoryreader.h"
 #include "filelisting.h"
 #include "nontextnames.h"
-#include "common/pseudofilesystems.h"
-#include "throttledpump.h"
+#include "scanoutput.h"
 
 namespace tessaline {
 
@@ -48,16 +48,18 @@ struct FoundFolder
 };
 
 // The steps of one scan level, numbered as the error box reports them: for each folder F,
-// 100 F still exists, 102 F is short enough, 104 pump events, 106 read F's sub-folders; then
-// 108 descend into the new sub-folders; for each new sub-folder S, 110 S still exists, 112 pump
-// events, 114 append S.
+// 100 F still exists, 102 F is short enough, 104 hand over the batch so far, 106 read F's
+// sub-folders; then 108 descend into the new sub-folders; for each new sub-folder S, 110 S still
+// exists, 112 hand over the batch so far, 114 append S.
 class FolderScan
 {
 public:
-    FolderScan(Dialogs& dialogs, const BusyState& busy, NonTextNames& nonText)
-        : m_steps(dialogs, OperationLocation(QStringLiteral("Dornwick2021/08/31"), QStringLiteral("AddFolder"),
-                                             QStringLiteral("GetSubDirectories2016")))
-        , m_busy(busy)
+    FolderScan(ScanOutput& output, const StopToken& stop, NonTextNames& nonText)
+        : m_steps([&output](const QString& text) { output.tell({ScanTelling::Kind::Error, text}); },
+                  OperationLocation(QStringLiteral("Dornwick2021/08/31"), QStringLiteral("AddFolder"),
+                                    QStringLiteral("GetSubDirectories2016")))
+        , m_output(output)
+        , m_stop(stop)
         , m_nonText(nonText)
     {
     }
@@ -84,8 +86,8 @@ public:
                 continue;
             if (m_steps.test(102, [&] { return folder.size() >= kPathLimit; }))
                 continue;
-            m_steps.run(104, [] { PumpEventsThrottled(); });
-            if (m_busy.stopRequested())
+            m_steps.run(104, [&] { m_output.handOver(); });
+            if (m_stop.requested())
                 return;
             m_steps.run(106, [&] {
                 if (!readSubFolders(folder, subFolders))
@@ -97,8 +99,8 @@ public:
         for (const QString& subFolder : std::as_const(subFolders)) {
             if (m_steps.test(110, [&] { return !FolderExists(subFolder); }))
                 continue;
-            m_steps.run(112, [] { PumpEventsThrottled(); });
-            if (m_busy.stopRequested())
+            m_steps.run(112, [&] { m_output.handOver(); });
+            if (m_stop.requested())
                 return;
             m_steps.run(114, [&] { folders << subFolder; });
         }
@@ -113,9 +115,8 @@ private:
         DirectoryReader reader(folder);
         QHash<QString, FoundFolder> found;
         while (const auto entry = reader.next()) {
-            PumpEventsThrottled();
             // What was read is dropped: the scan ends at its next check of the stop.
-            if (m_busy.stopRequested())
+            if (m_stop.requested())
                 return true;
             // Most entries are files: they are passed over before their names are decoded.
             const auto identity = reader.folderIdentity(*entry);
@@ -160,7 +161,8 @@ private:
     }
 
     GuardedSteps m_steps;
-    const BusyState& m_busy;
+    ScanOutput& m_output;
+    const StopToken& m_stop;
     NonTextNames& m_nonText;
     QSet<DirectoryReader::FolderIdentity> m_inScan;
     // The scan's trees with every link resolved, each ending with "/".
@@ -168,10 +170,10 @@ private:
 };
 }
 
-void GetSubDirectories2016(QStringList& folders, bool recurse, Dialogs& dialogs, const BusyState& busy,
+void GetSubDirectories2016(QStringList& folders, bool recurse, ScanOutput& output, const StopToken& stop,
                            NonTextNames& nonText)
 {
-    FolderScan scan(dialogs, busy, nonText);
+    FolderScan scan(output, stop, nonText);
     scan.claim(folders);
     scan.scan(folders, recurse);
 }

@@ -66,14 +66,17 @@ void InstanceServer::answer(QLocalSocket* socket)
     }
     if (!paths)
         return;
-    // The window pumps events while it adds a folder, and a start that gave up waiting is gone
-    // by then.
-    const QPointer<QLocalSocket> asker(socket);
-    const std::optional<QStringList> listed = m_server.isListening() ? m_handler(*paths) : std::nullopt;
-    if (!asker)
-        return;
-    asker->write(EncodeOpenReply({listed.has_value(), listed.value_or(QStringList())}));
-    asker->flush();
+    // The reply may come after a folder's scan, and a start that gave up waiting is gone by then.
+    const Reply reply = [asker = QPointer<QLocalSocket>(socket)](const std::optional<QStringList>& listed) {
+        if (!asker)
+            return;
+        asker->write(EncodeOpenReply({listed.has_value(), listed.value_or(QStringList())}));
+        asker->flush();
+    };
+    if (m_server.isListening())
+        m_handler(*paths, reply);
+    else
+        reply(std::nullopt);
 }
 
 } // namespace tessaline

@@ -20,8 +20,12 @@ class InstanceServer : public QObject
     Q_OBJECT
 
 public:
-    // Adds the paths to the window; its list afterwards, or nothing when it turned them away.
-    using OpenHandler = std::function<std::optional<QStringList>(const QStringList& paths)>;
+    // Answers the start: with the window's list once the paths are added, or with nothing when
+    // the window turned them away.
+    using Reply = std::function<void(const std::optional<QStringList>& listed)>;
+    // Adds the paths to the window and replies, then or later (a folder's scan ends after the
+    // handler returns).
+    using OpenHandler = std::function<void(const QStringList& paths, const Reply& reply)>;
 
     InstanceServer(QString socketPath, OpenHandler handler, QObject* parent = nullptr);
 

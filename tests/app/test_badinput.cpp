@@ -93,6 +93,8 @@ void Add(Form1& form, RecordingDialogs& dialogs, const Scene& scene)
 {
     if (scene.byDrop) {
         QVERIFY(DropPathsOnList(form.ListView1, scene.added));
+        // A dropped folder is scanned on a thread of its own.
+        QTRY_VERIFY(!form.busyState().isScanning());
         return;
     }
     dialogs.openAnswers << OpenDialogAnswer(scene.added);

@@ -2,6 +2,7 @@
 // and the output-folder button, driven through real Qt events with scripted dialogs.
 
 // C++
+#include <memory>
 #include <optional>
 
 // Qt
@@ -10,12 +11,14 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -261,7 +264,7 @@ private slots:
                                 {tree.filePath("single.jpg"), tree.filePath("pics"), missing, tree.filePath("more")}));
 
         // A dropped path that is gone by the time the drop is handled is skipped.
-        QCOMPARE(ListTexts(form.fileList()), (QStringList{tree.filePath("single.jpg"), tree.filePath("pics/a.jpg"),
+        QTRY_COMPARE(ListTexts(form.fileList()), (QStringList{tree.filePath("single.jpg"), tree.filePath("pics/a.jpg"),
                                                           tree.filePath("pics/sub/b.txt"), tree.filePath("more/e.jpg")}));
         QVERIFY(dialogs.errors.isEmpty());
     }
@@ -385,11 +388,87 @@ private slots:
         QStringList expected;
         for (const QString& name : expectedNames)
             expected << tree.filePath(name);
+        QTRY_COMPARE(form.shape(), PointerShape::Default);
         QCOMPARE(ListTexts(form.fileList()), expected);
         QCOMPARE(m_sandbox.onDisk(QStringLiteral("Extension")), storedExtension);
         QCOMPARE(m_sandbox.onDisk(QStringLiteral("LastFolder")), folderStored ? tree.filePath("tree") : QString());
-        QCOMPARE(form.shape(), PointerShape::Default);
         QVERIFY(dialogs.errors.isEmpty());
+    }
+
+    // The scan runs on a thread of its own: the window's timers fire and the list grows in steps
+    // while it runs, and the files end up in the scan's order.
+    void windowAnswersDuringABigScan()
+    {
+        QTemporaryDir tree;
+        MakeLargeTree(tree.path(), 40, 500);
+        RecordingDialogs dialogs;
+        dialogs.textAnswers << QStringLiteral("*");
+        dialogs.folderAnswers << tree.path();
+        WindowRig window(dialogs, m_desktop, m_random);
+        Form1& form = window.form;
+        int ticksWhileScanning = 0;
+        int growthsWhileScanning = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, &form, [&] { ticksWhileScanning += form.busyState().isScanning(); });
+        connect(form.ListView1->model(), &QAbstractItemModel::rowsInserted, &form,
+                [&] { growthsWhileScanning += form.busyState().isScanning(); });
+        tick.start(1);
+
+        form.PushButton4->click();
+        QVERIFY(form.busyState().isScanning());
+        QTRY_VERIFY_WITH_TIMEOUT(!form.busyState().isScanning(), 60000);
+
+        QVERIFY2(ticksWhileScanning > 1, qPrintable(QString::number(ticksWhileScanning)));
+        QVERIFY2(growthsWhileScanning > 1, qPrintable(QString::number(growthsWhileScanning)));
+        QCOMPARE(form.fileList().count(), 40 * 500);
+        QCOMPARE(form.fileList().text(1), tree.filePath(QStringLiteral("f0/p0.jpg")));
+        QCOMPARE(form.fileList().text(40 * 500), tree.filePath(QStringLiteral("f9/p99.jpg")));
+        QCOMPARE(form.ProgressBar1->format(), QStringLiteral("20000 files added."));
+        QVERIFY(dialogs.errors.isEmpty());
+    }
+
+    // A stop in the middle of a scan (the window closing, the program told to end) ends it: nothing
+    // more goes in and nothing more is told. Closing the window stops it as well, and the window
+    // goes at once without waiting for the scan to end by itself.
+    void stopOrCloseDuringAScanEndsIt_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("stop") << false;
+        QTest::newRow("close") << true;
+    }
+    void stopOrCloseDuringAScanEndsIt()
+    {
+        QFETCH(bool, close);
+        QTemporaryDir tree;
+        MakeLargeTree(tree.path(), 40, 1000);
+        RecordingDialogs dialogs;
+        auto window = std::make_unique<WindowRig>(dialogs, m_desktop, m_random);
+        Form1& form = window->form;
+        form.show();
+        const QString before = form.ProgressBar1->format();
+        // At the first files listed, while the scan still runs.
+        int listed = -1;
+        const auto stopOnce = connect(form.ListView1->model(), &QAbstractItemModel::rowsInserted, &form, [&] {
+            if (listed >= 0 || !form.busyState().isScanning())
+                return;
+            listed = form.fileList().count();
+            if (close)
+                form.close();
+            else
+                form.busyState().requestStop();
+        });
+        QVERIFY(form.addAsDropped({tree.path()}));
+        QTRY_VERIFY(!form.busyState().isBusy());
+        disconnect(stopOnce);
+        QVERIFY(listed > 0);
+        QCOMPARE(form.fileList().count(), listed);
+        QVERIFY(listed < 40 * 1000);
+        QCOMPARE(form.ProgressBar1->format(), before);
+        QVERIFY(dialogs.messages.isEmpty());
+        // A window that goes in the middle of a scan ends it and waits for its thread alone.
+        QVERIFY(form.addAsDropped({tree.path()}));
+        QTRY_VERIFY(form.fileList().count() > listed);
+        window.reset();
     }
 
     void addAllOffersTheRememberedExtensionAndFolder()

@@ -3,12 +3,12 @@
 
 // Qt
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QProcessEnvironment>
 #include <QScopeGuard>
@@ -22,13 +22,13 @@
 #include "program/samplefiles.h"
 #include "program/settingsstore.h"
 #include "common/busystate.h"
-#include "common/eventpump.h"
 #include "common/scramble.h"
 #include "filelist/filelist.h"
 #include "support/settingssandbox.h"
 #include "support/windowrig.h"
 #include "support/badinputfixtures.h"
 #include "support/folderprocesses.h"
+#include "support/foldertree.h"
 #include "support/programfolder.h"
 #include "support/recordingdialogs.h"
 #include "support/scriptedrandom.h"
@@ -54,7 +54,8 @@ QString ErrorLocation(int step)
 }
 
 // The child side of closingEndsAtOnce, run as main() runs the window: closes the window as soon
-// as the join's tool runs from the temporary folder, or in the middle of a scan. Arguments: the
+// as the join's tool runs from the temporary folder, or as soon as a folder scan's first files
+// are listed. Arguments: the
 // program folder, then for a join the temporary folder, the output folder and the files to join.
 // The event loop must then end on its own, with the join stopped.
 int CloseInTheMiddle(const QString& mode, const QStringList& arguments)
@@ -70,15 +71,11 @@ int CloseInTheMiddle(const QString& mode, const QStringList& arguments)
     // A program that is still there long after the close did not end at once.
     QTimer::singleShot(20000, [] { std::_Exit(kDidNotEnd); });
     if (mode == kCloseWhileBusy) {
-        QTimer::singleShot(0, &form, [&form] {
-            // A scan that ends early once the program asks it to, as the folder scan does.
-            const BusyState::Hold scanning(form.busyState(), BusyState::Work::Scan);
-            QTimer::singleShot(0, &form, &QWidget::close);
-            QElapsedTimer scan;
-            scan.start();
-            while (!form.busyState().stopRequested() && scan.elapsed() < 10000)
-                PumpEvents();
-        });
+        // A folder scan of a tree large enough to be running still when its first files are in.
+        QTemporaryDir tree;
+        MakeLargeTree(tree.path(), 40, 500);
+        QObject::connect(form.ListView1->model(), &QAbstractItemModel::rowsInserted, &form, &QWidget::close);
+        form.addAsDropped({tree.path()});
         return QApplication::exec();
     }
     const QString temporaryFolder = arguments.value(1);

@@ -23,7 +23,6 @@ private slots:
     void expandHome_data();
     void expandHome();
     void existence();
-    void deleteFileQuietly();
     void shortTitle_data();
     void shortTitle();
 };
@@ -135,18 +134,6 @@ void TestPaths::existence()
     QVERIFY(FolderExists(dir.path() + QLatin1Char('/')));
     QVERIFY(!FolderExists(file));
     QVERIFY(!FolderExists(QString()));
-}
-
-void TestPaths::deleteFileQuietly()
-{
-    QTemporaryDir dir;
-    const QString readOnly = dir.filePath(QStringLiteral("locked.jpg"));
-    QFile(readOnly).open(QIODevice::WriteOnly);
-    QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
-    DeleteFileQuietly(readOnly);
-    QVERIFY(!QFile::exists(readOnly));
-    DeleteFileQuietly(dir.filePath(QStringLiteral("never there")));
-    DeleteFileQuietly(QString());
 }
 
 void TestPaths::shortTitle_data()

@@ -11,12 +11,11 @@
 #include <QStringList>
 
 // Local
-#include "common/busystate.h"
+#include "common/stoptoken.h"
 #include "filelist/addfoldertree.h"
 #include "filelist/folderscan.h"
 #include "filelist/nontextnames.h"
-#include "support/joinfakes.h"
-#include "support/recordingdialogs.h"
+#include "support/scanrigs.h"
 
 using namespace tessaline;
 
@@ -39,23 +38,24 @@ int main(int argc, char** argv)
     if (arguments.size() < 2)
         return 2;
     const QString& mode = arguments[0];
-    RecordingDialogs dialogs;
-    const BusyState idle;
+    RecordedScan scan;
+    const StopToken never;
     NonTextNames nonText;
     if (mode == QLatin1String("add") && arguments.size() == 3) {
-        ListOfPaths files;
-        AddFolderTree(arguments[1], {arguments[2]}, files, dialogs, idle, nonText);
-        for (int position = 1; position <= files.count(); ++position)
-            Print("file", files.text(position));
+        AddFolderTree(arguments[1], {arguments[2]}, scan.output, never, nonText);
+        scan.output.finish();
+        for (const QString& file : std::as_const(scan.paths))
+            Print("file", file);
     } else if (mode == QLatin1String("scan") && arguments.size() == 2) {
         QStringList folders{arguments[1]};
-        GetSubDirectories2016(folders, true, dialogs, idle, nonText);
+        GetSubDirectories2016(folders, true, scan.output, never, nonText);
+        scan.output.finish();
         for (const QString& folder : std::as_const(folders))
             Print("folder", folder);
     } else {
         return 2;
     }
-    for (const QString& error : std::as_const(dialogs.errors))
+    for (const QString& error : std::as_const(scan.errors))
         Print("error", error);
     return 0;
 }

@@ -9,11 +9,11 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 
 // Local
 #include "common/busystate.h"
+#include "common/stoptoken.h"
 #include "filelist/addallinfolder.h"
 #include "filelist/addchosenfiles.h"
 #include "filelist/addfoldertree.h"
@@ -25,6 +25,7 @@
 #include "support/foldertree.h"
 #include "support/joinfakes.h"
 #include "support/recordingdialogs.h"
+#include "support/scanrigs.h"
 
 using namespace tessaline;
 
@@ -47,8 +48,8 @@ QMimeData* FileUrls(const QStringList& paths, const QList<QUrl>& others = {})
     return data;
 }
 
-// A list whose entry number stopAt lets a window event ask the scan to stop, at the scan's next
-// pump, as closing the window in the middle of a scan does.
+// A list whose entry number stopAt asks the scan to stop, as closing the window in the middle of
+// a scan does.
 class ListThatStopsTheScan : public ListOfPaths
 {
 public:
@@ -57,11 +58,8 @@ public:
     void append(const QString& path) override
     {
         ListOfPaths::append(path);
-        if (count() != m_stopAt)
-            return;
-        // Past the pump's interval, so the scan's next chance to pump does pump.
-        QTest::qWait(20);
-        QTimer::singleShot(0, &m_busy, [this] { m_busy.requestStop(); });
+        if (count() == m_stopAt)
+            m_busy.requestStop();
     }
 
 private:
@@ -99,7 +97,6 @@ private slots:
 private:
     std::optional<QTemporaryDir> m_dir;
     QString m_root;
-    ProgressState m_progress;
 };
 
 void TestAddingFiles::init()
@@ -129,13 +126,13 @@ void TestAddingFiles::folderTree()
     QFETCH(QString, folder);
     MakeFolderTree(m_root, {"R/b.jpg", "R/a.JPG", "R/~t.jpg", "R/.h.jpg", "R/x.txt", "R/README", "R/S/s.jpg",
                             "R/S/.hidden/h.jpg", "R/S/T/t.jpg", "R/S/T/~u.jpg", "R/U/u.jpg", "R/S/sub.jpg/"});
-    ListOfPaths files;
-    RecordingDialogs dialogs;
+    RecordedScan scan;
     NonTextNames nonText;
-    AddFolderTree(m_root + folder, {pattern}, files, dialogs, BusyState(), nonText);
+    AddFolderTree(m_root + folder, {pattern}, scan.output, StopToken(), nonText);
+    scan.output.finish();
     QFETCH(QStringList, expected);
-    QCOMPARE(Texts(files), PathsBelow(m_root, expected));
-    QCOMPARE(dialogs.errors, QStringList());
+    QCOMPARE(scan.paths, PathsBelow(m_root, expected));
+    QCOMPARE(scan.errors, QStringList());
 }
 
 void TestAddingFiles::openAnswer_data()
@@ -231,21 +228,22 @@ void TestAddingFiles::otherMachinesAreRefusedWithAWord()
     QMimeData data;
     data.setData(QStringLiteral("text/uri-list"),
                  "file://otherhost" + root + "share/x.jpg\r\nfile://localhost" + root + "a.jpg\r\n");
-    ListOfPaths files;
-    RecordingDialogs dialogs;
-    BusyState busy;
-    QVERIFY(AddDroppedItems(ReadDrop(data), files, dialogs, busy, m_progress));
+    ScanRig rig;
+    ListOfPaths& files = rig.files;
+    RecordingDialogs& dialogs = rig.dialogs;
+    // Files alone are added at once.
+    QVERIFY(AddDroppedItems(ReadDrop(data), rig.scans));
     QCOMPARE(Texts(files), PathsBelow(m_root, {"a.jpg"}));
-    QCOMPARE(m_progress.text(), QStringLiteral("1 file added."));
+    QCOMPARE(rig.progress.text(), QStringLiteral("1 file added."));
     QCOMPARE(dialogs.messages, QStringList{QStringLiteral("Not added: these files are on another computer. Copy them "
                                                           "to this one first.\r\nfile://otherhost")
                                            + m_root + QStringLiteral("share/x.jpg")});
     // Only another machine's files: nothing added, and the same word.
     data.setData(QStringLiteral("text/uri-list"), "file://otherhost" + root + "share/x.jpg");
     dialogs.messages.clear();
-    QVERIFY(AddDroppedItems(ReadDrop(data), files, dialogs, busy, m_progress));
+    QVERIFY(AddDroppedItems(ReadDrop(data), rig.scans));
     QCOMPARE(files.count(), 1);
-    QCOMPARE(m_progress.text(), QStringLiteral("No files added: what was dropped holds no files."));
+    QCOMPARE(rig.progress.text(), QStringLiteral("No files added: what was dropped holds no files."));
     QCOMPARE(dialogs.messages.size(), 1);
 }
 
@@ -265,18 +263,18 @@ void TestAddingFiles::nonTextNamesAreTold()
                                            "add it.\r\n\r\nIn:\r\n")
                             + folder;
     const QString lossyName = folder + QStringLiteral("/lat\ufffd.jpg");
-    BusyState busy;
-    const auto told = [&](const std::function<void(ListOfPaths&, RecordingDialogs&)>& add) {
-        ListOfPaths files;
-        RecordingDialogs dialogs;
-        add(files, dialogs);
-        return std::pair(Texts(files), dialogs.messages);
+    // Each way of adding, until its scan is done.
+    const auto told = [&](const std::function<void(ScanRig&)>& add) {
+        ScanRig rig;
+        add(rig);
+        [&] { QTRY_VERIFY(!rig.busy.isBusy()); }();
+        return std::pair(Texts(rig.files), rig.dialogs.messages);
     };
 
-    const auto addAll = told([&](ListOfPaths& files, RecordingDialogs& dialogs) {
-        dialogs.textAnswers << QStringLiteral("jpg");
-        dialogs.folderAnswers << folder;
-        AddAllInFolder({dialogs, files, busy, m_progress, QStringLiteral("Test")}, QString(), QString(),
+    const auto addAll = told([&](ScanRig& rig) {
+        rig.dialogs.textAnswers << QStringLiteral("jpg");
+        rig.dialogs.folderAnswers << folder;
+        AddAllInFolder({rig.dialogs, rig.scans, rig.progress, QStringLiteral("Test")}, QString(), QString(),
                        [](const QString&, const QString&) {});
     });
     QCOMPARE(addAll.first, QStringList{folder + QStringLiteral("/ok.jpg")});
@@ -284,34 +282,30 @@ void TestAddingFiles::nonTextNamesAreTold()
                                                        "valid text (UTF-8). Rename them to add them.\r\n\r\nIn:\r\n")
                                         + folder});
 
-    const auto droppedFolder = told([&](ListOfPaths& files, RecordingDialogs& dialogs) {
-        QVERIFY(AddDroppedPaths({folder}, files, dialogs, busy, m_progress));
-    });
+    const auto droppedFolder = told([&](ScanRig& rig) { QVERIFY(AddDroppedPaths({folder}, rig.scans)); });
     QCOMPARE(droppedFolder.first, QStringList{folder + QStringLiteral("/ok.jpg")});
     QVERIFY2(droppedFolder.second.value(0).startsWith(QStringLiteral("2 files and 1 folder were left out")),
              qPrintable(droppedFolder.second.join('|')));
 
-    const auto droppedFile = told([&](ListOfPaths& files, RecordingDialogs& dialogs) {
+    const auto droppedFile = told([&](ScanRig& rig) {
         QMimeData data;
         data.setData(QStringLiteral("text/uri-list"), "file://" + QFile::encodeName(folder) + "/lat%E9.jpg");
-        QVERIFY(AddDroppedItems(ReadDrop(data), files, dialogs, busy, m_progress));
+        QVERIFY(AddDroppedItems(ReadDrop(data), rig.scans));
     });
     QCOMPARE(droppedFile.first, QStringList());
     QCOMPARE(droppedFile.second, QStringList{oneFile});
 
-    const auto chosen = told([&](ListOfPaths& files, RecordingDialogs& dialogs) {
+    const auto chosen = told([&](ScanRig& rig) {
         // A missing file is listed all the same, for the join to name it.
-        dialogs.openAnswers << folder + QChar(0) + QStringLiteral("lat\ufffd.jpg") + QChar(0)
-                                   + QStringLiteral("ok.jpg") + QChar(0) + QStringLiteral("gone\ufffd.jpg");
-        AddChosenFiles(dialogs, files, m_progress, QStringLiteral("Test"), QString(),
+        rig.dialogs.openAnswers << folder + QChar(0) + QStringLiteral("lat\ufffd.jpg") + QChar(0)
+                                       + QStringLiteral("ok.jpg") + QChar(0) + QStringLiteral("gone\ufffd.jpg");
+        AddChosenFiles(rig.dialogs, rig.files, rig.progress, QStringLiteral("Test"), QString(),
                        [](const QString&, const QString&) {});
     });
     QCOMPARE(chosen.first, (QStringList{folder + QStringLiteral("/ok.jpg"), folder + QStringLiteral("/gone\ufffd.jpg")}));
     QCOMPARE(chosen.second, QStringList{oneFile});
 
-    const auto commandLine = told([&](ListOfPaths& files, RecordingDialogs& dialogs) {
-        QVERIFY(AddDroppedPaths({lossyName}, files, dialogs, busy, m_progress));
-    });
+    const auto commandLine = told([&](ScanRig& rig) { QVERIFY(AddDroppedPaths({lossyName}, rig.scans)); });
     QCOMPARE(commandLine.first, QStringList());
     QCOMPARE(commandLine.second, QStringList{oneFile});
 }
@@ -319,14 +313,12 @@ void TestAddingFiles::nonTextNamesAreTold()
 // /proc and /sys dropped add nothing and end at once.
 void TestAddingFiles::droppedSystemFoldersAddNothing()
 {
-    ListOfPaths files;
-    RecordingDialogs dialogs;
-    BusyState busy;
-    QVERIFY(AddDroppedPaths({QStringLiteral("/proc"), QStringLiteral("/sys")}, files, dialogs, busy, m_progress));
-    QCOMPARE(files.count(), 0);
-    QCOMPARE(m_progress.text(), QStringLiteral("No files added: what was dropped holds no files."));
-    QCOMPARE(dialogs.messages, QStringList());
-    QCOMPARE(dialogs.errors, QStringList());
+    ScanRig rig;
+    QVERIFY(AddDroppedPaths({QStringLiteral("/proc"), QStringLiteral("/sys")}, rig.scans));
+    QTRY_COMPARE(rig.progress.text(), QStringLiteral("No files added: what was dropped holds no files."));
+    QCOMPARE(rig.files.count(), 0);
+    QCOMPARE(rig.dialogs.messages, QStringList());
+    QCOMPARE(rig.dialogs.errors, QStringList());
 }
 
 // Files keep their place among the dropped items, each folder brings its whole tree of every
@@ -335,51 +327,51 @@ void TestAddingFiles::dropAddsInDropOrder()
 {
     MakeFolderTree(m_root, {"one.pdf", "two.jpg", "F/f.jpg", "F/G/g.txt", "F/~skip.jpg", "H/h.jpg"});
     std::unique_ptr<QMimeData> data(FileUrls(PathsBelow(m_root, {"two.jpg", "F", "gone.jpg", "one.pdf", "H", "F"})));
-    ListOfPaths files;
-    RecordingDialogs dialogs;
-    BusyState busy;
-    QVERIFY(AddDroppedItems(ReadDrop(*data), files, dialogs, busy, m_progress));
-    QCOMPARE(Texts(files), PathsBelow(m_root, {"two.jpg", "F/f.jpg", "F/G/g.txt", "one.pdf", "H/h.jpg", "F/f.jpg",
-                                               "F/G/g.txt"}));
-    QVERIFY(!busy.isBusy());
-    QCOMPARE(dialogs.errors, QStringList());
-    QCOMPARE(dialogs.messages, QStringList());
+    ScanRig rig;
+    QVERIFY(AddDroppedItems(ReadDrop(*data), rig.scans));
+    QTRY_VERIFY(!rig.busy.isBusy());
+    QCOMPARE(Texts(rig.files), PathsBelow(m_root, {"two.jpg", "F/f.jpg", "F/G/g.txt", "one.pdf", "H/h.jpg", "F/f.jpg",
+                                                   "F/G/g.txt"}));
+    QCOMPARE(rig.dialogs.errors, QStringList());
+    QCOMPARE(rig.dialogs.messages, QStringList());
 }
 
 void TestAddingFiles::noScanInsideAnotherScan()
 {
     MakeFolderTree(m_root, {"a.jpg", "F/f.jpg"});
-    ListOfPaths files;
-    RecordingDialogs dialogs;
-    BusyState busy;
-    bool nestedRan = false;
-    QVERIFY(RunScanAlone(busy, [&] {
-        QVERIFY(busy.isScanning());
-        QVERIFY(!AddDroppedPaths(PathsBelow(m_root, {"a.jpg", "F"}), files, dialogs, busy, m_progress));
-        QVERIFY(!RunScanAlone(busy, [&] { nestedRan = true; }));
-        // Files alone start no scan, so they still go in.
-        QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"a.jpg"}), files, dialogs, busy, m_progress));
-    }));
-    QVERIFY(!nestedRan);
-    QCOMPARE(Texts(files), PathsBelow(m_root, {"a.jpg"}));
-    QVERIFY(!busy.isBusy());
+    ScanRig rig;
+    // The scan's end is applied by the event loop, so it runs until the test waits.
+    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"F"}), rig.scans));
+    QVERIFY(rig.busy.isScanning());
+    QVERIFY(!AddDroppedPaths(PathsBelow(m_root, {"a.jpg", "F"}), rig.scans));
+    QVERIFY(!rig.scans.start([](ScanOutput&, const StopToken&) { QFAIL("a second scan ran"); }));
+    // Files alone start no scan, so they still go in, at once.
+    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"a.jpg"}), rig.scans));
+    QCOMPARE(Texts(rig.files).first(), m_root + QStringLiteral("a.jpg"));
+    QTRY_VERIFY(!rig.busy.isBusy());
+    QCOMPARE(Texts(rig.files), PathsBelow(m_root, {"a.jpg", "F/f.jpg"}));
     // A running join keeps no scan out: the join reads the list before it starts the tool.
-    const BusyState::Hold join(busy, BusyState::Work::Join);
-    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"F"}), files, dialogs, busy, m_progress));
-    QCOMPARE(Texts(files), PathsBelow(m_root, {"a.jpg", "F/f.jpg"}));
+    const BusyState::Hold join(rig.busy, BusyState::Work::Join);
+    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"F"}), rig.scans));
+    QTRY_COMPARE(Texts(rig.files), PathsBelow(m_root, {"a.jpg", "F/f.jpg", "F/f.jpg"}));
 }
 
 // A stop asked for part-way through a folder's files ends the whole drop: neither the rest of
-// the tree nor the files dropped after the folder go in, and nothing stays busy.
+// the tree nor the files dropped after the folder go in, nothing more is told, and nothing stays
+// busy.
 void TestAddingFiles::stoppedScanAddsNothingMore()
 {
     MakeFolderTree(m_root, {"F/1.jpg", "F/2.jpg", "F/3.jpg", "F/G/4.jpg", "after.jpg"});
     BusyState busy;
     ListThatStopsTheScan files(busy, 2);
     RecordingDialogs dialogs;
-    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"F", "after.jpg"}), files, dialogs, busy, m_progress));
+    ProgressState progress;
+    const QString untold = progress.text();
+    FolderScans scans(files, dialogs, busy, progress);
+    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"F", "after.jpg"}), scans));
+    QTRY_VERIFY(!busy.isBusy());
     QCOMPARE(Texts(files), PathsBelow(m_root, {"F/1.jpg", "F/2.jpg"}));
-    QVERIFY(!busy.isBusy());
+    QCOMPARE(progress.text(), untold);
     QVERIFY(!busy.stopRequested());
 }
 
@@ -439,40 +431,37 @@ void TestAddingFiles::addAllSaysWhatItAdded()
     QFETCH(QStringList, tree);
     QFETCH(QString, answer);
     MakeFolderTree(m_root, tree);
-    ListOfPaths files;
-    RecordingDialogs dialogs;
-    dialogs.textAnswers << answer;
+    ScanRig rig;
+    rig.dialogs.textAnswers << answer;
     const QString folder = m_root + QStringLiteral("R");
-    dialogs.folderAnswers << folder;
-    BusyState busy;
-    ProgressState progress;
+    rig.dialogs.folderAnswers << folder;
     QStringList remembered;
-    AddAllInFolder({dialogs, files, busy, progress, QStringLiteral("Test")}, QStringLiteral("jpg"), QString(),
+    AddAllInFolder({rig.dialogs, rig.scans, rig.progress, QStringLiteral("Test")}, QStringLiteral("jpg"), QString(),
                    [&](const QString& key, const QString& text) { remembered << key + QLatin1Char('=') + text; });
-    QFETCH(QStringList, expected);
-    QCOMPARE(Texts(files), PathsBelow(m_root, expected));
     QFETCH(QString, said);
-    QCOMPARE(progress.text(), said.contains(QLatin1String("%1")) ? said.arg(folder) : said);
+    QTRY_COMPARE(rig.progress.text(), said.contains(QLatin1String("%1")) ? said.arg(folder) : said);
+    QTRY_VERIFY(!rig.busy.isBusy());
+    QFETCH(QStringList, expected);
+    QCOMPARE(Texts(rig.files), PathsBelow(m_root, expected));
     // The answer is kept as it was typed, so the prompt offers it back unchanged.
     QCOMPARE(remembered.first(), QStringLiteral("Extension=") + answer);
-    QVERIFY(dialogs.errors.isEmpty());
+    QVERIFY(rig.dialogs.errors.isEmpty());
 }
 
 // A drop and the open dialog say how many files they added; a drop of empty folders says so.
 void TestAddingFiles::dropAndChoiceSayHowManyWereAdded()
 {
     MakeFolderTree(m_root, {"a.jpg", "F/f.jpg", "F/G/g.txt", "E/.hidden"});
-    ListOfPaths files;
-    RecordingDialogs dialogs;
-    BusyState busy;
-    ProgressState progress;
-    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"a.jpg", "F"}), files, dialogs, busy, progress));
-    QCOMPARE(progress.text(), QStringLiteral("3 files added."));
-    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"E"}), files, dialogs, busy, progress));
-    QCOMPARE(progress.text(), QStringLiteral("No files added: what was dropped holds no files."));
+    ScanRig rig;
+    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"a.jpg", "F"}), rig.scans));
+    QTRY_COMPARE(rig.progress.text(), QStringLiteral("3 files added."));
+    QTRY_VERIFY(!rig.busy.isBusy());
+    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"E"}), rig.scans));
+    QTRY_COMPARE(rig.progress.text(), QStringLiteral("No files added: what was dropped holds no files."));
 
-    dialogs.openAnswers << m_root + QStringLiteral("a.jpg");
-    AddChosenFiles(dialogs, files, progress, QStringLiteral("Test"), QString(), [](const QString&, const QString&) {});
-    QCOMPARE(progress.text(), QStringLiteral("1 file added."));
-    QCOMPARE(files.count(), 4);
+    rig.dialogs.openAnswers << m_root + QStringLiteral("a.jpg");
+    AddChosenFiles(rig.dialogs, rig.files, rig.progress, QStringLiteral("Test"), QString(),
+                   [](const QString&, const QString&) {});
+    QCOMPARE(rig.progress.text(), QStringLiteral("1 file added."));
+    QCOMPARE(rig.files.count(), 4);
 }

@@ -15,17 +15,16 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 // Local
-#include "common/busystate.h"
+#include "common/stoptoken.h"
 #include "filelist/filelisting.h"
 #include "filelist/folderscan.h"
 #include "filelist/nontextnames.h"
 #include "filelist/wildcardpattern.h"
 #include "support/foldertree.h"
 #include "support/engineuser.h"
-#include "support/recordingdialogs.h"
+#include "support/scanrigs.h"
 
 using namespace tessaline;
 
@@ -48,11 +47,12 @@ QStringList RunProbe(const QStringList& arguments, bool unprivileged = false)
     return QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-QStringList Scanned(const QString& folder, RecordingDialogs& dialogs)
+QStringList Scanned(const QString& folder, RecordedScan& scan)
 {
     QStringList folders{folder};
     NonTextNames nonText;
-    GetSubDirectories2016(folders, true, dialogs, BusyState(), nonText);
+    GetSubDirectories2016(folders, true, scan.output, StopToken(), nonText);
+    scan.output.finish();
     return folders;
 }
 
@@ -140,9 +140,9 @@ void TestFolderScan::subFolders()
     QFETCH(QStringList, tree);
     QFETCH(QStringList, expected);
     MakeFolderTree(m_root, tree);
-    RecordingDialogs dialogs;
-    QCOMPARE(Scanned(m_root + QStringLiteral("A/"), dialogs), Prefixed(m_root, expected));
-    QCOMPARE(dialogs.errors, QStringList());
+    RecordedScan scan;
+    QCOMPARE(Scanned(m_root + QStringLiteral("A/"), scan), Prefixed(m_root, expected));
+    QCOMPARE(scan.errors, QStringList());
 }
 
 // Bytes that are not valid in the file-name encoding cannot be opened through their text again:
@@ -154,10 +154,10 @@ void TestFolderScan::undecodableNames()
     MakeEntryNamedByBytes(m_root + QStringLiteral("A"), "\xfe.jpg");
     MakeEntryNamedByBytes(m_root + QStringLiteral("A/B"), "lat\xe9.jpg");
     MakeEntryNamedByBytes(m_root + QStringLiteral("A/B"), "lat\xe9.txt");
-    RecordingDialogs dialogs;
+    RecordedScan scan;
     QStringList folders{m_root + QStringLiteral("A/")};
     NonTextNames nonText;
-    GetSubDirectories2016(folders, true, dialogs, BusyState(), nonText);
+    GetSubDirectories2016(folders, true, scan.output, StopToken(), nonText);
     QCOMPARE(folders, Prefixed(m_root, {"A/", "A/B/"}));
     QStringList skipped;
     QCOMPARE(ListFilesInFolder(m_root + QStringLiteral("A/B"), {QStringLiteral("*.jpg")}, &skipped), QStringList());
@@ -184,9 +184,9 @@ void TestFolderScan::pseudoFileSystemsAreNotEntered()
     QFETCH(QString, folder);
     if (!QFileInfo(folder).isDir())
         QSKIP("not mounted here");
-    RecordingDialogs dialogs;
-    QCOMPARE(Scanned(folder, dialogs), QStringList());
-    QCOMPARE(dialogs.errors, QStringList());
+    RecordedScan scan;
+    QCOMPARE(Scanned(folder, scan), QStringList());
+    QCOMPARE(scan.errors, QStringList());
 }
 
 // Mount points inside the tree: proc and devtmpfs are passed over with everything below them,
@@ -204,8 +204,8 @@ void TestFolderScan::pseudoFileSystemsMountedInTheTree()
     QVERIFY(mount("devtmpfs", root + "A/dev", "devtmpfs", 0, nullptr) == 0);
     QVERIFY(mount("tmpfs", root + "A/tmp", "tmpfs", 0, nullptr) == 0);
     MakeFolderTree(m_root, {"A/tmp/t/"});
-    RecordingDialogs dialogs;
-    QCOMPARE(Scanned(m_root + QStringLiteral("A/"), dialogs), Prefixed(m_root, {"A/", "A/tmp/", "A/tmp/t/"}));
+    RecordedScan scan;
+    QCOMPARE(Scanned(m_root + QStringLiteral("A/"), scan), Prefixed(m_root, {"A/", "A/tmp/", "A/tmp/t/"}));
 }
 
 // Named pipes, sockets and devices are never listed, in a folder of their own or reached through
@@ -230,8 +230,8 @@ void TestFolderScan::longPathsAreListedNotDescended()
         expected << path;
     }
     QVERIFY(QDir().mkpath(path + name));
-    RecordingDialogs dialogs;
-    QCOMPARE(Scanned(m_root, dialogs), expected);
+    RecordedScan scan;
+    QCOMPARE(Scanned(m_root, scan), expected);
 }
 
 void TestFolderScan::vanishedFolderIsDropped_data()
@@ -245,9 +245,9 @@ void TestFolderScan::vanishedFolderIsDropped_data()
                                                   << QStringList{"in Dornwick2021/08/31.AddFolder.GetSubDirectories2016 at line 106"};
 }
 
-// The scan lets events run after it has found A present and before it reads A: a click handled
-// there may remove A or put something else in its place. A that is gone or no folder any more is
-// dropped silently; any other failure is reported; either way the scan goes on with B.
+// The scan hands over its batch after it has found A present and before it reads A, and the
+// folder may change in between: A that is gone or no folder any more is dropped silently; any
+// other failure is reported; either way the scan goes on with B.
 void TestFolderScan::vanishedFolderIsDropped()
 {
     QFETCH(QString, replacement);
@@ -255,41 +255,44 @@ void TestFolderScan::vanishedFolderIsDropped()
     QFETCH(QStringList, errors);
     MakeFolderTree(m_root, {"A/a1/", "B/b1/"});
     const QString a = m_root + QStringLiteral("A");
-    // Past the pump's interval, so the scan's first chance to pump does pump.
-    QTest::qWait(20);
-    QTimer::singleShot(0, this, [&] {
+    RecordedScan scan;
+    bool changed = false;
+    scan.onHandOver = [&] {
+        if (std::exchange(changed, true))
+            return;
         QDir(a).removeRecursively();
         if (replacement == QLatin1String("file"))
             QFile(a).open(QIODevice::WriteOnly);
         else if (replacement == QLatin1String("loop"))
             QFile::link(a, a);
-    });
+    };
+    // Past the hand-over interval, so the scan's first hand-over point hands over.
+    QTest::qWait(20);
     QStringList folders{a + QLatin1Char('/'), m_root + QStringLiteral("B/")};
-    RecordingDialogs dialogs;
     NonTextNames nonText;
-    GetSubDirectories2016(folders, true, dialogs, BusyState(), nonText);
+    GetSubDirectories2016(folders, true, scan.output, StopToken(), nonText);
+    QVERIFY(changed);
     QCOMPARE(folders, Prefixed(m_root, expected));
-    QCOMPARE(dialogs.errors.size(), errors.size());
+    QCOMPARE(scan.errors.size(), errors.size());
     for (qsizetype i = 0; i < errors.size(); ++i)
-        QVERIFY2(dialogs.errors[i].contains(QStringLiteral("\r\n") + errors[i] + QStringLiteral("\r\r")),
-                 qPrintable(dialogs.errors[i]));
+        QVERIFY2(scan.errors[i].contains(QStringLiteral("\r\n") + errors[i] + QStringLiteral("\r\r")),
+                 qPrintable(scan.errors[i]));
 }
 
-// Closing the window during a scan asks it to stop, from inside one of its pumps: it returns
+// A stop requested while the scan runs (the window closing) ends it at its next check: it returns
 // without reading further.
 void TestFolderScan::stopEndsTheScanEarly()
 {
     MakeFolderTree(m_root, {"A/a1/a2/", "B/"});
-    BusyState busy;
-    const BusyState::Hold scan(busy, BusyState::Work::Scan);
+    StopToken stop;
+    RecordedScan scan;
+    scan.onHandOver = [&] { stop.request(); };
     QTest::qWait(20);
-    QTimer::singleShot(0, &busy, [&] { busy.requestStop(); });
     QStringList folders{m_root};
-    RecordingDialogs dialogs;
     NonTextNames nonText;
-    GetSubDirectories2016(folders, true, dialogs, busy, nonText);
+    GetSubDirectories2016(folders, true, scan.output, stop, nonText);
     QCOMPARE(folders, QStringList{m_root});
-    QCOMPARE(dialogs.errors, QStringList());
+    QCOMPARE(scan.errors, QStringList());
 }
 
 void TestFolderScan::unreadableFoldersAndFilesAsUnprivilegedUser()

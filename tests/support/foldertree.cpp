@@ -79,6 +79,20 @@ void RemoveFolderTree(const QString& root)
     std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(root).toStdString()), ignored);
 }
 
+void MakeLargeTree(const QString& root, int folders, int filesPerFolder)
+{
+    for (int folder = 0; folder < folders; ++folder) {
+        const QByteArray path = QFile::encodeName(root) + "/f" + QByteArray::number(folder);
+        QVERIFY2(QDir().mkpath(QFile::decodeName(path)), path.constData());
+        for (int file = 0; file < filesPerFolder; ++file) {
+            const QByteArray name = path + "/p" + QByteArray::number(file) + ".jpg";
+            const int descriptor = open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            QVERIFY2(descriptor >= 0, name.constData());
+            close(descriptor);
+        }
+    }
+}
+
 QStringList PathsBelow(const QString& root, const QStringList& relativePaths)
 {
     QStringList paths;

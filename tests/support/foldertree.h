@@ -22,6 +22,11 @@ void MakeSocket(const QString& path);
 // cannot name).
 void RemoveFolderTree(const QString& root);
 
+// A tree large enough that its scan takes many turns of the event loop: folders sub-folders of
+// root ("f0" ...), each holding filesPerFolder empty files ("p0.jpg" ...). Quick to make: the
+// files are made straight through the system.
+void MakeLargeTree(const QString& root, int folders, int filesPerFolder);
+
 // The paths relative to root, each prefixed with root (which should end with "/").
 QStringList PathsBelow(const QString& root, const QStringList& relativePaths);
 
