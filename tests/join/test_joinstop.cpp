@@ -12,7 +12,6 @@
 #include <QTimer>
 
 // Local
-#include "common/eventpump.h"
 #include "common/terminationsignals.h"
 #include "join/leftovers.h"
 #include "support/colourpictures.h"
