@@ -258,8 +258,6 @@ void Form1::connectHandlers()
     onSelected(Option4, &Form1::Option4_Click);
     onSelected(Option3, &Form1::Option3_Click);
     connect(Slider1, &QSlider::valueChanged, this, &Form1::Slider1_Change);
-    m_reducedCaption = new ReducedSizeCaption(*Label1, *Slider2, *Option2, *ListView1->model(),
-                                              [this] { return currentRequest(); }, this);
     connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
     connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
     connect(PushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);
@@ -271,7 +269,6 @@ void Form1::connectHandlers()
     connect(PushButton9, &QPushButton::clicked, this, &Form1::PushButton9_Click);
     m_options->storeChanges();
     connect(Option2, &QRadioButton::toggled, m_layout, &LayoutGroup::setStacked);
-    connect(m_layout, &LayoutGroup::changed, m_reducedCaption, &ReducedSizeCaption::remeasure);
     connect(&m_core.busy, &BusyState::changed, this, &Form1::showBusy);
     connect(&m_core.join, &JoinJob::finished, this, &Form1::showJoinOutcome);
     connect(&m_core.progress, &ProgressState::changed, this, [this] { ShowProgress(*ProgressBar1, m_core.progress); });
@@ -304,6 +301,7 @@ void Form1::createPreview()
     connect(entries, &QAbstractItemModel::dataChanged, m_preview, refresh);
     connect(entries, &QAbstractItemModel::modelReset, m_preview, refresh);
     connect(m_options, &OptionControls::changed, m_preview, refresh);
+    m_reducedCaption = new ReducedSizeCaption(*Label1, *Slider2, *m_preview, this);
 }
 
 void Form1::connectShortcuts()

@@ -1,50 +1,36 @@
 #pragma once
 
 // C++
-#include <functional>
+#include <optional>
 
 // Qt
-#include <QFutureWatcher>
 #include <QObject>
-#include <QSize>
-#include <QTimer>
 
 // Local
-#include "join/joinjob.h"
+#include "join/joinplan.h"
 
-class QAbstractButton;
-class QAbstractItemModel;
 class QLabel;
 class QSlider;
 
 namespace tessaline {
 
+class LivePreview;
+
 // The caption beside "Reduced-size:": the slider's percentage and the joined picture's pixel size
-// at it. The size follows the list, the orientation and the slider; it is measured off the
-// window's thread a moment after the last change, so that dragging the slider or filling the list
-// measures once.
+// at it. The size comes from the plan the live preview made of the list and the options, so the
+// caption reads no file; moving the slider works the size out again from that plan at once.
 class ReducedSizeCaption : public QObject
 {
 public:
-    // current gives the list and the options as the window shows them now.
-    ReducedSizeCaption(QLabel& label, QSlider& percent, QAbstractButton& stacked, QAbstractItemModel& entries,
-                       std::function<JoinRequest()> current, QObject* parent);
+    ReducedSizeCaption(QLabel& label, QSlider& percent, LivePreview& preview, QObject* parent);
 
-    // Shows the percentage and the size last measured.
+    // Shows the percentage and the size at it.
     void show();
-    // Measures again after an option the caption does not watch itself changed (the layout).
-    void remeasure() { m_delay.start(); }
 
 private:
-    void measure();
-
     QLabel& m_label;
     QSlider& m_percent;
-    std::function<JoinRequest()> m_current;
-    // Invalid while no size is known.
-    QSize m_size;
-    QTimer m_delay;
-    QFutureWatcher<QSize> m_watcher;
+    LivePreview& m_preview;
 };
 
 } // namespace tessaline

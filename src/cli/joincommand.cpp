@@ -18,7 +18,7 @@
 #include "filelist/nontextnames.h"
 #include "filelist/scanoutput.h"
 #include "join/joinjob.h"
-#include "join/joinpreview.h"
+#include "join/joinplanner.h"
 #include "pathlistfile.h"
 #include "stderrdialogs.h"
 #include "terminalprogress.h"
@@ -64,21 +64,24 @@ QStringList FilesToJoin(const QStringList& paths, Dialogs& dialogs)
 
 int DryRun(const JoinRequest& request, const JoinEnvironment& environment)
 {
-    const JoinPreview preview = PreviewJoin(request, environment.toolSource);
-    if (preview.refusal) {
-        WriteToStandardError(preview.refusal->message);
+    PlanningPorts ports;
+    ports.toolPath = environment.toolSource;
+    const PlannedJoin planned = PlanRequest(request, environment, ports);
+    if (planned.refusal) {
+        WriteToStandardError(planned.refusal->message);
         return kNotWritten;
     }
-    for (const MeasuredInput& input : preview.plan.inputs)
+    const JoinPlan& plan = *planned.plan;
+    for (const MeasuredInput& input : plan.inputs)
         WriteToStandardOutput(input.path);
-    const QSize size = preview.plan.joinedSize;
+    const QSize size = plan.joinedSize;
     WriteToStandardOutput(QStringLiteral("size: %1x%2").arg(size.width()).arg(size.height()));
     // An arranged join also says where each picture lands, in join order.
-    if (preview.plan.arranged) {
-        for (const QRect& place : preview.plan.places)
+    if (plan.arranged) {
+        for (const QRect& place : plan.places)
             WriteToStandardOutput(QStringLiteral("place: %1x%2+%3+%4").arg(place.width()).arg(place.height()).arg(place.x()).arg(place.y()));
     }
-    WriteToStandardOutput(QStringLiteral("quality: %1").arg(preview.plan.quality));
+    WriteToStandardOutput(QStringLiteral("quality: %1").arg(plan.quality));
     return kWritten;
 }
 

@@ -7,14 +7,13 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QThreadPool>
 
 // Local
 #include "common/busystate.h"
 #include "joinenvironment.h"
-#include "joinoptions.h"
 #include "joinoutcome.h"
+#include "joinrequest.h"
 
 namespace tessaline {
 
@@ -27,23 +26,10 @@ struct JoinJobPorts
     BusyState& busy;
 };
 
-// One join asked for: the files in join order and the options, both as they were when it started.
-struct JoinRequest
-{
-    QStringList files;
-    JoinOptions options;
-    // When set, the joined picture gets exactly this name, or the join is refused when it is taken;
-    // otherwise the first free "joined" name in the folder the options pick.
-    QString outputPath = {};
-};
-
-// The folder the request writes into: that of its exact name, or the one the options pick.
-QString OutputFolderOf(const JoinRequest& request);
-
-// The join job behind "Start Joining": checks the list and the output folder, picks a free
-// "joined" name, writes the image tool into a folder of the job's own, measures every listed file
-// and plans the join, runs the plan's engine with progress, moves the result to the free name,
-// removes the job's folder and says how it went. All of that runs on a thread of the job's own:
+// The join job behind "Start Joining": plans the request (checks the list and the output folder,
+// picks a free "joined" name, measures every listed file through the file it opens for the
+// engine), has the plan's engine write the picture into a folder of the job's own, moves it to the
+// free name, removes the job's folder and says how it went. All of that runs on a thread of the job's own:
 // start() returns at once, the job writes the progress display from its thread, and finished()
 // brings the outcome. Failures inside its numbered steps are kept as error boxes in the outcome,
 // and the job carries on to its end.

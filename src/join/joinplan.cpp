@@ -180,10 +180,11 @@ ReducedRead ArrangedRead(const MeasuredInput& input, QSize placedSize)
     return {placedSize, QSize(), false};
 }
 
-void AddCommand(JoinPlan& plan, const QStringList& toolArguments)
+void AddCommand(JoinPlan& plan)
 {
     const auto argumentOf = [&](qsizetype i) {
-        return i < toolArguments.size() ? toolArguments.at(i) : plan.inputs.at(i).path;
+        const MeasuredInput& input = plan.inputs.at(i);
+        return input.toolArgument.isEmpty() ? input.path : input.toolArgument;
     };
     ToolCommand& command = plan.command;
     const JoinOptions& options = plan.options;
@@ -244,7 +245,7 @@ MeasuredInput MeasureInput(const InputFile& file)
 }
 
 JoinPlan PlanJoin(const QList<MeasuredInput>& inputs, const JoinOptions& options, int quality, const QString& outputPath,
-                  const QString& toolPath, const QStringList& toolArguments)
+                  const QString& toolPath)
 {
     JoinPlan plan;
     plan.options = options;
@@ -259,17 +260,8 @@ JoinPlan PlanJoin(const QList<MeasuredInput>& inputs, const JoinOptions& options
         Arrange(plan);
     else
         PlaceAll(plan);
-    AddCommand(plan, toolArguments);
+    AddCommand(plan);
     return plan;
-}
-
-QSize ReducedJoinSize(const QStringList& files, JoinOptions options)
-{
-    QList<MeasuredInput> inputs;
-    for (const QString& file : files)
-        inputs << MeasureInput(file);
-    options.reduce = true;
-    return PlanJoin(inputs, options, 1, QString(), QString()).joinedSize;
 }
 
 } // namespace tessaline

@@ -46,6 +46,8 @@ struct MeasuredInput
     // Where this program reads the file the job opened, while the job holds it open; empty when it
     // reads by path (see MeasuredInput::source).
     QString openedPath;
+    // How the tool reads the file the job opened (see InputStaging); empty when it reads the path.
+    QString toolArgument;
 
     // The name that reaches the file measured.
     QString source() const { return openedPath.isEmpty() ? path : openedPath; }
@@ -58,6 +60,9 @@ struct MeasuredInput
 MeasuredInput MeasureInput(const QString& path);
 // The same from a file opened already, which the job hands to the tool afterwards.
 MeasuredInput MeasureInput(const InputFile& file);
+
+// What carries out a plan: today every plan is joined by the image tool.
+enum class JoinEngineKind { ImageTool };
 
 // Everything one join will do, decided before the tool runs: what the command line, a preview and
 // the tests read, and what the job runs.
@@ -76,17 +81,12 @@ struct JoinPlan
     QString outputPath;
     // Behind every transparent part and in the empty area of the joined picture.
     QString background = QLatin1String(kJoinBackground);
+    JoinEngineKind engine = JoinEngineKind::ImageTool;
     ToolCommand command{QString()};
 };
 
-// The plan for these inputs in this order. The tool reads input i through toolArguments[i] when
-// given (see InputStaging), else through its path.
+// The plan for these inputs in this order.
 JoinPlan PlanJoin(const QList<MeasuredInput>& inputs, const JoinOptions& options, int quality, const QString& outputPath,
-                  const QString& toolPath, const QStringList& toolArguments = {});
-
-// The size the joined picture of these files gets with the options' arrangement, reduced by their
-// percentage: what the reduced-size control shows. Reads each file's header; call it off the
-// window's thread.
-QSize ReducedJoinSize(const QStringList& files, JoinOptions options);
+                  const QString& toolPath);
 
 } // namespace tessaline

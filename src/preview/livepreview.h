@@ -12,7 +12,7 @@
 
 // Local
 #include "join/joinenvironment.h"
-#include "join/joinjob.h"
+#include "join/joinrequest.h"
 #include "previewpicture.h"
 #include "thumbnailcache.h"
 

@@ -14,9 +14,8 @@
 // Local
 #include "common/guardedsteps.h"
 #include "join/joinenvironment.h"
-#include "join/joinjob.h"
 #include "join/joinplan.h"
-#include "join/joinpreview.h"
+#include "join/joinplanner.h"
 #include "join/joinrefusals.h"
 #include "join/pendingoutput.h"
 #include "join/picturemeasure.h"
@@ -73,18 +72,6 @@ QList<QImage> ThumbnailsOf(const JoinPlan& plan, ThumbnailCache& cache, QSize ar
     for (qsizetype k = 0; k < shown.size(); ++k)
         thumbnails[shown.at(k)] = decoded.at(k);
     return thumbnails;
-}
-
-// The refusals the job gives once it has measured, in its order.
-QString RefusalOfPlan(const JoinPlan& plan, const JoinEnvironment& environment)
-{
-    if (!NameFitsFolder(plan.outputPath))
-        return NoFreeNameRefusal(QFileInfo(plan.outputPath).absolutePath());
-    // The job asks in a folder of its own inside the temporary folder, which may not exist yet.
-    QString folder = environment.temporaryFolder;
-    if (!QFileInfo(folder).isDir())
-        folder = QFileInfo(folder).absolutePath();
-    return PlanRefusal(plan, environment.machineCapacity(folder), environment.temporaryFolder);
 }
 
 // The bytes of JPEG data a photograph takes at a quality, relative to quality 75.
@@ -204,16 +191,17 @@ PreviewPicture BuildPreview(const JoinRequest& request, const JoinEnvironment& e
                             QSize area, QThreadPool& threads)
 {
     PreviewPicture preview;
-    const std::optional<JoinOutcome> early = RefusalBeforeMeasuring(request);
-    // A named pipe or a device can block for good when opened: nothing is read of such a list.
-    if (request.files.isEmpty() || !NonRegularEntriesRefusal(request.files).isEmpty()) {
-        preview.refusal = early ? early->message : QString();
+    PlanningPorts ports;
+    ports.planRefusedJoins = true;
+    const PlannedJoin planned = PlanRequest(request, environment, ports);
+    if (planned.refusal)
+        preview.refusal = planned.refusal->message;
+    if (!planned.plan)
         return preview;
-    }
-    const JoinPlan plan = MeasureAndPlan(request, QString());
+    const JoinPlan& plan = *planned.plan;
+    preview.plan = plan;
     preview.joinedSize = plan.joinedSize;
     preview.quality = plan.quality;
-    preview.refusal = early ? early->message : RefusalOfPlan(plan, environment);
     const QList<QImage> thumbnails = ThumbnailsOf(plan, cache, area, threads);
     const qreal scale = ScaleToFit(plan.joinedSize, area);
     for (qsizetype i = 0; i < plan.inputs.size(); ++i) {

@@ -1,5 +1,8 @@
 #pragma once
 
+// C++
+#include <optional>
+
 // Qt
 #include <QImage>
 #include <QList>
@@ -7,19 +10,23 @@
 #include <QString>
 #include <QStringList>
 
+// Local
+#include "join/joinplan.h"
+
 class QThreadPool;
 
 namespace tessaline {
 
 class ThumbnailCache;
 struct JoinEnvironment;
-struct JoinPlan;
 struct JoinRequest;
 
 // What the window shows of a join before it runs: the joined picture small, its facts, and what
 // would stop it.
 struct PreviewPicture
 {
+    // The plan drawn, once the files were measured.
+    std::optional<JoinPlan> plan;
     // The joined picture drawn to fit the area asked for; null when there is nothing to plan.
     QImage image;
     QSize joinedSize;

@@ -160,18 +160,16 @@ void TestJoinJob::commandLineOfTheWorkedShape()
     const QString b = picture("b.jpg", QSize(40, 30));
     rig.files = QStringList{a, b};
     rig.run();
-    // The tool runs from the job's own folder, which is gone by now.
-    const QRegularExpression expected(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape("\"" + rig.temp.path() + "/tessaline-") + "[A-Za-z0-9]{6}"
-        + QRegularExpression::escape(
-            QStringLiteral("/convert\" -respect-parentheses "
-                           "( -define jpeg:size=20x15 \"%1\" -auto-orient -resize 20x15! -profile srgb.icc "
-                           "-colorspace sRGB -background white -alpha remove -strip ) "
-                           "( -define jpeg:size=20x15 \"%2\" -auto-orient -resize 20x15! -profile srgb.icc "
-                           "-colorspace sRGB -background white -alpha remove -strip ) "
-                           "+append -type TrueColor -quality 85 \"%3\"")
-                .arg(a, b, m_pictures.filePath("joined.jpg")))));
-    QVERIFY2(expected.match(rig.commandLine()).hasMatch(), qPrintable(rig.commandLine()));
+    // The plan names the tool as the dry run and the preview do; the job runs its own copy of it.
+    const QString expected =
+        QStringLiteral("\"%1\" -respect-parentheses "
+                       "( -define jpeg:size=20x15 \"%2\" -auto-orient -resize 20x15! -profile srgb.icc "
+                       "-colorspace sRGB -background white -alpha remove -strip ) "
+                       "( -define jpeg:size=20x15 \"%3\" -auto-orient -resize 20x15! -profile srgb.icc "
+                       "-colorspace sRGB -background white -alpha remove -strip ) "
+                       "+append -type TrueColor -quality 85 \"%4\"")
+            .arg(rig.environment.toolSource, a, b, m_pictures.filePath("joined.jpg"));
+    QCOMPARE(rig.commandLine(), expected);
     QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
     QCOMPARE(PictureSizeOf(m_pictures.filePath("joined.jpg")), QSize(40, 15));
     QFile::remove(m_pictures.filePath("joined.jpg"));

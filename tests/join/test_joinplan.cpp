@@ -245,8 +245,11 @@ void TestJoinPlan::commandTextAndArgumentsComeFromOneDescription()
     const QString photo = MakeJpeg(in.filePath("a b.jpg"), QSize(40, 30));
     JoinOptions options;
     options.orientation = Orientation::Vertical;
-    const JoinPlan plan = PlanJoin({MeasureInput(photo), MeasureInput(photo)}, options, 90, QStringLiteral("/o/joined.jpg"),
-                                   QStringLiteral("/t/convert"), {QStringLiteral("/t/1.jpg[0]"), QStringLiteral("/t/2.jpg[0]")});
+    MeasuredInput first = MeasureInput(photo);
+    MeasuredInput second = first;
+    first.toolArgument = QStringLiteral("/t/1.jpg[0]");
+    second.toolArgument = QStringLiteral("/t/2.jpg[0]");
+    const JoinPlan plan = PlanJoin({first, second}, options, 90, QStringLiteral("/o/joined.jpg"), QStringLiteral("/t/convert"));
     QCOMPARE(plan.command.arguments(),
              QStringList({"-append", "/t/1.jpg[0]", "/t/2.jpg[0]", "-auto-orient", "-profile", "srgb.icc", "-colorspace", "sRGB",
                           "-background", "white", "-alpha", "remove", "-strip", "-type", "TrueColor", "-quality", "90",

@@ -1,0 +1,74 @@
+#include "imagetoolengine.h"
+
+// Local
+#include "common/stoptoken.h"
+#include "inputstaging.h"
+#include "joinplan.h"
+#include "pendingoutput.h"
+#include "profileconversion.h"
+#include "progressdisplay.h"
+#include "toolrunner.h"
+
+namespace tessaline {
+
+namespace {
+QString FailureText(const ToolRunResult& result)
+{
+    QString reason;
+    if (result.killedBySystem)
+        reason = QStringLiteral("The system stopped the image tool: there was not enough memory for this join.");
+    else if (result.crashed)
+        reason = QStringLiteral("The image tool crashed.");
+    else if (result.exitCode == 0)
+        reason = QStringLiteral("The image tool wrote no picture.");
+    else if (IsLaunchFailureCode(result.exitCode))
+        reason = QStringLiteral("The image tool could not be started (error 0x%1).").arg(unsigned(result.exitCode), 0, 16);
+    else
+        reason = QStringLiteral("The image tool ended with exit code %1.").arg(result.exitCode);
+    if (!result.errorText.isEmpty())
+        reason += QStringLiteral("\r\n\r\n") + result.errorText;
+    return reason;
+}
+}
+
+std::unique_ptr<JoinEngine> EngineFor(const JoinPlan& plan, const JoinEnvironment& environment)
+{
+    switch (plan.engine) {
+    case JoinEngineKind::ImageTool:
+        break;
+    }
+    return std::make_unique<ImageToolEngine>(environment);
+}
+
+ImageToolEngine::ImageToolEngine(const JoinEnvironment& environment)
+    : m_environment(environment)
+    , m_files(environment)
+{
+}
+
+bool ImageToolEngine::prepare(GuardedSteps& steps)
+{
+    // Without its own folder and files the tool never runs: it would read what others put there.
+    return m_files.provision(steps);
+}
+
+EngineResult ImageToolEngine::write(const JoinPlan& plan, const InputStaging& inputs, const PendingOutput& output,
+                                    const StopToken& stop, ProgressDisplay& progress)
+{
+    const std::optional<ToolCommand> command = ConvertProfiledInputs(plan, m_files.jobFolder(), stop);
+    if (!command)
+        return {EngineResult::Status::Stopped, {}};
+    ToolRunner runner(m_files.toolEnvironment(), m_files.folder(), m_environment.toolCycleMs);
+    runner.runIn(m_files.jobFolder().descriptor(), inputs.descriptors());
+    const ToolCommand toolCommand = command->writingTo(PendingOutput::toolPath()).runningAs(QLatin1String(kToolRunName));
+    ToolRunResult result = runner.RunToolAndWait(toolCommand, progress, progress.text(), progress.value(),
+                                                 int(plan.inputs.size()), stop);
+    if (stop.requested())
+        return {EngineResult::Status::Stopped, {}};
+    if (result.succeeded() && output.holdsPicture())
+        return {EngineResult::Status::Written, {}};
+    result.errorText = inputs.withOriginalNames(result.errorText.replace(PendingOutput::toolPath(), plan.outputPath));
+    return {EngineResult::Status::Failed, FailureText(result)};
+}
+
+} // namespace tessaline

@@ -1,0 +1,217 @@
+#include "joinplanner.h"
+
+// Qt
+#include <QDir>
+#include <QFileInfo>
+
+// Local
+#include "common/guardedsteps.h"
+#include "common/paths.h"
+#include "common/stoptoken.h"
+#include "joinenvironment.h"
+#include "joinquality.h"
+#include "joinrefusals.h"
+#include "pendingoutput.h"
+#include "progressdisplay.h"
+
+namespace tessaline {
+
+QString OutputFolderOf(const JoinRequest& request)
+{
+    return request.outputPath.isEmpty() ? ExpandHome(request.options.outputFolder, QDir::homePath())
+                                        : QFileInfo(request.outputPath).absolutePath();
+}
+
+namespace {
+const QString kOutputName = QStringLiteral("joined.jpg");
+
+// The tool reads "name:..." in a relative path as a format prefix; it gets absolute paths only.
+QString AbsoluteFolder(const QString& folder)
+{
+    return QFileInfo(folder).absoluteFilePath();
+}
+
+// The machine as a job would find it: the job's folder is made inside the temporary folder, which
+// may not exist yet.
+MachineCapacity CapacityFor(const JoinEnvironment& environment)
+{
+    QString folder = environment.temporaryFolder;
+    if (!QFileInfo(folder).isDir())
+        folder = QFileInfo(folder).absolutePath();
+    return environment.machineCapacity(folder);
+}
+
+// One request planned, step by numbered step. Callers without steps of their own get steps whose
+// boxes go nowhere: the step that failed is passed over as the job's would be.
+class Planner
+{
+public:
+    Planner(const JoinRequest& request, const JoinEnvironment& environment, const PlanningPorts& ports)
+        : m_request(request)
+        , m_environment(environment)
+        , m_ports(ports)
+        , m_silentSteps([](const QString&) {}, QString())
+        , m_steps(ports.steps ? *ports.steps : m_silentSteps)
+    {
+    }
+
+    PlannedJoin plan();
+
+private:
+    std::optional<JoinOutcome> refusalBeforeMeasuring();
+    bool mayMeasure() const;
+    QString firstCandidate();
+    QString freeOutputPath(QString path);
+    std::optional<JoinOutcome> refusalOfName(const QString& output) const;
+    // False when stopped.
+    bool measure(QList<MeasuredInput>& inputs);
+    void takeQualityFrom(const MeasuredInput& input);
+    bool stopped() const { return m_ports.stop && m_ports.stop->requested(); }
+
+    const JoinRequest& m_request;
+    const JoinEnvironment& m_environment;
+    const PlanningPorts& m_ports;
+    GuardedSteps m_silentSteps;
+    GuardedSteps& m_steps;
+    int m_quality = 0;
+};
+
+PlannedJoin Planner::plan()
+{
+    PlannedJoin planned;
+    planned.refusal = refusalBeforeMeasuring();
+    if ((planned.refusal && !m_ports.planRefusedJoins) || !mayMeasure())
+        return planned;
+    planned.firstCandidate = firstCandidate();
+    QString output = m_request.outputPath.isEmpty() ? freeOutputPath(planned.firstCandidate) : planned.firstCandidate;
+    m_steps.run(126, [&] { output = NormalizePath(output); });
+    if (!planned.refusal)
+        planned.refusal = refusalOfName(output);
+    if (planned.refusal && !m_ports.planRefusedJoins)
+        return planned;
+
+    QList<MeasuredInput> inputs;
+    if (!measure(inputs)) {
+        planned.refusal = JoinOutcome::stopped();
+        return planned;
+    }
+    if (m_ports.progress)
+        m_steps.run(190, [&] { m_ports.progress->setText(QStringLiteral("Processing: joining files... ")); });
+    m_steps.run(196, [&] { planned.plan = PlanJoin(inputs, m_request.options, m_quality, output, m_ports.toolPath); });
+    if (!planned.plan) {
+        planned.refusal = JoinOutcome::failed(kCouldNotJoin);
+        return planned;
+    }
+    if (planned.refusal)
+        return planned;
+    // Each input as it was measured: an entry swapped for a named pipe after the list was checked
+    // is refused here.
+    QString refusal = MissingFilesRefusal(planned.plan->inputs);
+    if (refusal.isEmpty())
+        refusal = PlanRefusal(*planned.plan, CapacityFor(m_environment), m_environment.temporaryFolder);
+    if (!refusal.isEmpty())
+        planned.refusal = JoinOutcome::refused(refusal);
+    return planned;
+}
+
+std::optional<JoinOutcome> Planner::refusalBeforeMeasuring()
+{
+    if (m_steps.test(104, [&] { return m_request.files.isEmpty(); }))
+        return JoinOutcome::refused(kNoFilesAdded, 214);
+    if (m_steps.test(106, [&] { return !FolderExists(OutputFolderOf(m_request)); }))
+        return JoinOutcome::refused(kFolderDoesNotExist, 212);
+    for (const QString& refusal : {TakenOutputRefusal(m_request.outputPath), NonRegularEntriesRefusal(m_request.files)}) {
+        if (!refusal.isEmpty())
+            return JoinOutcome::refused(refusal);
+    }
+    return std::nullopt;
+}
+
+// A named pipe or a device can block for good when opened: nothing is read of such a list.
+bool Planner::mayMeasure() const
+{
+    return !m_request.files.isEmpty() && NonRegularEntriesRefusal(m_request.files).isEmpty();
+}
+
+QString Planner::firstCandidate()
+{
+    QString candidate;
+    if (!m_request.outputPath.isEmpty())
+        candidate = NormalizePath(QFileInfo(m_request.outputPath).absoluteFilePath());
+    else if (m_steps.test(110, [&] { return m_request.options.outputMode == OutputMode::ThisFolder; }))
+        m_steps.run(112, [&] {
+            candidate = NormalizePath(AbsoluteFolder(OutputFolderOf(m_request)) + NativeSeparator() + kOutputName);
+        });
+    else
+        m_steps.run(116, [&] {
+            candidate = NormalizePath(AbsoluteFolder(FolderOf(m_request.files.first())) + NativeSeparator() + kOutputName);
+        });
+    return candidate;
+}
+
+// "joined.jpg", then joined1.jpg, joined12.jpg, joined123.jpg: each candidate grows from the last.
+QString Planner::freeOutputPath(QString path)
+{
+    int counter = 1;
+    while (m_steps.test(120, [&] { return EntryExists(path); })) {
+        m_steps.run(122, [&] { path = NextOutputCandidate(path, counter); });
+        ++counter;
+    }
+    return path;
+}
+
+// "joined" + counter + ".jpg" grows with each name taken: past the file system's limit no name is left.
+std::optional<JoinOutcome> Planner::refusalOfName(const QString& output) const
+{
+    if (m_request.outputPath.isEmpty() && !NameFitsFolder(output))
+        return JoinOutcome::refused(NoFreeNameRefusal(QFileInfo(output).absolutePath()));
+    return std::nullopt;
+}
+
+bool Planner::measure(QList<MeasuredInput>& inputs)
+{
+    const qsizetype count = m_request.files.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString& path = m_request.files.at(i);
+        if (m_ports.progress) {
+            m_steps.run(162, [&] { m_ports.progress->setValue(double(i + 1) / double(count) * 100.0); });
+            m_steps.run(164, [&] { m_ports.progress->setText(QStringLiteral("Processing: ") + FileNameOf(path)); });
+        }
+        if (stopped())
+            return false;
+        const MeasuredInput input = m_ports.measure ? m_ports.measure(path) : MeasureInput(path);
+        takeQualityFrom(input);
+        m_steps.run(186, [&] { inputs << input; });
+    }
+    return true;
+}
+
+void Planner::takeQualityFrom(const MeasuredInput& input)
+{
+    // The numbered steps the error box reports; the rule itself is QualityAfter's.
+    const JoinOptions& options = m_request.options;
+    if (m_steps.test(170, [&] { return options.qualityMode == QualityMode::Fixed; })) {
+        m_steps.run(172, [&] { m_quality = options.fixedQuality; });
+        return;
+    }
+    if (!m_steps.test(176, [&] { return input.storedSize.isValid(); })) {
+        m_steps.run(184, [&] { m_quality = options.fixedQuality; });
+        return;
+    }
+    m_steps.run(178, [&] { m_quality = QualityAfter(m_quality, options, input); });
+}
+}
+
+PlannedJoin PlanRequest(const JoinRequest& request, const JoinEnvironment& environment, const PlanningPorts& ports)
+{
+    return Planner(request, environment, ports).plan();
+}
+
+QSize ReducedJoinSize(const JoinPlan& plan)
+{
+    JoinOptions options = plan.options;
+    options.reduce = true;
+    return PlanJoin(plan.inputs, options, plan.quality, QString(), QString()).joinedSize;
+}
+
+} // namespace tessaline
