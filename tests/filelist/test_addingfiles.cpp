@@ -22,6 +22,7 @@
 #include "filelist/nontextnames.h"
 #include "filelist/openanswer.h"
 #include "join/progressstate.h"
+#include "program/settingsstore.h"
 #include "support/foldertree.h"
 #include "support/joinfakes.h"
 #include "support/recordingdialogs.h"
@@ -277,7 +278,7 @@ void TestAddingFiles::nonTextNamesAreTold()
         dialogs.textAnswers << QStringLiteral("jpg");
         dialogs.folderAnswers << folder;
         AddAllInFolder({dialogs, files, busy, m_progress, QStringLiteral("Test")}, QString(), QString(),
-                       [](const QString&, const QString&) {});
+                       [](SettingKey, const QString&) {});
     });
     QCOMPARE(addAll.first, QStringList{folder + QStringLiteral("/ok.jpg")});
     QCOMPARE(addAll.second, QStringList{QStringLiteral("1 file and 1 folder were left out: their names are not "
@@ -304,7 +305,7 @@ void TestAddingFiles::nonTextNamesAreTold()
         dialogs.openAnswers << folder + QChar(0) + QStringLiteral("lat\ufffd.jpg") + QChar(0)
                                    + QStringLiteral("ok.jpg") + QChar(0) + QStringLiteral("gone\ufffd.jpg");
         AddChosenFiles(dialogs, files, m_progress, QStringLiteral("Test"), QString(),
-                       [](const QString&, const QString&) {});
+                       [](SettingKey, const QString&) {});
     });
     QCOMPARE(chosen.first, (QStringList{folder + QStringLiteral("/ok.jpg"), folder + QStringLiteral("/gone\ufffd.jpg")}));
     QCOMPARE(chosen.second, QStringList{oneFile});
@@ -448,7 +449,7 @@ void TestAddingFiles::addAllSaysWhatItAdded()
     ProgressState progress;
     QStringList remembered;
     AddAllInFolder({dialogs, files, busy, progress, QStringLiteral("Test")}, QStringLiteral("jpg"), QString(),
-                   [&](const QString& key, const QString& text) { remembered << key + QLatin1Char('=') + text; });
+                   [&](SettingKey key, const QString& text) { remembered << SettingFor(key).name() + QLatin1Char('=') + text; });
     QFETCH(QStringList, expected);
     QCOMPARE(Texts(files), PathsBelow(m_root, expected));
     QFETCH(QString, said);
@@ -472,7 +473,7 @@ void TestAddingFiles::dropAndChoiceSayHowManyWereAdded()
     QCOMPARE(progress.text(), QStringLiteral("No files added: what was dropped holds no files."));
 
     dialogs.openAnswers << m_root + QStringLiteral("a.jpg");
-    AddChosenFiles(dialogs, files, progress, QStringLiteral("Test"), QString(), [](const QString&, const QString&) {});
+    AddChosenFiles(dialogs, files, progress, QStringLiteral("Test"), QString(), [](SettingKey, const QString&) {});
     QCOMPARE(progress.text(), QStringLiteral("1 file added."));
     QCOMPARE(files.count(), 4);
 }
