@@ -145,7 +145,7 @@ Form1::Form1(ProgramCore& core, Dialogs& dialogs, Desktop& desktop, RandomSource
     createControls();
     m_files = std::make_unique<ListViewFileList>(*ListView1);
     m_scans = std::make_unique<FolderScans>(*m_files, m_dialogs, m_core.busy, m_core.progress);
-    m_options = new OptionControls(*this, m_core.settings);
+    m_options = new OptionControls(*this, m_core.settings, optionBindings());
     m_listEvents = std::make_unique<ListViewEvents>(*ListView1, *m_files, *this, m_core.busy, *m_scans,
                                                     m_core.programFolder + NativeSeparator() + QStringLiteral("drag.ico"));
     connectHandlers();
@@ -370,6 +370,17 @@ void Form1::Form_Load()
     // Step 174 makes the pixel the window's unit; Qt's geometry is in pixels from the start.
 }
 
+QList<OptionBinding> Form1::optionBindings() const
+{
+    return QList<OptionBinding>{{SettingKey::Option1, Option1},   {SettingKey::Option2, Option2},
+                                {SettingKey::Option6, Option6},   {SettingKey::Option7, Option7},
+                                {SettingKey::Slider2, Slider2},   {SettingKey::Text1, Text1},
+                                {SettingKey::Option21, Option21}, {SettingKey::Option22, Option22},
+                                {SettingKey::Slider1, Slider1},   {SettingKey::Option4, Option4},
+                                {SettingKey::Option3, Option3}}
+        + m_layout->bindings();
+}
+
 void Form1::restoreSettings(GuardedSteps& steps)
 {
     // The caption and interlocks are set by their own steps below.
@@ -503,7 +514,7 @@ void Form1::Text1_GotFocus()
 void Form1::PushButton1_Click()
 {
     AddChosenFiles(m_dialogs, *m_files, m_core.progress, Location("PushButton1_Click"),
-                   m_core.settings.readText(SettingFor(u"LastFolder")), rememberText());
+                   m_core.settings.readText(SettingFor(SettingKey::LastFolder)), rememberText());
 }
 
 void Form1::PushButton2_Click()
@@ -531,13 +542,13 @@ void Form1::PushButton3_Click()
 
 void Form1::PushButton4_Click()
 {
-    AddAllInFolder({m_dialogs, *m_scans, m_core.progress, Location("PushButton4_Click")}, m_core.settings.readText(SettingFor(u"Extension")),
-                   m_core.settings.readText(SettingFor(u"LastFolder")), rememberText());
+    AddAllInFolder({m_dialogs, *m_scans, m_core.progress, Location("PushButton4_Click")}, m_core.settings.readText(SettingFor(SettingKey::Extension)),
+                   m_core.settings.readText(SettingFor(SettingKey::LastFolder)), rememberText());
 }
 
 RememberText Form1::rememberText()
 {
-    return [this](const QString& key, const QString& text) { m_core.settings.writeText(key, text); };
+    return [this](SettingKey key, const QString& text) { m_core.settings.writeText(SettingFor(key), text); };
 }
 
 void Form1::PushButton5_Click()
@@ -566,7 +577,7 @@ void Form1::PushButton8_Click()
 void Form1::PushButton9_Click()
 {
     ChooseOutputFolder(m_dialogs, Location("PushButton9_Click"), Text1->text(),
-                       m_core.settings.readText(SettingFor(u"LastFolderDot")), rememberText(),
+                       m_core.settings.readText(SettingFor(SettingKey::LastFolderDot)), rememberText(),
                        [this](const QString& folder) { Text1->setText(folder); });
 }
 
@@ -617,6 +628,8 @@ void Form1::Form_Unload()
     // then ends as usual with the last window.
     m_closing = true;
     m_core.busy.requestStop();
+    // The last option changes are on the disk before the program ends.
+    m_core.settings.save();
 }
 
 } // namespace tessaline

@@ -13,6 +13,7 @@
 #include "filelist/addallinfolder.h"
 #include "filelist/editablelist.h"
 #include "join/joinoptions.h"
+#include "optioncontrols.h"
 #include "skinframework.h"
 
 class QGroupBox;
@@ -34,7 +35,6 @@ class JoinJob;
 class ListViewEvents;
 class LivePreview;
 class ListViewFileList;
-class OptionControls;
 class PreviewPanel;
 class ReducedSizeCaption;
 struct JoinOutcome;
@@ -46,7 +46,7 @@ class GuardedSteps;
 
 // The program's only working window: the file list and its buttons, the four option groups, "Start
 // Joining" and the progress bar. A join takes the options as the controls show them when it
-// starts, and every change is stored at once. While a join runs, "Start Joining" stops it.
+// starts, and every change is stored within a moment. While a join runs, "Start Joining" stops it.
 //
 // The window-wide pointer shows the busy state: the hourglass while a join or a scan runs.
 class Form1 : public QWidget, public WindowPointer
@@ -59,7 +59,8 @@ public:
     Form1(ProgramCore& core, Dialogs& dialogs, Desktop& desktop, RandomSource& random, QWidget* parent = nullptr);
     ~Form1() override;
 
-    // The controls, each also known by its objectName, which is the key of its stored setting.
+    // The controls, each also known by its objectName, which for an option is the key of its
+    // stored setting.
     QTreeWidget* ListView1 = nullptr;
     QPushButton* PushButton1 = nullptr;
     QPushButton* PushButton2 = nullptr;
@@ -169,6 +170,8 @@ private:
     void showQualityCaption();
     // The list and the options as the window shows them now.
     JoinRequest currentRequest() const;
+    // Each option control with the key of the stored setting it shows.
+    QList<OptionBinding> optionBindings() const;
     void restoreSettings(GuardedSteps& steps);
     void showBusy();
     void showJoinOutcome(const JoinOutcome& outcome);

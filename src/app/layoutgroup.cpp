@@ -81,4 +81,11 @@ void LayoutGroup::setStacked(bool stacked)
     m_columnsLabel->setText(stacked ? QStringLiteral("Per colum&n:") : QStringLiteral("Per ro&w:"));
 }
 
+QList<OptionBinding> LayoutGroup::bindings() const
+{
+    return {{SettingKey::LayoutMatching, m_matching}, {SettingKey::LayoutAlignment, m_alignment},
+            {SettingKey::LayoutBackground, m_background}, {SettingKey::LayoutSpacing, m_spacing},
+            {SettingKey::LayoutBorder, m_border}, {SettingKey::LayoutColumns, m_columns}};
+}
+
 } // namespace tessaline

@@ -5,6 +5,7 @@
 
 // Local
 #include "join/joinoptions.h"
+#include "optioncontrols.h"
 
 class QComboBox;
 class QLabel;
@@ -16,7 +17,7 @@ class ColourButton;
 class Dialogs;
 
 // The window's "Layout" group: matched sizes, alignment, background colour, spacing, border and
-// pictures per row. Each control is named after its key in the settings table, which stores and
+// pictures per row. Each control is bound to its key in the settings table, which stores and
 // restores it (see OptionControls); the group only words its captions for the orientation.
 class LayoutGroup : public QGroupBox
 {
@@ -28,6 +29,8 @@ public:
     // Side by side the pictures share a height and sit at the top, middle or bottom of their row;
     // stacked they share a width and sit left, centre or right.
     void setStacked(bool stacked);
+    // Each of the group's controls with the key it shows.
+    QList<OptionBinding> bindings() const;
 
 signals:
     // Any of the group's options changed by the user.

@@ -2,6 +2,8 @@
 
 // C++
 #include <memory>
+#include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 // Qt
@@ -20,6 +22,57 @@
 namespace tessaline {
 
 namespace {
+template <typename... Handlers>
+struct Overloaded : Handlers...
+{
+    using Handlers::operator()...;
+};
+
+QWidget* WidgetOf(const OptionControl& control)
+{
+    return std::visit([](auto* widget) -> QWidget* { return widget; }, control);
+}
+
+SettingForm FormShownBy(const OptionControl& control)
+{
+    return std::visit(
+        [](auto* widget) {
+            using Widget = std::remove_pointer_t<decltype(widget)>;
+            if constexpr (std::is_same_v<Widget, QRadioButton>)
+                return SettingForm::Flag;
+            else if constexpr (std::is_same_v<Widget, QLineEdit>)
+                return SettingForm::Text;
+            else if constexpr (std::is_same_v<Widget, ColourButton>)
+                return SettingForm::Colour;
+            else
+                return SettingForm::Number;
+        },
+        control);
+}
+
+// Why the bindings do not give each row restored at start-up exactly one fitting control, and
+// every other row none; "" when they do.
+QString BindingFault(const StoredSetting& setting, const QList<OptionBinding>& bindings)
+{
+    qsizetype count = 0;
+    const OptionControl* bound = nullptr;
+    for (const OptionBinding& binding : bindings) {
+        if (binding.key == setting.key) {
+            ++count;
+            bound = &binding.control;
+        }
+    }
+    if (!setting.restoredAtStartUp())
+        return count == 0 ? QString() : QStringLiteral("is not shown in the window but has a control");
+    if (count != 1)
+        return QStringLiteral("has %1 controls in place of one").arg(count);
+    if (!WidgetOf(*bound))
+        return QStringLiteral("is bound to no control");
+    if (FormShownBy(*bound) != setting.form)
+        return QStringLiteral("is bound to a control of another kind");
+    return {};
+}
+
 // Restoring "False" must leave a button unselected even when it is the selected one of its
 // group, which an auto-exclusive button refuses.
 void SetSelected(QRadioButton& button, bool selected)
@@ -34,23 +87,23 @@ void SetSelected(QRadioButton& button, bool selected)
 }
 }
 
-OptionControls::OptionControls(QWidget& window, SettingsStore& settings)
+OptionControls::OptionControls(QObject& window, SettingsStore& settings, const QList<OptionBinding>& bindings)
     : QObject(&window)
-    , m_window(window)
     , m_settings(settings)
 {
     for (const StoredSetting& setting : kSettingsTable) {
-        QWidget* control = controlOf(setting.name());
-        if (auto* slider = qobject_cast<QSlider*>(control))
-            slider->setRange(setting.minimum, setting.maximum);
-        else if (auto* box = qobject_cast<QSpinBox*>(control))
-            box->setRange(setting.minimum, setting.maximum);
+        const QString fault = BindingFault(setting, bindings);
+        if (!fault.isEmpty())
+            throw std::logic_error(QStringLiteral("The stored setting %1 %2.").arg(setting.name(), fault).toStdString());
     }
-}
-
-QWidget* OptionControls::controlOf(const QString& key) const
-{
-    return m_window.findChild<QWidget*>(key);
+    for (const OptionBinding& binding : bindings) {
+        const StoredSetting& setting = SettingFor(binding.key);
+        m_controls[std::size_t(binding.key)] = binding.control;
+        if (auto* const* slider = std::get_if<QSlider*>(&binding.control))
+            (*slider)->setRange(setting.minimum, setting.maximum);
+        else if (auto* const* box = std::get_if<QSpinBox*>(&binding.control))
+            (*box)->setRange(setting.minimum, setting.maximum);
+    }
 }
 
 void OptionControls::restore(GuardedSteps& steps, int fromStep, int toStep)
@@ -58,122 +111,106 @@ void OptionControls::restore(GuardedSteps& steps, int fromStep, int toStep)
     for (const StoredSetting& setting : kSettingsTable) {
         if (!setting.restoredAtStartUp() || setting.restoreStep < fromStep || setting.restoreStep > toStep)
             continue;
-        steps.run(setting.restoreStep, [&] {
-            QWidget* control = controlOf(setting.name());
-            if (!control)
-                throw StepFailure(QStringLiteral("The window has no control named %1.").arg(setting.name()));
-            restoreOne(*control, setting);
-        });
+        steps.run(setting.restoreStep, [&] { restoreOne(m_controls[std::size_t(setting.key)], setting); });
     }
 }
 
-void OptionControls::restoreOne(QWidget& control, const StoredSetting& setting)
+void OptionControls::restoreOne(const OptionControl& control, const StoredSetting& setting)
 {
     // An option button unselected by restoring its partner must stay quiet too.
     std::vector<std::unique_ptr<QSignalBlocker>> quiet;
-    for (QWidget* sibling : control.parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    for (QWidget* sibling : WidgetOf(control)->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         quiet.push_back(std::make_unique<QSignalBlocker>(sibling));
-    if (auto* option = qobject_cast<QRadioButton*>(&control))
-        SetSelected(*option, m_settings.readFlag(setting));
-    else if (auto* slider = qobject_cast<QSlider*>(&control))
-        slider->setValue(m_settings.readNumber(setting));
-    else if (auto* text = qobject_cast<QLineEdit*>(&control))
-        text->setText(m_settings.readText(setting));
-    else if (auto* box = qobject_cast<QSpinBox*>(&control))
-        box->setValue(m_settings.readNumber(setting));
-    else if (auto* choice = qobject_cast<QComboBox*>(&control))
-        choice->setCurrentIndex(m_settings.readNumber(setting));
-    else if (auto* colour = qobject_cast<ColourButton*>(&control))
-        colour->setColour(m_settings.readColour(setting));
+    std::visit(Overloaded{
+                   [&](QRadioButton* option) { SetSelected(*option, m_settings.readFlag(setting)); },
+                   [&](QSlider* slider) { slider->setValue(m_settings.readNumber(setting)); },
+                   [&](QSpinBox* box) { box->setValue(m_settings.readNumber(setting)); },
+                   [&](QComboBox* choice) { choice->setCurrentIndex(m_settings.readNumber(setting)); },
+                   [&](QLineEdit* text) { text->setText(m_settings.readText(setting)); },
+                   [&](ColourButton* colour) { colour->setColour(m_settings.readColour(setting)); },
+               },
+               control);
 }
 
 void OptionControls::storeChanges()
 {
     for (const StoredSetting& setting : kSettingsTable) {
-        QWidget* control = setting.restoredAtStartUp() ? controlOf(setting.name()) : nullptr;
-        if (auto* option = qobject_cast<QRadioButton*>(control)) {
-            connect(option, &QRadioButton::toggled, this, [this, option](bool isSelected) {
-                if (isSelected) {
-                    storeGroupOf(*option);
-                    emit changed();
-                }
-            });
-        } else if (auto* slider = qobject_cast<QSlider*>(control)) {
-            connect(slider, &QSlider::valueChanged, this,
-                    [this, &setting](int value) {
-                        m_settings.writeNumber(setting, value);
-                        emit changed();
-                    });
-        } else if (auto* text = qobject_cast<QLineEdit*>(control)) {
-            connect(text, &QLineEdit::textChanged, this,
-                    [this, &setting](const QString& value) {
-                        m_settings.writeText(setting.name(), value);
-                        emit changed();
-                    });
-        } else if (auto* box = qobject_cast<QSpinBox*>(control)) {
-            connect(box, &QSpinBox::valueChanged, this, [this, &setting](int value) {
-                m_settings.writeNumber(setting, value);
-                emit changed();
-            });
-        } else if (auto* choice = qobject_cast<QComboBox*>(control)) {
-            connect(choice, &QComboBox::currentIndexChanged, this, [this, &setting](int index) {
-                m_settings.writeNumber(setting, index);
-                emit changed();
-            });
-        } else if (auto* colour = qobject_cast<ColourButton*>(control)) {
-            connect(colour, &ColourButton::colourChosen, this, [this, &setting](const QString& value) {
-                m_settings.writeText(setting.name(), value);
-                emit changed();
-            });
-        }
+        if (setting.restoredAtStartUp())
+            storeChangesOf(m_controls[std::size_t(setting.key)], setting);
     }
 }
 
-void OptionControls::storeGroupOf(QWidget& option)
+// A change goes to the disk together with the others of its moment: a slider dragged or a folder
+// typed changes many times a second, and the window must not wait for the disk each time.
+void OptionControls::storeChangesOf(const OptionControl& control, const StoredSetting& setting)
+{
+    const auto storeNumber = [this, &setting](int value) {
+        m_settings.writeNumber(setting, value, SaveWhen::Soon);
+        emit changed();
+    };
+    const auto storeText = [this, &setting](const QString& value) {
+        m_settings.writeText(setting, value, SaveWhen::Soon);
+        emit changed();
+    };
+    std::visit(Overloaded{
+                   [&](QRadioButton* option) {
+                       connect(option, &QRadioButton::toggled, this, [this, option](bool isSelected) {
+                           if (isSelected) {
+                               storeGroupOf(*option);
+                               emit changed();
+                           }
+                       });
+                   },
+                   [&](QSlider* slider) { connect(slider, &QSlider::valueChanged, this, storeNumber); },
+                   [&](QSpinBox* box) { connect(box, &QSpinBox::valueChanged, this, storeNumber); },
+                   [&](QComboBox* choice) { connect(choice, &QComboBox::currentIndexChanged, this, storeNumber); },
+                   [&](QLineEdit* text) { connect(text, &QLineEdit::textChanged, this, storeText); },
+                   [&](ColourButton* colour) { connect(colour, &ColourButton::colourChosen, this, storeText); },
+               },
+               control);
+}
+
+void OptionControls::storeGroupOf(const QRadioButton& option)
 {
     for (const StoredSetting& setting : kSettingsTable) {
-        auto* member = qobject_cast<QRadioButton*>(controlOf(setting.name()));
-        if (member && member->parentWidget() == option.parentWidget())
-            m_settings.writeFlag(setting, member->isChecked());
+        QRadioButton* const* member = std::get_if<QRadioButton*>(&m_controls[std::size_t(setting.key)]);
+        if (member && *member && (*member)->parentWidget() == option.parentWidget())
+            m_settings.writeFlag(setting, (*member)->isChecked(), SaveWhen::Soon);
     }
 }
 
-bool OptionControls::selected(const char* key) const
+bool OptionControls::selected(SettingKey key) const
 {
-    const auto* option = qobject_cast<const QRadioButton*>(controlOf(QLatin1String(key)));
-    return option && option->isChecked();
+    return std::get<QRadioButton*>(m_controls[std::size_t(key)])->isChecked();
 }
 
-int OptionControls::number(const char* key) const
+int OptionControls::number(SettingKey key) const
 {
-    const QWidget* control = controlOf(QLatin1String(key));
-    if (const auto* slider = qobject_cast<const QSlider*>(control))
-        return slider->value();
-    if (const auto* box = qobject_cast<const QSpinBox*>(control))
-        return box->value();
-    if (const auto* choice = qobject_cast<const QComboBox*>(control))
-        return std::max(0, choice->currentIndex());
-    return 0;
+    return std::visit(Overloaded{
+                          [](const QSlider* slider) { return slider->value(); },
+                          [](const QSpinBox* box) { return box->value(); },
+                          [](const QComboBox* choice) { return std::max(0, choice->currentIndex()); },
+                          [](const auto*) { return 0; },
+                      },
+                      m_controls[std::size_t(key)]);
 }
 
 JoinOptions OptionControls::joinOptions() const
 {
     JoinOptions options;
-    options.orientation = selected("Option2") ? Orientation::Vertical : Orientation::Horizontal;
-    options.reduce = selected("Option7");
-    options.reducePercent = number("Slider2");
-    options.qualityMode = selected("Option22") ? QualityMode::Fixed : QualityMode::SmartDetect;
-    options.fixedQuality = number("Slider1");
-    options.outputMode = selected("Option4") ? OutputMode::ThisFolder : OutputMode::FolderOfFirstFile;
-    if (const auto* folder = qobject_cast<const QLineEdit*>(controlOf(QStringLiteral("Text1"))))
-        options.outputFolder = folder->text();
-    options.layout.matching = number("LayoutMatching") == 1 ? SizeMatching::Match : SizeMatching::Keep;
-    options.layout.alignment = Alignment(number("LayoutAlignment"));
-    if (const auto* background = qobject_cast<const ColourButton*>(controlOf(QStringLiteral("LayoutBackground"))))
-        options.layout.background = background->colour();
-    options.layout.spacing = number("LayoutSpacing");
-    options.layout.border = number("LayoutBorder");
-    options.layout.columns = number("LayoutColumns");
+    options.orientation = selected(SettingKey::Option2) ? Orientation::Vertical : Orientation::Horizontal;
+    options.reduce = selected(SettingKey::Option7);
+    options.reducePercent = number(SettingKey::Slider2);
+    options.qualityMode = selected(SettingKey::Option22) ? QualityMode::Fixed : QualityMode::SmartDetect;
+    options.fixedQuality = number(SettingKey::Slider1);
+    options.outputMode = selected(SettingKey::Option4) ? OutputMode::ThisFolder : OutputMode::FolderOfFirstFile;
+    options.outputFolder = std::get<QLineEdit*>(m_controls[std::size_t(SettingKey::Text1)])->text();
+    options.layout.matching = number(SettingKey::LayoutMatching) == 1 ? SizeMatching::Match : SizeMatching::Keep;
+    options.layout.alignment = Alignment(number(SettingKey::LayoutAlignment));
+    options.layout.background = std::get<ColourButton*>(m_controls[std::size_t(SettingKey::LayoutBackground)])->colour();
+    options.layout.spacing = number(SettingKey::LayoutSpacing);
+    options.layout.border = number(SettingKey::LayoutBorder);
+    options.layout.columns = number(SettingKey::LayoutColumns);
     return options;
 }
 

@@ -58,7 +58,7 @@ void AddAllInFolder(AddAllPorts ports, const QString& lastExtension, const QStri
     });
     if (steps.test(102, [&] { return extension.isEmpty(); }))
         return;
-    steps.run(104, [&] { remember(QStringLiteral("Extension"), extension); });
+    steps.run(104, [&] { remember(SettingKey::Extension, extension); });
     const QStringList patterns = ExtensionPatterns(extension);
     if (patterns.isEmpty()) {
         ports.progress.setText(QStringLiteral("No files added: \"%1\" is no extension.").arg(extension));
@@ -68,7 +68,7 @@ void AddAllInFolder(AddAllPorts ports, const QString& lastExtension, const QStri
     steps.run(106, [&] { folder = ports.dialogs.pickFolder(QStringLiteral("Please select folder:"), lastFolder); });
     if (steps.test(108, [&] { return folder.isEmpty(); }))
         return;
-    steps.run(110, [&] { remember(QStringLiteral("LastFolder"), folder); });
+    steps.run(110, [&] { remember(SettingKey::LastFolder, folder); });
     // No steps 112 and 116: the hourglass around the scan follows the busy state's hold.
     steps.run(114, [&] { ports.scans.start(AddAndReport(folder, patterns)); });
 }

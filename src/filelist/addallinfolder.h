@@ -6,6 +6,9 @@
 // Qt
 #include <QString>
 
+// Local
+#include "program/settingkey.h"
+
 namespace tessaline {
 
 class Dialogs;
@@ -23,8 +26,8 @@ struct AddAllPorts
     QString location;
 };
 
-// Stores a remembered text ("Extension", "LastFolder") the moment it is chosen.
-using RememberText = std::function<void(const QString& key, const QString& text)>;
+// Stores a remembered text (the extension, the last folder) the moment it is chosen.
+using RememberText = std::function<void(SettingKey key, const QString& text)>;
 
 // "Add All JPG File(s) In Folder": asks for an extension (offering the one typed last) and a
 // folder (starting at the one chosen last), remembers both as typed, and appends every file of the

@@ -39,7 +39,7 @@ void AddChosenFiles(Dialogs& dialogs, FileList& files, ProgressDisplay& progress
     if (!nonText.isEmpty())
         dialogs.showMessage(nonText.message());
     if (!paths.isEmpty())
-        remember(QStringLiteral("LastFolder"), QFileInfo(paths.first()).absolutePath());
+        remember(SettingKey::LastFolder, QFileInfo(paths.first()).absolutePath());
 }
 
 } // namespace tessaline

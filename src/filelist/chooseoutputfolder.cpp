@@ -21,7 +21,7 @@ void ChooseOutputFolder(Dialogs& dialogs, const QString& location, const QString
     steps.run(102, [&] { folder = dialogs.pickFolder(QStringLiteral("Please select folder:"), start); });
     if (steps.test(104, [&] { return folder.isEmpty(); }))
         return;
-    steps.run(106, [&] { remember(QStringLiteral("LastFolderDot"), folder); });
+    steps.run(106, [&] { remember(SettingKey::LastFolderDot, folder); });
     steps.run(108, [&] { showFolder(folder.endsWith(NativeSeparator()) ? folder : folder + NativeSeparator()); });
 }
 

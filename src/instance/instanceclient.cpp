@@ -24,6 +24,8 @@ std::optional<QStringList> HandToRunningWindow(const QString& socketPath, const 
     while (socket->waitForReadyRead(int(deadline.remainingTime()))) {
         if (std::optional<OpenReply> answer = ReadOpenReply(reply))
             return answer->accepted ? std::optional(answer->listed) : std::nullopt;
+        if (reply.status() == QDataStream::ReadCorruptData)
+            return std::nullopt;
     }
     return std::nullopt;
 }

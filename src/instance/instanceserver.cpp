@@ -63,6 +63,11 @@ void InstanceServer::answer(QLocalSocket* socket)
     {
         QDataStream stream(socket);
         paths = ReadOpenRequest(stream);
+        // Whatever wrote it is no later start of ours; waiting for more would only hold its bytes.
+        if (stream.status() == QDataStream::ReadCorruptData) {
+            socket->abort();
+            return;
+        }
     }
     if (!paths)
         return;

@@ -21,7 +21,7 @@ const QString kFolderQuestion = QStringLiteral(
 
 const StoredSetting& SnapshotSetting()
 {
-    return SettingFor(u"Snapshot");
+    return SettingFor(SettingKey::Snapshot);
 }
 }
 
@@ -48,7 +48,7 @@ void SampleFiles::BuildSampleList()
     QStringList paths;
     for (const QString& name : ListFilesInFolder(folder(), QStringLiteral("*.*")))
         paths << folder() + name;
-    m_settings.writeText(SnapshotSetting().name(),
+    m_settings.writeText(SnapshotSetting(),
                          ScrambleText(paths.join(QLatin1Char('|')), QLatin1String(kSampleKey)));
 }
 

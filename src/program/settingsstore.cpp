@@ -25,6 +25,8 @@ namespace tessaline {
 
 namespace {
 const QString kApplication = QStringLiteral("Kestrova");
+// How long the writes of the window's option changes wait to go to the disk together.
+constexpr int kSaveSoonMs = 200;
 
 // A number text as a double: surrounding blanks are allowed, the decimal point is always ".".
 std::optional<double> DecimalFromText(const QString& text)
@@ -128,15 +130,6 @@ QString ProblemText(SettingsFileProblem problem, const QString& fileName)
 }
 }
 
-const StoredSetting& SettingFor(QStringView key)
-{
-    for (const StoredSetting& setting : kSettingsTable) {
-        if (key == QLatin1String(setting.key.data(), qsizetype(setting.key.size())))
-            return setting;
-    }
-    throw StepFailure(QStringLiteral("There is no setting named %1.").arg(key));
-}
-
 QString DefaultOutputFolder()
 {
     // The platform names a desktop folder even where none was ever made (a server, a minimal
@@ -180,9 +173,30 @@ std::optional<int> NumberFromText(const QString& text)
     return int(whole);
 }
 
-SettingsStore::SettingsStore(Dialogs& dialogs)
-    : m_dialogs(&dialogs)
+SettingsStore::SettingsStore()
+    : SettingsStore(nullptr)
 {
+}
+
+SettingsStore::SettingsStore(Dialogs& dialogs)
+    : SettingsStore(&dialogs)
+{
+}
+
+SettingsStore::SettingsStore(Dialogs* dialogs)
+    : m_dialogs(dialogs)
+{
+    m_saveSoon.setSingleShot(true);
+    m_saveSoon.setInterval(kSaveSoonMs);
+    QObject::connect(&m_saveSoon, &QTimer::timeout, &m_saveSoon, [this] { save(); });
+}
+
+SettingsStore::~SettingsStore()
+{
+    // The program is ending and its window is gone: a problem goes to standard error.
+    m_dialogs = nullptr;
+    if (!m_unsaved.isEmpty())
+        save();
 }
 
 QString SettingsStore::fileName()
@@ -209,11 +223,10 @@ void SettingsStore::note(SettingsFileProblem problem) const
         qWarning().noquote() << text;
 }
 
-QString SettingsStore::readText(QStringView key, const QString& defaultText) const
+QString SettingsStore::readStored(const QString& name, const QString& defaultText) const
 {
     Section section;
     note(section.check());
-    const QString name = key.toString();
     if (m_unsaved.contains(name))
         return m_unsaved.value(name);
     const QVariant stored = section->value(name);
@@ -225,18 +238,26 @@ QString SettingsStore::readText(QStringView key, const QString& defaultText) con
     return stored.toString();
 }
 
-void SettingsStore::writeText(QStringView key, const QString& text)
+void SettingsStore::writeText(const StoredSetting& setting, const QString& text, SaveWhen when)
 {
+    m_unsaved.insert(setting.name(), text);
+    if (when == SaveWhen::Now)
+        save();
+    else if (!m_saveSoon.isActive())
+        m_saveSoon.start();
+}
+
+void SettingsStore::save()
+{
+    m_saveSoon.stop();
     // The status of a QSettings object keeps its first error, so the file is checked by one
     // access and written by another: a damaged line must not hide a write that failed.
     const SettingsFileProblem before = Section().check();
     if (before != SettingsFileProblem::None)
         note(before);
-    m_unsaved.insert(key.toString(), text);
     Section section;
     for (auto unsaved = m_unsaved.cbegin(); unsaved != m_unsaved.cend(); ++unsaved)
         section->setValue(unsaved.key(), unsaved.value());
-    // Every choice reaches the disk the moment it is made; nothing is saved at shut-down.
     section->sync();
     const SettingsFileProblem after = section.writeProblem();
     if (after != SettingsFileProblem::CannotWrite)
@@ -273,7 +294,7 @@ int SettingsStore::readNumber(const StoredSetting& setting) const
 
 QString SettingsStore::readText(const StoredSetting& setting) const
 {
-    return readText(setting.name(), DefaultTextOf(setting));
+    return readStored(setting.name(), DefaultTextOf(setting));
 }
 
 QString SettingsStore::readColour(const StoredSetting& setting) const
@@ -284,14 +305,14 @@ QString SettingsStore::readColour(const StoredSetting& setting) const
     return stored;
 }
 
-void SettingsStore::writeFlag(const StoredSetting& setting, bool flag)
+void SettingsStore::writeFlag(const StoredSetting& setting, bool flag, SaveWhen when)
 {
-    writeText(setting.name(), flag ? QStringLiteral("True") : QStringLiteral("False"));
+    writeText(setting, flag ? QStringLiteral("True") : QStringLiteral("False"), when);
 }
 
-void SettingsStore::writeNumber(const StoredSetting& setting, int number)
+void SettingsStore::writeNumber(const StoredSetting& setting, int number, SaveWhen when)
 {
-    writeText(setting.name(), QString::number(number));
+    writeText(setting, QString::number(number), when);
 }
 
 } // namespace tessaline

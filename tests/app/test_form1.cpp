@@ -171,8 +171,8 @@ private slots:
             form.Form_Load();
             form.findChild<QRadioButton*>(partner)->click();
             form.findChild<QRadioButton*>(clicked)->click();
-            QCOMPARE(m_sandbox.onDisk(first), expectedOf(first));
-            QCOMPARE(m_sandbox.onDisk(second), expectedOf(second));
+            QTRY_COMPARE(m_sandbox.onDisk(first), expectedOf(first));
+            QTRY_COMPARE(m_sandbox.onDisk(second), expectedOf(second));
             if (!frame.isEmpty())
                 QCOMPARE(form.findChild<QGroupBox*>(frame)->isEnabled(), frameEnabled);
         }
@@ -204,12 +204,12 @@ private slots:
         form.Form_Load();
         form.Slider1->setValue(value);
         QCOMPARE(form.Frame4->title(), QString::number(value) + QLatin1Char('%'));
-        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider1")), QString::number(value));
+        QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("Slider1")), QString::number(value));
         form.Slider2->setValue(value);
         // A picture reduced to 0 % would have no pixels: the reduced size goes down to 1 %.
         const int reduced = std::max(value, 1);
         QCOMPARE(form.Label1->text(), QString::number(reduced) + QLatin1Char('%'));
-        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider2")), QString::number(reduced));
+        QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("Slider2")), QString::number(reduced));
         QCOMPARE(form.joinOptions().fixedQuality, value);
         QCOMPARE(form.joinOptions().reducePercent, reduced);
     }
@@ -257,9 +257,9 @@ private slots:
         form.Form_Load();
         form.Option22->click();
         QTest::keyClick(form.Slider1, Qt::Key_Right);
-        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider1")), QStringLiteral("86"));
+        QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("Slider1")), QStringLiteral("86"));
         QTest::keyClick(form.Slider1, Qt::Key_PageDown);
-        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider1")), QStringLiteral("76"));
+        QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("Slider1")), QStringLiteral("76"));
         QCOMPARE(form.Frame4->title(), QStringLiteral("76%"));
     }
 
@@ -271,14 +271,14 @@ private slots:
             Form1& form = window.form;
             form.Form_Load();
             form.Text1->clear();
-            QCOMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), QStringLiteral(""));
+            QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), QStringLiteral(""));
             QTest::keyClick(form.Text1, Qt::Key_Slash);
-            QCOMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), QStringLiteral("/"));
+            QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), QStringLiteral("/"));
             QTest::keyClick(form.Text1, Qt::Key_X);
-            QCOMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), QStringLiteral("/x"));
+            QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), QStringLiteral("/x"));
             QTest::keyClick(form.Text1, Qt::Key_Backspace);
             QTest::keyClick(form.Text1, Qt::Key_Backspace);
-            QCOMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), QStringLiteral(""));
+            QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), QStringLiteral(""));
         }
         // A stored empty text is restored as such; the desktop default is only for an absent key.
         WindowRig window(dialogs, m_desktop, m_random);
@@ -469,8 +469,8 @@ private slots:
         QCOMPARE(form.joinOptions().orientation, Orientation::Horizontal);
         // The group still works as one: choosing a button stores a proper pair.
         form.Option2->click();
-        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Option1")), QStringLiteral("False"));
-        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Option2")), QStringLiteral("True"));
+        QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("Option1")), QStringLiteral("False"));
+        QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("Option2")), QStringLiteral("True"));
     }
 
     void progressBarShowsTextAsGiven()
@@ -611,7 +611,7 @@ private slots:
 
         QCOMPARE(dialogs.messages, QStringList{QStringLiteral("Done.")});
         QVERIFY(QFile::exists(joined));
-        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), typed);
+        QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), typed);
     }
 
     // While a join runs its button stops it, and so does Escape; the window is then as before the

@@ -18,7 +18,7 @@
 
 using namespace tessaline;
 
-// The window's layout group: every option stored the moment it changes and back at the next
+// The window's layout group: every option stored when it changes and back at the next
 // start, worded for the orientation, and a stored value it cannot use told by its start-up step.
 class TestLayoutGroup : public QObject
 {
@@ -49,7 +49,7 @@ private slots:
             for (const auto& [key, stored] : {std::pair{"LayoutMatching", "1"}, {"LayoutAlignment", "2"},
                                                {"LayoutSpacing", "20"}, {"LayoutBorder", "1"}, {"LayoutColumns", "3"},
                                                {"LayoutBackground", "#336699"}})
-                QCOMPARE(m_sandbox.onDisk(QLatin1String(key)), QLatin1String(stored));
+                QTRY_COMPARE(m_sandbox.onDisk(QLatin1String(key)), QLatin1String(stored));
         }
         WindowRig window(dialogs, m_desktop, m_random);
         Form1& form = window.form;
@@ -85,7 +85,8 @@ private slots:
         QCOMPARE(matching->itemText(1), QStringLiteral("Same height"));
         QCOMPARE(alignment->currentText(), QStringLiteral("Middle"));
         QCOMPARE(alignment->itemText(0), QStringLiteral("Top"));
-        // Rewording is no choice of the user's.
+        // Rewording is no choice of the user's: it is not saved with the choice of orientation.
+        QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("Option1")), QStringLiteral("True"));
         QCOMPARE(m_sandbox.onDisk(QStringLiteral("LayoutAlignment")), QStringLiteral("1"));
     }
 

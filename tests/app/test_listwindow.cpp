@@ -539,7 +539,7 @@ private slots:
         QCOMPARE(dialogs.folderPrompts, QStringList{"Please select folder:"});
         QCOMPARE(dialogs.folderInitials, QStringList{stored});
         QCOMPARE(form.Text1->text(), expectedText1);
-        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), expectedText1);
+        QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), expectedText1);
         QCOMPARE(m_sandbox.onDisk(QStringLiteral("LastFolderDot")), expectedStored);
     }
 

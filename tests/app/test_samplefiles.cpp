@@ -47,7 +47,7 @@ private slots:
 
         samples.BuildSampleList();
         QVERIFY(!samples.listIsMissing());
-        const QString stored = store.readText(u"Snapshot", QString());
+        const QString stored = store.readText(SettingFor(SettingKey::Snapshot));
         QCOMPARE(UnscrambleText(stored, QLatin1String(kSampleKey)), expected.join(QLatin1Char('|')));
         QVERIFY(!stored.contains(QStringLiteral("a.jpg")));
 

@@ -17,6 +17,8 @@
 
 using namespace tessaline;
 
+Q_DECLARE_METATYPE(tessaline::SettingKey)
+
 namespace {
 // What a child process found wrong, or "" when each check held.
 QString Expect(bool holds, const QString& what)
@@ -123,26 +125,25 @@ private slots:
     void absentKeysGiveDefaultsAndReadsWriteNothing()
     {
         SettingsStore store;
-        QCOMPARE(store.readText(SettingFor(u"Text1")), m_sandbox.desktopFolder() + QLatin1Char('/'));
-        QCOMPARE(store.readText(SettingFor(u"Extension")), QStringLiteral("jpg"));
-        QCOMPARE(store.readText(SettingFor(u"Snapshot")), QString());
-        QCOMPARE(store.readNumber(SettingFor(u"Slider1")), 85);
-        QCOMPARE(store.readNumber(SettingFor(u"Slider2")), 40);
-        QCOMPARE(store.readFlag(SettingFor(u"Option1")), true);
-        QCOMPARE(store.readFlag(SettingFor(u"Option22")), false);
-        QCOMPARE(store.readText(u"NoSuchKey", QStringLiteral("fallback")), QStringLiteral("fallback"));
+        QCOMPARE(store.readText(SettingFor(SettingKey::Text1)), m_sandbox.desktopFolder() + QLatin1Char('/'));
+        QCOMPARE(store.readText(SettingFor(SettingKey::Extension)), QStringLiteral("jpg"));
+        QCOMPARE(store.readText(SettingFor(SettingKey::Snapshot)), QString());
+        QCOMPARE(store.readNumber(SettingFor(SettingKey::Slider1)), 85);
+        QCOMPARE(store.readNumber(SettingFor(SettingKey::Slider2)), 40);
+        QCOMPARE(store.readFlag(SettingFor(SettingKey::Option1)), true);
+        QCOMPARE(store.readFlag(SettingFor(SettingKey::Option22)), false);
         QCOMPARE(m_sandbox.linesOnDisk(), QStringList());
     }
 
     void writesEachFormExactly()
     {
         SettingsStore store;
-        store.writeFlag(SettingFor(u"Option1"), false);
-        store.writeFlag(SettingFor(u"Option2"), true);
-        store.writeNumber(SettingFor(u"Slider1"), 7);
+        store.writeFlag(SettingFor(SettingKey::Option1), false);
+        store.writeFlag(SettingFor(SettingKey::Option2), true);
+        store.writeNumber(SettingFor(SettingKey::Slider1), 7);
         const QString folder = QStringLiteral("/photos/with, comma and = sign/");
-        store.writeText(u"Text1", folder);
-        store.writeText(u"LastFolder", QString());
+        store.writeText(SettingFor(SettingKey::Text1), folder);
+        store.writeText(SettingFor(SettingKey::LastFolder), QString());
 
         QCOMPARE(m_sandbox.onDisk(QStringLiteral("Option1")), QStringLiteral("False"));
         QCOMPARE(m_sandbox.onDisk(QStringLiteral("Option2")), QStringLiteral("True"));
@@ -151,33 +152,50 @@ private slots:
         QCOMPARE(m_sandbox.onDisk(QStringLiteral("LastFolder")), QStringLiteral(""));
         QVERIFY(!m_sandbox.onDisk(QStringLiteral("LastFolder")).isNull());
 
-        QCOMPARE(store.readFlag(SettingFor(u"Option1")), false);
-        QCOMPARE(store.readNumber(SettingFor(u"Slider1")), 7);
-        QCOMPARE(store.readText(SettingFor(u"Text1")), folder);
+        QCOMPARE(store.readFlag(SettingFor(SettingKey::Option1)), false);
+        QCOMPARE(store.readNumber(SettingFor(SettingKey::Slider1)), 7);
+        QCOMPARE(store.readText(SettingFor(SettingKey::Text1)), folder);
+    }
+
+    // The window's option changes wait a moment to go to the disk together; reads see them at
+    // once, and what is still waiting when the store ends is saved then.
+    void writesKeptForAMomentAreSaved()
+    {
+        {
+            SettingsStore store;
+            store.writeNumber(SettingFor(SettingKey::Slider1), 7, SaveWhen::Soon);
+            store.writeFlag(SettingFor(SettingKey::Option1), false, SaveWhen::Soon);
+            QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider1")), QString());
+            QCOMPARE(store.readNumber(SettingFor(SettingKey::Slider1)), 7);
+            QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("Slider1")), QStringLiteral("7"));
+            QCOMPARE(m_sandbox.onDisk(QStringLiteral("Option1")), QStringLiteral("False"));
+            store.writeNumber(SettingFor(SettingKey::Slider2), 9, SaveWhen::Soon);
+        }
+        QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider2")), QStringLiteral("9"));
     }
 
     void unusableStoredValuesFail_data()
     {
-        QTest::addColumn<QString>("key");
+        QTest::addColumn<SettingKey>("key");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("fails");
-        QTest::newRow("slider above range") << "Slider1" << "150" << true;
-        QTest::newRow("slider below range") << "Slider1" << "-1" << true;
-        QTest::newRow("slider not a number") << "Slider2" << "abc" << true;
-        QTest::newRow("slider at 0") << "Slider1" << "0" << false;
-        QTest::newRow("reduced size at 0, as once stored") << "Slider2" << "0" << false;
-        QTest::newRow("reduced size below 0") << "Slider2" << "-1" << true;
-        QTest::newRow("slider at 100") << "Slider1" << "100" << false;
-        QTest::newRow("flag not a flag") << "Option4" << "yes" << true;
-        QTest::newRow("flag of two numbers") << "Option3" << "1,2" << true;
+        QTest::newRow("slider above range") << SettingKey::Slider1 << "150" << true;
+        QTest::newRow("slider below range") << SettingKey::Slider1 << "-1" << true;
+        QTest::newRow("slider not a number") << SettingKey::Slider2 << "abc" << true;
+        QTest::newRow("slider at 0") << SettingKey::Slider1 << "0" << false;
+        QTest::newRow("reduced size at 0, as once stored") << SettingKey::Slider2 << "0" << false;
+        QTest::newRow("reduced size below 0") << SettingKey::Slider2 << "-1" << true;
+        QTest::newRow("slider at 100") << SettingKey::Slider1 << "100" << false;
+        QTest::newRow("flag not a flag") << SettingKey::Option4 << "yes" << true;
+        QTest::newRow("flag of two numbers") << SettingKey::Option3 << "1,2" << true;
     }
     void unusableStoredValuesFail()
     {
-        QFETCH(QString, key);
+        QFETCH(SettingKey, key);
         QFETCH(QString, stored);
         QFETCH(bool, fails);
-        m_sandbox.plant(key, stored);
         const StoredSetting& setting = SettingFor(key);
+        m_sandbox.plant(setting.name(), stored);
         SettingsStore store;
         bool failed = false;
         try {
@@ -187,13 +205,13 @@ private slots:
                 store.readNumber(setting);
         } catch (const StepFailure& failure) {
             failed = true;
-            QVERIFY2(failure.description().contains(key), qPrintable(failure.description()));
+            QVERIFY2(failure.description().contains(setting.name()), qPrintable(failure.description()));
         }
         QCOMPARE(failed, fails);
 
         // A value the program cannot use is still the user's: writing another key keeps it.
-        store.writeText(u"LastFolder", QStringLiteral("/photos"));
-        QCOMPARE(SettingsStore().readText(key, QString()), stored);
+        store.writeText(SettingFor(SettingKey::LastFolder), QStringLiteral("/photos"));
+        QCOMPARE(SettingsStore().readText(setting), stored);
     }
 
     void damagedFileIsToldOnceAndItsGoodLinesKept_data()
@@ -217,10 +235,10 @@ private slots:
         RecordingDialogs dialogs;
         SettingsStore store(dialogs);
 
-        QCOMPARE(store.readNumber(SettingFor(u"Slider1")), slider1);
-        store.readFlag(SettingFor(u"Option1"));
-        store.writeNumber(SettingFor(u"Slider2"), 3);
-        store.writeFlag(SettingFor(u"Option4"), false);
+        QCOMPARE(store.readNumber(SettingFor(SettingKey::Slider1)), slider1);
+        store.readFlag(SettingFor(SettingKey::Option1));
+        store.writeNumber(SettingFor(SettingKey::Slider2), 3);
+        store.writeFlag(SettingFor(SettingKey::Option4), false);
 
         QCOMPARE(dialogs.messages.size(), damaged ? 1 : 0);
         if (damaged)
@@ -231,7 +249,7 @@ private slots:
             QCOMPARE(m_sandbox.linesOnDisk().filter(QStringLiteral("Slider1=")), QStringList{QStringLiteral("Slider1=7")});
         // Rewritten without the damaged lines: the next start finds a sound file.
         RecordingDialogs nextStart;
-        SettingsStore(nextStart).readNumber(SettingFor(u"Slider1"));
+        SettingsStore(nextStart).readNumber(SettingFor(SettingKey::Slider1));
         QCOMPARE(nextStart.messages, QStringList());
     }
 
@@ -246,19 +264,19 @@ private slots:
         QCOMPARE(RunAsEngineUser(UnprivilegedEngineUser(), [&] {
                      RecordingDialogs dialogs;
                      SettingsStore store(dialogs);
-                     QString wrong = Expect(store.readNumber(SettingFor(u"Slider1")) == 85, "Slider1 not at its default");
-                     store.readFlag(SettingFor(u"Option1"));
+                     QString wrong = Expect(store.readNumber(SettingFor(SettingKey::Slider1)) == 85, "Slider1 not at its default");
+                     store.readFlag(SettingFor(SettingKey::Option1));
                      wrong += Expect(dialogs.messages.size() == 1, "not told once of the unreadable file");
                      wrong += Expect(dialogs.messages.value(0).contains(fileName)
                                          && dialogs.messages.value(0).contains(QLatin1String("Permission denied")),
                                      "no file name and reason in: " + dialogs.messages.value(0));
-                     store.writeNumber(SettingFor(u"Slider1"), 9);
-                     store.writeNumber(SettingFor(u"Slider2"), 10);
+                     store.writeNumber(SettingFor(SettingKey::Slider1), 9);
+                     store.writeNumber(SettingFor(SettingKey::Slider2), 10);
                      wrong += Expect(dialogs.messages.size() == 2, "not told once of the failed writes");
                      wrong += Expect(dialogs.messages.value(1).contains(QLatin1String("could not be saved")),
                                      "not told of the failed write: " + dialogs.messages.value(1));
                      // The options keep working for this run.
-                     wrong += Expect(store.readNumber(SettingFor(u"Slider1")) == 9, "the choice was not kept");
+                     wrong += Expect(store.readNumber(SettingFor(SettingKey::Slider1)) == 9, "the choice was not kept");
                      return wrong;
                  }),
                  QString());
@@ -288,18 +306,18 @@ private slots:
         QCOMPARE(RunAsEngineUser(user, [&] {
                      RecordingDialogs dialogs;
                      SettingsStore store(dialogs);
-                     QString wrong = Expect(store.readFlag(SettingFor(u"Option1")) != fileExists, "Option1 not read");
+                     QString wrong = Expect(store.readFlag(SettingFor(SettingKey::Option1)) != fileExists, "Option1 not read");
                      wrong += Expect(dialogs.messages.isEmpty(), "told of a file that reads well");
-                     store.writeNumber(SettingFor(u"Slider1"), 9);
-                     store.readFlag(SettingFor(u"Option1"));
-                     store.writeNumber(SettingFor(u"Slider2"), 10);
+                     store.writeNumber(SettingFor(SettingKey::Slider1), 9);
+                     store.readFlag(SettingFor(SettingKey::Option1));
+                     store.writeNumber(SettingFor(SettingKey::Slider2), 10);
                      wrong += Expect(dialogs.messages.size() == 1, "not told once of the failed writes");
                      wrong += Expect(dialogs.messages.value(0).contains(fileName)
                                          && dialogs.messages.value(0).contains(QLatin1String("Permission denied")),
                                      "no file name and reason in: " + dialogs.messages.value(0));
-                     wrong += Expect(store.readNumber(SettingFor(u"Slider1")) == 9, "the choice was not kept");
+                     wrong += Expect(store.readNumber(SettingFor(SettingKey::Slider1)) == 9, "the choice was not kept");
                      chmod(folder.constData(), 0755);
-                     store.writeFlag(SettingFor(u"Option4"), false);
+                     store.writeFlag(SettingFor(SettingKey::Option4), false);
                      wrong += Expect(dialogs.messages.size() == 1, "told of a write that went through");
                      return wrong;
                  }),
@@ -314,25 +332,25 @@ private slots:
     {
         RecordingDialogs dialogs;
         SettingsStore store(dialogs);
-        store.writeFlag(SettingFor(u"Option1"), false);
-        QCOMPARE(store.readNumber(SettingFor(u"Slider1")), 85);
+        store.writeFlag(SettingFor(SettingKey::Option1), false);
+        QCOMPARE(store.readNumber(SettingFor(SettingKey::Slider1)), 85);
 
         // A second running copy of the program.
         QCOMPARE(RunInChildProcess([] {
                      SettingsStore second;
-                     second.writeNumber(SettingFor(u"Slider2"), 55);
-                     return Expect(!second.readFlag(SettingFor(u"Option1")), "the first copy's write not seen");
+                     second.writeNumber(SettingFor(SettingKey::Slider2), 55);
+                     return Expect(!second.readFlag(SettingFor(SettingKey::Option1)), "the first copy's write not seen");
                  }),
                  QString());
         // A second store in this program, and a hand edit while the program runs.
-        SettingsStore(dialogs).writeText(u"LastFolder", QStringLiteral("/photos"));
+        SettingsStore(dialogs).writeText(SettingFor(SettingKey::LastFolder), QStringLiteral("/photos"));
         QFile file(m_sandbox.configFile());
         QVERIFY(file.open(QIODevice::Append));
         file.write("Extension=png\n");
         file.close();
 
-        store.writeNumber(SettingFor(u"Slider1"), 7);
-        QCOMPARE(store.readNumber(SettingFor(u"Slider2")), 55);
+        store.writeNumber(SettingFor(SettingKey::Slider1), 7);
+        QCOMPARE(store.readNumber(SettingFor(SettingKey::Slider2)), 55);
         QCOMPARE(m_sandbox.onDisk(QStringLiteral("Option1")), QStringLiteral("False"));
         QCOMPARE(m_sandbox.onDisk(QStringLiteral("Slider2")), QStringLiteral("55"));
         QCOMPARE(m_sandbox.onDisk(QStringLiteral("LastFolder")), QStringLiteral("/photos"));

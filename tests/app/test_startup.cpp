@@ -119,7 +119,7 @@ private slots:
         form.Form_Load();
         QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));
         QCOMPARE(form.fileList().count(), 0);
-        QCOMPARE(UnscrambleText(SettingsStore().readText(u"Snapshot", QString()), QLatin1String(kSampleKey)),
+        QCOMPARE(UnscrambleText(SettingsStore().readText(SettingFor(SettingKey::Snapshot)), QLatin1String(kSampleKey)),
                  samples.join(QLatin1Char('|')));
         QCOMPARE(form.windowTitle(), QStringLiteral("Tessaline"));
         QVERIFY(!form.windowIcon().isNull());
@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(dialogs.errors.size(), 2);
         QVERIFY(dialogs.errors.at(0).startsWith(QStringLiteral("Overflow\r\n") + ErrorLocation(108)));
         QVERIFY(dialogs.errors.at(1).startsWith(QStringLiteral("Overflow\r\n") + ErrorLocation(128)));
-        QCOMPARE(SettingsStore().readText(u"Snapshot", QString()), QString());
+        QCOMPARE(SettingsStore().readText(SettingFor(SettingKey::Snapshot)), QString());
         QCOMPARE(form.Slider1->value(), 85);
         QCOMPARE(form.Frame4->title(), QStringLiteral("85%"));
     }

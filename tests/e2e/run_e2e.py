@@ -76,7 +76,7 @@ def scenario_samples(x, app_path, work):
     chosen = {"Option1": "False", "Option2": "True", "Option6": "False", "Option7": "True", "Option21": "False",
               "Option22": "True", "Slider1": str(FIXED_QUALITY), "Slider2": str(REDUCE_PERCENT),
               "Text1": str(output)}
-    # Each choice is stored the moment it is made: the settings file is the sign the window took it.
+    # Each choice is stored within a moment of being made: the settings file is the sign the window took it.
     wait_until("the options in the settings file",
                lambda: all(app.settings().get(key) == value for key, value in chosen.items()))
 

@@ -22,6 +22,7 @@
 #include "filelist/nontextnames.h"
 #include "filelist/openanswer.h"
 #include "join/progressstate.h"
+#include "program/settingsstore.h"
 #include "support/foldertree.h"
 #include "support/joinfakes.h"
 #include "support/recordingdialogs.h"
@@ -275,7 +276,7 @@ void TestAddingFiles::nonTextNamesAreTold()
         rig.dialogs.textAnswers << QStringLiteral("jpg");
         rig.dialogs.folderAnswers << folder;
         AddAllInFolder({rig.dialogs, rig.scans, rig.progress, QStringLiteral("Test")}, QString(), QString(),
-                       [](const QString&, const QString&) {});
+                       [](SettingKey, const QString&) {});
     });
     QCOMPARE(addAll.first, QStringList{folder + QStringLiteral("/ok.jpg")});
     QCOMPARE(addAll.second, QStringList{QStringLiteral("1 file and 1 folder were left out: their names are not "
@@ -300,7 +301,7 @@ void TestAddingFiles::nonTextNamesAreTold()
         rig.dialogs.openAnswers << folder + QChar(0) + QStringLiteral("lat\ufffd.jpg") + QChar(0)
                                        + QStringLiteral("ok.jpg") + QChar(0) + QStringLiteral("gone\ufffd.jpg");
         AddChosenFiles(rig.dialogs, rig.files, rig.progress, QStringLiteral("Test"), QString(),
-                       [](const QString&, const QString&) {});
+                       [](SettingKey, const QString&) {});
     });
     QCOMPARE(chosen.first, (QStringList{folder + QStringLiteral("/ok.jpg"), folder + QStringLiteral("/gone\ufffd.jpg")}));
     QCOMPARE(chosen.second, QStringList{oneFile});
@@ -437,7 +438,7 @@ void TestAddingFiles::addAllSaysWhatItAdded()
     rig.dialogs.folderAnswers << folder;
     QStringList remembered;
     AddAllInFolder({rig.dialogs, rig.scans, rig.progress, QStringLiteral("Test")}, QStringLiteral("jpg"), QString(),
-                   [&](const QString& key, const QString& text) { remembered << key + QLatin1Char('=') + text; });
+                   [&](SettingKey key, const QString& text) { remembered << SettingFor(key).name() + QLatin1Char('=') + text; });
     QFETCH(QString, said);
     QTRY_COMPARE(rig.progress.text(), said.contains(QLatin1String("%1")) ? said.arg(folder) : said);
     QTRY_VERIFY(!rig.busy.isBusy());
@@ -461,7 +462,7 @@ void TestAddingFiles::dropAndChoiceSayHowManyWereAdded()
 
     rig.dialogs.openAnswers << m_root + QStringLiteral("a.jpg");
     AddChosenFiles(rig.dialogs, rig.files, rig.progress, QStringLiteral("Test"), QString(),
-                   [](const QString&, const QString&) {});
+                   [](SettingKey, const QString&) {});
     QCOMPARE(rig.progress.text(), QStringLiteral("1 file added."));
     QCOMPARE(rig.files.count(), 4);
 }
