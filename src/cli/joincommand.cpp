@@ -117,11 +117,9 @@ int RunJoinCommand(const CommandLineRequest& request, const JoinEnvironment& env
     StderrDialogs dialogs;
     QStringList paths = request.paths;
     if (!request.listFile.isEmpty()) {
-        QString error;
-        const std::optional<QStringList> listed =
-            ReadPathListFile(request.listFile, request.nulSeparated, QDir::currentPath(), error);
+        const Expected<QStringList> listed = ReadPathListFile(request.listFile, request.nulSeparated, QDir::currentPath());
         if (!listed) {
-            WriteToStandardError(error);
+            WriteToStandardError(listed.failure().message);
             return kNotWritten;
         }
         paths << *listed;

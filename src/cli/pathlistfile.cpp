@@ -9,16 +9,13 @@
 
 namespace tessaline {
 
-std::optional<QStringList> ReadPathListFile(const QString& listFile, bool nulSeparated, const QString& currentFolder,
-                                            QString& error)
+Expected<QStringList> ReadPathListFile(const QString& listFile, bool nulSeparated, const QString& currentFolder)
 {
     QFile file(listFile);
     const bool opened = listFile == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
                                                         : file.open(QIODevice::ReadOnly);
-    if (!opened) {
-        error = QStringLiteral("Cannot read the list %1: %2").arg(listFile, file.errorString());
-        return std::nullopt;
-    }
+    if (!opened)
+        return Failure{QStringLiteral("Cannot read the list %1: %2").arg(listFile, file.errorString())};
     const QByteArray bytes = file.readAll();
     const QDir folder(currentFolder);
     QStringList paths;

@@ -46,10 +46,12 @@ ImageToolEngine::ImageToolEngine(const JoinEnvironment& environment)
 {
 }
 
-bool ImageToolEngine::prepare(GuardedSteps& steps)
+std::optional<Failure> ImageToolEngine::prepare(GuardedSteps& steps)
 {
     // Without its own folder and files the tool never runs: it would read what others put there.
-    return m_files.provision(steps);
+    if (m_files.provision(steps))
+        return std::nullopt;
+    return Failure{m_files.failure()};
 }
 
 EngineResult ImageToolEngine::write(const JoinPlan& plan, const InputStaging& inputs, const PendingOutput& output,

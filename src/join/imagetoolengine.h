@@ -14,8 +14,7 @@ class ImageToolEngine : public JoinEngine
 public:
     explicit ImageToolEngine(const JoinEnvironment& environment);
 
-    bool prepare(GuardedSteps& steps) override;
-    QString failure() const override { return m_files.failure(); }
+    std::optional<Failure> prepare(GuardedSteps& steps) override;
     const JobFolder& jobFolder() const override { return m_files.jobFolder(); }
     EngineResult write(const JoinPlan& plan, const InputStaging& inputs, const PendingOutput& output,
                        const StopToken& stop, ProgressDisplay& progress) override;

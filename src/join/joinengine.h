@@ -2,9 +2,13 @@
 
 // C++
 #include <memory>
+#include <optional>
 
 // Qt
 #include <QString>
+
+// Local
+#include "common/failure.h"
 
 namespace tessaline {
 
@@ -34,10 +38,9 @@ class JoinEngine
 public:
     virtual ~JoinEngine() = default;
 
-    // Makes the job's folder and whatever the engine needs in it; false, with the reason in
-    // failure(), when it cannot, and the engine must not run.
-    virtual bool prepare(GuardedSteps& steps) = 0;
-    virtual QString failure() const = 0;
+    // Makes the job's folder and whatever the engine needs in it; the failure when it cannot, and
+    // the engine must not run then.
+    virtual std::optional<Failure> prepare(GuardedSteps& steps) = 0;
     virtual const JobFolder& jobFolder() const = 0;
     // Writes the plan's picture into the job's folder, where output finds it.
     virtual EngineResult write(const JoinPlan& plan, const InputStaging& inputs, const PendingOutput& output,

@@ -127,10 +127,10 @@ JoinOutcome JoinWork::join(const JoinRequest& request)
     JoinOutcome outcome = planned.refusal.value_or(JoinOutcome::failed(kCouldNotJoin));
     if (!planned.refusal) {
         const std::unique_ptr<JoinEngine> engine = EngineFor(*m_plan, m_environment);
-        if (engine->prepare(m_steps))
-            m_steps.run(198, [&] { outcome = write(*engine, planned.firstCandidate, !request.outputPath.isEmpty()); });
+        if (const std::optional<Failure> failure = engine->prepare(m_steps))
+            outcome = JoinOutcome::failed(kCouldNotJoin + failure->message);
         else
-            outcome = JoinOutcome::failed(kCouldNotJoin + engine->failure());
+            m_steps.run(198, [&] { outcome = write(*engine, planned.firstCandidate, !request.outputPath.isEmpty()); });
         // What the engine wrote and used goes with the job's folder.
         m_steps.run(202, [&] { engine->remove(); });
     }
@@ -155,23 +155,19 @@ MeasuredInput JoinWork::measureOpened(const QString& path)
 
 JoinOutcome JoinWork::write(JoinEngine& engine, const QString& firstCandidate, bool exactName)
 {
-    std::optional<PendingOutput> pending;
-    try {
-        pending.emplace(engine.jobFolder(), FolderOf(firstCandidate));
-    } catch (const StepFailure& failure) {
-        return JoinOutcome::failed(kCouldNotJoin + failure.description());
-    }
+    Expected<PendingOutput> pending = PendingOutput::Open(engine.jobFolder(), FolderOf(firstCandidate));
+    if (!pending)
+        return JoinOutcome::failed(kCouldNotJoin + pending.failure().message);
     const EngineResult result = engine.write(*m_plan, m_staging, *pending, m_stop, m_progress);
     if (result.status == EngineResult::Status::Stopped)
         return JoinOutcome::stopped();
     if (result.status == EngineResult::Status::Failed)
         return JoinOutcome::failed(kCouldNotJoin + result.failure);
-    try {
-        const QString written = exactName ? pending->moveToExactName(firstCandidate) : pending->moveToFreeName(firstCandidate);
-        return JoinOutcome::done(written, m_cutShortFiles);
-    } catch (const StepFailure& failure) {
-        return JoinOutcome::failed(kCouldNotJoin + failure.description());
-    }
+    const Expected<QString> written =
+        exactName ? pending->moveToExactName(firstCandidate) : pending->moveToFreeName(firstCandidate);
+    if (!written)
+        return JoinOutcome::failed(kCouldNotJoin + written.failure().message);
+    return JoinOutcome::done(*written, m_cutShortFiles);
 }
 
 } // namespace tessaline

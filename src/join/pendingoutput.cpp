@@ -3,6 +3,7 @@
 // C++
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 // POSIX
 #include <fcntl.h>
@@ -14,7 +15,6 @@
 #include <QFile>
 
 // Local
-#include "common/guardedsteps.h"
 #include "common/paths.h"
 #include "common/systemmessage.h"
 #include "jobfolder.h"
@@ -25,10 +25,9 @@ namespace tessaline {
 namespace {
 const char kWrittenName[] = "output.jpg";
 
-StepFailure MoveFailure(const QString& path, int errorNumber)
+Failure MoveFailure(const QString& path, int errorNumber)
 {
-    return StepFailure(QStringLiteral("Cannot save the joined picture as ") + path + QStringLiteral(": ")
-                       + SystemMessage(errorNumber));
+    return {QStringLiteral("Cannot save the joined picture as ") + path + QStringLiteral(": ") + SystemMessage(errorNumber)};
 }
 
 // The errors of a file system that has no rename without replacing, or no links, or of a move
@@ -56,30 +55,43 @@ int CopyAll(int source, int target)
 }
 }
 
-PendingOutput::PendingOutput(const JobFolder& jobFolder, const QString& outputFolder)
-    : m_jobFolder(jobFolder)
+Expected<PendingOutput> PendingOutput::Open(const JobFolder& jobFolder, const QString& outputFolder)
 {
     const auto failure = [&](int errorNumber) {
-        return StepFailure(QStringLiteral("Cannot write in the folder ") + outputFolder + QStringLiteral(": ")
-                           + SystemMessage(errorNumber));
+        return Failure{QStringLiteral("Cannot write in the folder ") + outputFolder + QStringLiteral(": ")
+                       + SystemMessage(errorNumber)};
     };
     // The folder's path is followed once, here: the folder chosen may well be reached by a link.
-    m_outputFolder = ::open(QFile::encodeName(outputFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_outputFolder < 0)
-        throw failure(errno);
+    const int folder = ::open(QFile::encodeName(outputFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return failure(errno);
     // Told before the tool runs, not after: a read-only folder or file system, or /proc, where
     // root may write by the permissions but no file can be made.
-    const bool writable = ::faccessat(m_outputFolder, ".", W_OK | X_OK, AT_EACCESS) == 0;
-    if (!writable || IsOnPseudoFileSystem(m_outputFolder)) {
+    const bool writable = ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) == 0;
+    if (!writable || IsOnPseudoFileSystem(folder)) {
         const int error = writable ? EACCES : errno;
-        ::close(m_outputFolder);
-        throw failure(error);
+        ::close(folder);
+        return failure(error);
     }
+    return PendingOutput(jobFolder, folder);
+}
+
+PendingOutput::PendingOutput(const JobFolder& jobFolder, int outputFolder)
+    : m_jobFolder(jobFolder)
+    , m_outputFolder(outputFolder)
+{
+}
+
+PendingOutput::PendingOutput(PendingOutput&& other) noexcept
+    : m_jobFolder(other.m_jobFolder)
+    , m_outputFolder(std::exchange(other.m_outputFolder, -1))
+{
 }
 
 PendingOutput::~PendingOutput()
 {
-    ::close(m_outputFolder);
+    if (m_outputFolder >= 0)
+        ::close(m_outputFolder);
 }
 
 QString PendingOutput::toolPath()
@@ -94,7 +106,7 @@ bool PendingOutput::holdsPicture() const
         && info.st_size > 0;
 }
 
-QString PendingOutput::moveToFreeName(const QString& firstCandidate)
+Expected<QString> PendingOutput::moveToFreeName(const QString& firstCandidate)
 {
     QString candidate = firstCandidate;
     for (int counter = 1;; ++counter) {
@@ -102,15 +114,15 @@ QString PendingOutput::moveToFreeName(const QString& firstCandidate)
         if (error == 0)
             return candidate;
         if (error != EEXIST)
-            throw MoveFailure(candidate, error);
+            return MoveFailure(candidate, error);
         candidate = NextOutputCandidate(candidate, counter);
     }
 }
 
-QString PendingOutput::moveToExactName(const QString& path)
+Expected<QString> PendingOutput::moveToExactName(const QString& path)
 {
     if (const int error = moveTo(path); error != 0)
-        throw MoveFailure(path, error);
+        return MoveFailure(path, error);
     return path;
 }
 

@@ -3,6 +3,9 @@
 // Qt
 #include <QString>
 
+// Local
+#include "common/failure.h"
+
 namespace tessaline {
 
 class JobFolder;
@@ -16,11 +19,13 @@ class JobFolder;
 class PendingOutput
 {
 public:
-    // Opens the output folder; throws StepFailure naming the folder when it cannot be written to.
-    PendingOutput(const JobFolder& jobFolder, const QString& outputFolder);
+    // Opens the output folder; the failure names the folder when it cannot be written to.
+    static Expected<PendingOutput> Open(const JobFolder& jobFolder, const QString& outputFolder);
+    PendingOutput(PendingOutput&& other) noexcept;
     ~PendingOutput();
     PendingOutput(const PendingOutput&) = delete;
     PendingOutput& operator=(const PendingOutput&) = delete;
+    PendingOutput& operator=(PendingOutput&&) = delete;
 
     // What the tool writes to: a name in its working folder, the job's folder.
     static QString toolPath();
@@ -28,13 +33,14 @@ public:
 
     // Gives the picture the first free name of the sequence that starts at firstCandidate
     // (joined.jpg, joined1.jpg, joined12.jpg, ...), all in the output folder: a name that was free
-    // when the job chose it may be taken by now. Returns the name; throws StepFailure when no move
-    // succeeds.
-    QString moveToFreeName(const QString& firstCandidate);
-    // Gives the picture exactly this name; throws StepFailure when it is taken by now.
-    QString moveToExactName(const QString& path);
+    // when the job chose it may be taken by now. Returns the name, or why no move succeeded.
+    Expected<QString> moveToFreeName(const QString& firstCandidate);
+    // Gives the picture exactly this name; a failure when it is taken by now.
+    Expected<QString> moveToExactName(const QString& path);
 
 private:
+    PendingOutput(const JobFolder& jobFolder, int outputFolder);
+
     // 0 once the picture has the name, else the error number.
     int moveTo(const QString& path) const;
     int copyTo(const QByteArray& name) const;
