@@ -19,7 +19,7 @@ public:
     QString description() const;
 };
 
-// The location of an operation as the error box names it: "Plivane2021/08/31.Form1.PushButton2_Click".
+// The location of an operation as the error box names it: the stamp, the owner and the operation.
 QString OperationLocation(const QString& owner, const QString& operation);
 QString OperationLocation(const QString& stamp, const QString& owner, const QString& operation);
 

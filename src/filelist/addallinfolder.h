@@ -22,7 +22,7 @@ struct AddAllPorts
     FolderScans& scans;
     // Tells why nothing was scanned; the scan tells how many files it added, or why none.
     ProgressDisplay& progress;
-    // Names the caller in the error box, as OperationLocation("Form1", "PushButton4_Click").
+    // Names the caller in the error box (see OperationLocation).
     QString location;
 };
 

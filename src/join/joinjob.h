@@ -42,8 +42,8 @@ public:
     // Stops a running join and waits for its thread, which reads the stop token often.
     ~JoinJob() override;
 
-    // Starts one join; location names the caller in its error boxes, as in
-    // OperationLocation("Form1", "PushButton2_Click"). False, doing nothing, when a join runs already.
+    // Starts one join; location names the caller in its error boxes (see OperationLocation).
+    // False, doing nothing, when a join runs already.
     bool start(const JoinRequest& request, const QString& location);
     // Sets the stop token: measuring and converting end, the tool is ended, and the job's folder and
     // the unfinished picture are removed; finished() then brings a stopped outcome. Does nothing
