@@ -1,4 +1,8 @@
+// C++
+#include <algorithm>
+
 // Qt
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,15 +152,17 @@ private slots:
         QTest::keyClicks(form.Text1, QStringLiteral("/asmlcxudfrvzeho"));
         QTest::keyClick(form.Text1, Qt::Key_Return);
         QTest::keyClick(form.Text1, Qt::Key_Enter);
-        // A mnemonic would have clicked its button by now.
-        QTest::qWait(200);
+        // A mnemonic holds its button down until its delayed click: once none is down, any click
+        // has happened.
+        const QList<QAbstractButton*> buttons = form.findChildren<QAbstractButton*>();
+        QTRY_VERIFY(std::none_of(buttons.begin(), buttons.end(), [](const QAbstractButton* button) { return button->isDown(); }));
         QCOMPARE(form.Text1->text(), output.path() + QStringLiteral("/asmlcxudfrvzeho"));
         QVERIFY(dialogs.messages.isEmpty() && dialogs.openTitles.isEmpty() && dialogs.errors.isEmpty());
         QVERIFY(!QFile::exists(output.filePath(QStringLiteral("joined.jpg"))));
         // Every mnemonic, of a button or of a label naming its control, is a letter of its caption
         // and no two share one.
         QStringList captions;
-        for (const QAbstractButton* button : form.findChildren<QAbstractButton*>())
+        for (const QAbstractButton* button : buttons)
             captions << button->text();
         for (const QLabel* label : form.findChildren<QLabel*>()) {
             if (label->buddy())

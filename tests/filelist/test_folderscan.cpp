@@ -264,8 +264,7 @@ void TestFolderScan::vanishedFolderIsDropped()
         else if (replacement == QLatin1String("loop"))
             QFile::link(a, a);
     };
-    // Past the hand-over interval, so the scan's first hand-over point hands over.
-    QTest::qWait(20);
+    QVERIFY(scan.waitPastHandOverInterval());
     QStringList folders{a + QLatin1Char('/'), m_root + QStringLiteral("B/")};
     NonTextNames nonText;
     GetSubDirectories2016(folders, true, scan.output, StopToken(), nonText);
@@ -285,7 +284,7 @@ void TestFolderScan::stopEndsTheScanEarly()
     StopToken stop;
     RecordedScan scan;
     scan.onHandOver = [&] { stop.request(); };
-    QTest::qWait(20);
+    QVERIFY(scan.waitPastHandOverInterval());
     QStringList folders{m_root};
     NonTextNames nonText;
     GetSubDirectories2016(folders, true, scan.output, stop, nonText);
