@@ -123,7 +123,6 @@ public:
 
     // The join options as the controls show them now.
     JoinOptions joinOptions() const;
-    OptionControls& optionControls() { return *m_options; }
     LivePreview& livePreview() { return *m_preview; }
     // The controls, at their places; the window shows them whole or, on a smaller screen, scrolls.
     QWidget* canvas() const { return m_canvas; }

@@ -122,17 +122,6 @@ std::optional<DirectoryReader::FolderIdentity> DirectoryReader::identityOf(const
     return FolderIdentity{quint64(status.st_dev), quint64(status.st_ino)};
 }
 
-bool DirectoryReader::opensAsFile(const QString& path)
-{
-    const int descriptor = open(QFile::encodeName(path).constData(), kProbeFlags);
-    if (descriptor < 0)
-        return false;
-    struct stat status;
-    const bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-    close(descriptor);
-    return regular;
-}
-
 size_t qHash(const DirectoryReader::FolderIdentity& identity, size_t seed)
 {
     return qHashMulti(seed, identity.device, identity.inode);

@@ -54,9 +54,8 @@ public:
     // never blocks this test.
     bool opensAsFile(const Entry& entry) const;
 
-    // The same two tests for a full path.
+    // The identity of the folder at a full path, following links; none when it is no folder.
     static std::optional<FolderIdentity> identityOf(const QString& folder);
-    static bool opensAsFile(const QString& path);
 
 private:
     DIR* m_stream = nullptr;

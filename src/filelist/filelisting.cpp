@@ -76,9 +76,4 @@ QStringList ListFilesInFolder(const QString& folder, const QStringList& patterns
     return names;
 }
 
-bool FileIsPresent(const QString& path)
-{
-    return DirectoryReader::opensAsFile(path);
-}
-
 } // namespace tessaline

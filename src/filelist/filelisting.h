@@ -19,8 +19,4 @@ QStringList ListFilesInFolder(const QString& folder, const QStringList& patterns
 // Sorts bare names in the order the original file system lists a folder: by upper-cased name.
 void SortAsListed(QStringList& names);
 
-// True when path is a regular file, or a link to one, that can be opened for reading; false for
-// folders, devices, FIFOs, missing and unreadable files. Never blocks and never fails.
-bool FileIsPresent(const QString& path);
-
 } // namespace tessaline

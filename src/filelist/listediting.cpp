@@ -1,5 +1,8 @@
 #include "listediting.h"
 
+// C++
+#include <optional>
+
 // Qt
 #include <QString>
 
@@ -29,17 +32,28 @@ QString SelectedText(const EditableList& list)
     return list.text(Existing(list, list.selected()));
 }
 
+// The first steps of both moves: none while busy or with the list empty, else the selected
+// position (0 when its step failed).
+std::optional<int> PositionToMove(GuardedSteps& steps, const EditableList& list, const BusyState& busy)
+{
+    if (steps.test(100, [&] { return busy.isBusy(); }))
+        return std::nullopt;
+    if (steps.test(102, [&] { return list.count() == 0; }))
+        return std::nullopt;
+    int i = 0;
+    steps.run(104, [&] { i = Existing(list, list.selected()); });
+    return i;
+}
+
 }
 
 void MoveUp(EditableList& list, const BusyState& busy, Dialogs& dialogs, const QString& location)
 {
     GuardedSteps steps(dialogs, location);
-    int i = 0;
-    if (steps.test(100, [&] { return busy.isBusy(); }))
+    const std::optional<int> selected = PositionToMove(steps, list, busy);
+    if (!selected)
         return;
-    if (steps.test(102, [&] { return list.count() == 0; }))
-        return;
-    steps.run(104, [&] { i = Existing(list, list.selected()); });
+    const int i = *selected;
     if (!steps.test(106, [&] { return i <= 1; })) {
         steps.run(108, [&] { list.insert(Checked(i - 1, list.count() + 1), SelectedText(list)); });
         steps.run(110, [&] { list.remove(Existing(list, i + 1)); });
@@ -54,12 +68,10 @@ void MoveUp(EditableList& list, const BusyState& busy, Dialogs& dialogs, const Q
 void MoveDown(EditableList& list, const BusyState& busy, Dialogs& dialogs, const QString& location)
 {
     GuardedSteps steps(dialogs, location);
-    int i = 0;
-    if (steps.test(100, [&] { return busy.isBusy(); }))
+    const std::optional<int> selected = PositionToMove(steps, list, busy);
+    if (!selected)
         return;
-    if (steps.test(102, [&] { return list.count() == 0; }))
-        return;
-    steps.run(104, [&] { i = Existing(list, list.selected()); });
+    const int i = *selected;
     if (!steps.test(106, [&] { return i >= list.count(); })) {
         // With nothing selected (Ctrl+click takes the selection away) i stays 0: the copy and the
         // removal fail, and the first entry ends up selected, as the list control did.

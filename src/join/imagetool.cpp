@@ -2,24 +2,14 @@
 
 // C++
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-
-// POSIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // Qt
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
 // Local
 #include "common/guardedsteps.h"
 #include "common/paths.h"
-#include "common/systemmessage.h"
 #include "toolcommand.h"
 #include "toolrunner.h"
 
@@ -45,6 +35,22 @@ QByteArray ReadWhole(const QString& path)
     return file.readAll();
 }
 
+// The tool's configuration with its memory and map limits set to the memory the machine can give,
+// and its disk limit to the free space, so pixels beyond memory go to a file in the job's folder.
+QByteArray PolicyWithLimits(QByteArray policy, const MachineCapacity& capacity)
+{
+    // Whole MiB keep the file readable; a machine with less than that to give still gets 1 MiB.
+    const auto mib = [](qint64 bytes) { return QByteArray::number(std::max<qint64>(1, bytes / (1024 * 1024))) + "MiB"; };
+    const auto setLimit = [&](const char* name, const QByteArray& value) {
+        const QRegularExpression limit(QStringLiteral("(name=\"%1\" value=\")[^\"]*\"").arg(QLatin1String(name)));
+        policy = QString::fromUtf8(policy).replace(limit, QStringLiteral("\\1") + QString::fromLatin1(value) + QLatin1Char('"')).toUtf8();
+    };
+    setLimit("memory", mib(capacity.memoryBytes));
+    setLimit("map", mib(capacity.memoryBytes));
+    setLimit("disk", mib(capacity.diskBytes));
+    return policy;
+}
+
 }
 
 ImageToolFiles::ImageToolFiles(JoinEnvironment environment)
@@ -58,14 +64,6 @@ QString ImageToolFiles::toolPath() const
     return folder().isEmpty() ? QString() : folder() + NativeSeparator() + kToolName;
 }
 
-QStringList ImageToolFiles::configPaths() const
-{
-    QStringList paths;
-    for (const QString& name : kConfigNames)
-        paths << (folder().isEmpty() ? QString() : folder() + NativeSeparator() + name);
-    return paths;
-}
-
 QProcessEnvironment ImageToolFiles::toolEnvironment() const
 {
     return ToolEnvironment(m_environment.toolVariables);
@@ -76,7 +74,7 @@ bool ImageToolFiles::provision(GuardedSteps& steps)
     guarded(steps, 128, [&] { m_folder.make(m_environment.temporaryFolder, m_environment.temporaryFolderIsPrivate); });
     // One build of the tool serves every word size here.
     QByteArray tool;
-    guarded(steps, 132, [&] { tool = ImageToolPayload(m_environment.toolSource); });
+    guarded(steps, 132, [&] { tool = ReadWhole(m_environment.toolSource); });
     guarded(steps, 134, [&] { m_folder.writeFile(kToolName, tool, true); });
     QList<QByteArray> configs;
     guarded(steps, 136, [&] {
@@ -111,43 +109,6 @@ void ImageToolFiles::guarded(GuardedSteps& steps, int line, const std::function<
 void ImageToolFiles::remove()
 {
     m_folder.remove();
-}
-
-QByteArray PolicyWithLimits(QByteArray policy, const MachineCapacity& capacity)
-{
-    // Whole MiB keep the file readable; a machine with less than that to give still gets 1 MiB.
-    const auto mib = [](qint64 bytes) { return QByteArray::number(std::max<qint64>(1, bytes / (1024 * 1024))) + "MiB"; };
-    const auto setLimit = [&](const char* name, const QByteArray& value) {
-        const QRegularExpression limit(QStringLiteral("(name=\"%1\" value=\")[^\"]*\"").arg(QLatin1String(name)));
-        policy = QString::fromUtf8(policy).replace(limit, QStringLiteral("\\1") + QString::fromLatin1(value) + QLatin1Char('"')).toUtf8();
-    };
-    setLimit("memory", mib(capacity.memoryBytes));
-    setLimit("map", mib(capacity.memoryBytes));
-    setLimit("disk", mib(capacity.diskBytes));
-    return policy;
-}
-
-QByteArray ImageToolPayload(const QString& toolSource)
-{
-    return ReadWhole(toolSource);
-}
-
-bool IsTrustedToolFile(const QString& path, QString* reason)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-        *reason = SystemMessage(errno);
-        return false;
-    }
-    if (!S_ISREG(info.st_mode))
-        *reason = QStringLiteral("it is not a regular file.");
-    else if (info.st_uid != ::getuid())
-        *reason = QStringLiteral("it belongs to another user.");
-    else if ((info.st_mode & 022) != 0)
-        *reason = QStringLiteral("other users can change it.");
-    else
-        return true;
-    return false;
 }
 
 } // namespace tessaline

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
-#include <QStringList>
 
 // Local
 #include "jobfolder.h"
@@ -39,7 +38,6 @@ public:
     const QString& folder() const { return m_folder.path(); }
     const JobFolder& jobFolder() const { return m_folder; }
     QString toolPath() const;
-    QStringList configPaths() const;
     // What the tool runs with: its working folder is the job's folder.
     QProcessEnvironment toolEnvironment() const;
 
@@ -57,16 +55,5 @@ private:
 
 // The name the tool runs by in its job's folder, which is its working folder.
 inline constexpr char kToolRunName[] = "./convert";
-
-// The tool's configuration with its memory and map limits set to the memory the machine can give,
-// and its disk limit to the free space, so pixels beyond memory go to a file in the job's folder.
-QByteArray PolicyWithLimits(QByteArray policy, const MachineCapacity& capacity);
-
-// The bytes of the image tool from its source file. Throws StepFailure when it cannot be read.
-QByteArray ImageToolPayload(const QString& toolSource);
-
-// True when the file is a regular file (not a link) owned by this user and writable by nobody else;
-// otherwise false with the reason in *reason.
-bool IsTrustedToolFile(const QString& path, QString* reason);
 
 } // namespace tessaline

@@ -4,7 +4,6 @@
 #include <cerrno>
 
 // POSIX
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -172,30 +171,6 @@ void JobFolder::remove()
     m_parent = -1;
     m_name.clear();
     m_path.clear();
-}
-
-void RemoveTreeAt(int folder, const QByteArray& name)
-{
-    if (::unlinkat(folder, name.constData(), 0) == 0 || (errno != EISDIR && errno != EPERM))
-        return;
-    const int inner = ::openat(folder, name.constData(), kFolderFlags);
-    if (inner < 0)
-        return;
-    // fdopendir takes the descriptor over; the loop reads the whole folder before removing from it.
-    DIR* entries = ::fdopendir(::fcntl(inner, F_DUPFD_CLOEXEC, 0));
-    QList<QByteArray> names;
-    if (entries) {
-        while (const dirent* entry = ::readdir(entries)) {
-            const QByteArray entryName(entry->d_name);
-            if (entryName != "." && entryName != "..")
-                names << entryName;
-        }
-        ::closedir(entries);
-    }
-    for (const QByteArray& entryName : names)
-        RemoveTreeAt(inner, entryName);
-    ::close(inner);
-    ::unlinkat(folder, name.constData(), AT_REMOVEDIR);
 }
 
 } // namespace tessaline

@@ -23,7 +23,6 @@ public:
     // default in the system's temporary folder, made when missing; when another user made it first
     // the job's folder goes straight into the system's temporary folder instead. Throws StepFailure.
     void make(const QString& temporaryFolder, bool perUserDefault);
-    bool isOpen() const { return m_folder >= 0; }
     // For messages and the command's text only; empty while there is no folder.
     const QString& path() const { return m_path; }
     // The open folder: the tool's working folder.
@@ -41,9 +40,5 @@ private:
     QByteArray m_name;
     QString m_path;
 };
-
-// Removes the entry name in the open folder and, for a folder, all it holds, through descriptors
-// that follow no link. Failures are ignored.
-void RemoveTreeAt(int folder, const QByteArray& name);
 
 } // namespace tessaline

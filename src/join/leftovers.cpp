@@ -1,5 +1,9 @@
 #include "leftovers.h"
 
+// C++
+#include <cerrno>
+#include <utility>
+
 // POSIX
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,12 +16,11 @@
 #include <QList>
 #include <QRegularExpression>
 
-// Local
-#include "jobfolder.h"
-
 namespace tessaline {
 
 namespace {
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
 bool SameEntry(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -39,6 +42,36 @@ int LockedDescriptor(int folder, const QByteArray& name, bool wait)
     }
     return descriptor;
 }
+
+// The names in the open folder but "." and "..", read whole before anyone removes from it.
+// fdopendir takes its descriptor over, so it gets a copy.
+QList<QByteArray> EntryNames(int folder)
+{
+    QList<QByteArray> names;
+    DIR* entries = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!entries)
+        return names;
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(entries);
+    return names;
+}
+}
+
+void RemoveTreeAt(int folder, const QByteArray& name)
+{
+    if (::unlinkat(folder, name.constData(), 0) == 0 || (errno != EISDIR && errno != EPERM))
+        return;
+    const int inner = ::openat(folder, name.constData(), kFolderFlags);
+    if (inner < 0)
+        return;
+    for (const QByteArray& entryName : EntryNames(inner))
+        RemoveTreeAt(inner, entryName);
+    ::close(inner);
+    ::unlinkat(folder, name.constData(), AT_REMOVEDIR);
 }
 
 WriterLock::~WriterLock()
@@ -77,16 +110,9 @@ void WriterLock::release()
 
 void RemoveLeftovers(int folder, const QRegularExpression& name)
 {
-    DIR* entries = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
-    if (!entries)
-        return;
-    QList<QByteArray> matching;
-    while (const dirent* entry = ::readdir(entries)) {
-        if (name.match(QFile::decodeName(entry->d_name)).hasMatch())
-            matching << QByteArray(entry->d_name);
-    }
-    ::closedir(entries);
-    for (const QByteArray& entry : matching) {
+    for (const QByteArray& entry : EntryNames(folder)) {
+        if (!name.match(QFile::decodeName(entry)).hasMatch())
+            continue;
         struct stat info {};
         if (::fstatat(folder, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid != ::getuid()
             || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))

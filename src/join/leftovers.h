@@ -1,6 +1,7 @@
 #pragma once
 
 // Qt
+#include <QByteArray>
 #include <QString>
 
 class QRegularExpression;
@@ -28,6 +29,10 @@ public:
 private:
     int m_descriptor = -1;
 };
+
+// Removes the entry name in the open folder and, for a folder, all it holds, through descriptors
+// that follow no link. Failures are ignored.
+void RemoveTreeAt(int folder, const QByteArray& name);
 
 // Removes what killed joins left in the open folder: the entries whose whole name matches, that
 // belong to this user and that no running join holds a lock on. Failures are ignored.

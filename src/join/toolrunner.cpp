@@ -9,11 +9,13 @@
 // POSIX
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Qt
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 
 // Local
@@ -21,7 +23,6 @@
 #include "common/rounding.h"
 #include "common/stoptoken.h"
 #include "common/systemmessage.h"
-#include "imagetool.h"
 #include "progressdisplay.h"
 #include "toolcommand.h"
 
@@ -44,9 +45,34 @@ int ErrorNumberOf(const QString& startMessage)
     return EIO;
 }
 
+int LaunchFailureCode(int errorNumber)
+{
+    return int(0x80040000u + unsigned(errorNumber));
+}
+
 ToolRunResult LaunchFailure(int errorNumber, const QString& why)
 {
     return {LaunchFailureCode(errorNumber), false, false, why};
+}
+
+// True when the file is a regular file (not a link) owned by this user and writable by nobody else;
+// otherwise false with the reason in *reason.
+bool IsTrustedToolFile(const QString& path, QString* reason)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        *reason = SystemMessage(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode))
+        *reason = QStringLiteral("it is not a regular file.");
+    else if (info.st_uid != ::getuid())
+        *reason = QStringLiteral("it belongs to another user.");
+    else if ((info.st_mode & 022) != 0)
+        *reason = QStringLiteral("other users can change it.");
+    else
+        return true;
+    return false;
 }
 
 void ShowWaitProgress(ProgressDisplay& bar, const QString& baseText, int baseValue, int fileCount, int counter)
@@ -98,11 +124,6 @@ QProcessEnvironment ToolEnvironment(const QProcessEnvironment& passed)
     environment.insert(QStringLiteral("MAGICK_TEMPORARY_PATH"), QStringLiteral("."));
     environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("."));
     return environment;
-}
-
-int LaunchFailureCode(int errorNumber)
-{
-    return int(0x80040000u + unsigned(errorNumber));
 }
 
 bool IsLaunchFailureCode(int exitCode)

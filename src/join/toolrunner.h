@@ -25,7 +25,7 @@ struct ToolRunResult
     bool succeeded() const { return exitCode == 0 && !crashed; }
 };
 
-int LaunchFailureCode(int errorNumber);
+// True for the exit code of a tool that could not be started.
 bool IsLaunchFailureCode(int exitCode);
 
 // Runs the image tool on the join's own thread and waits for it in short slices, each of which

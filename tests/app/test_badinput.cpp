@@ -28,7 +28,6 @@
 #include "support/enginefixtures.h"
 #include "support/listdrops.h"
 #include "support/recordingdialogs.h"
-#include "support/scriptedrandom.h"
 #include "support/testpictures.h"
 
 using namespace tessaline;
@@ -215,25 +214,24 @@ private slots:
         JoinEnvironment environment = JoinEnvironmentIn(scene.temp.path());
         if (!scene.toolSource.isEmpty())
             environment.toolSource = scene.toolSource;
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random, environment);
+        WindowRig window(environment, {}, WindowRig::Start::NotLoaded);
         Form1& form = window.form;
         form.Text1->setText(scene.output.path());
-        Add(form, dialogs, scene);
+        Add(form, window.dialogs, scene);
         const FolderSnapshot inputsBefore = SnapshotOf(scene.inputs.path());
         const FolderSnapshot outputBefore = SnapshotOf(scene.output.path());
 
         QVERIFY(window.join());
 
-        QCOMPARE(dialogs.messages.size(), 1);
-        const QString message = dialogs.messages.first();
+        QCOMPARE(window.dialogs.messages.size(), 1);
+        const QString message = window.dialogs.messages.first();
         QVERIFY2(message.startsWith(scene.resolved(messageStart)), qPrintable(message));
         for (const QString& mention : mentions)
             QVERIFY2(message.contains(scene.resolved(mention)), qPrintable(message));
         if (errorLine == 0)
-            QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));
+            QVERIFY2(window.dialogs.errors.isEmpty(), qPrintable(window.dialogs.errors.join(QLatin1Char('\n'))));
         else
-            QVERIFY(dialogs.errors.value(0).contains(QStringLiteral("at line %1\r\r").arg(errorLine)));
+            QVERIFY(window.dialogs.errors.value(0).contains(QStringLiteral("at line %1\r\r").arg(errorLine)));
         QCOMPARE(SnapshotOf(scene.inputs.path()), inputsBefore);
         FolderSnapshot outputAfter = SnapshotOf(scene.output.path());
         if (joined.isValid())
@@ -248,10 +246,10 @@ private slots:
         // With the fault put right, the same window joins again.
         scene.repair();
         form.PushButton6->click();
-        dialogs.openAnswers << scene.picture(QStringLiteral("again.jpg"), QSize(20, 10));
+        window.dialogs.openAnswers << scene.picture(QStringLiteral("again.jpg"), QSize(20, 10));
         form.PushButton1->click();
         QVERIFY(window.join());
-        QCOMPARE(dialogs.messages.last(), QStringLiteral("Done."));
+        QCOMPARE(window.dialogs.messages.last(), QStringLiteral("Done."));
         const QString second = joined.isValid() ? QStringLiteral("joined1.jpg") : QStringLiteral("joined.jpg");
         QCOMPARE(PictureSizeOf(scene.output.filePath(second)), QSize(20, 10));
         ExpectIdle(form, scene.temp.path());
@@ -261,23 +259,20 @@ private slots:
     void lowestFixedQualityWritesQualityOne()
     {
         QTemporaryDir temp, inputs, output;
-        RecordingDialogs dialogs;
-        dialogs.openAnswers << MakeJpeg(inputs.filePath(QStringLiteral("a.jpg")), QSize(40, 30));
-        WindowRig window(dialogs, m_desktop, m_random, JoinEnvironmentIn(temp.path()));
+        WindowRig window(JoinEnvironmentIn(temp.path()), {}, WindowRig::Start::NotLoaded);
         Form1& form = window.form;
+        window.dialogs.openAnswers << MakeJpeg(inputs.filePath(QStringLiteral("a.jpg")), QSize(40, 30));
         form.Text1->setText(output.path());
         form.Option22->click();
         form.Slider1->setValue(0);
         form.PushButton1->click();
         QVERIFY(window.join());
-        QCOMPARE(dialogs.messages, QStringList{"Done."});
+        QCOMPARE(window.dialogs.messages, QStringList{"Done."});
         QCOMPARE(ToolQualityOf(output.filePath(QStringLiteral("joined.jpg"))), 1);
     }
 
 private:
     SettingsSandbox& m_sandbox;
-    RecordingDesktop m_desktop;
-    ScriptedRandom m_random;
 };
 
 int main(int argc, char* argv[])

@@ -87,10 +87,8 @@ private slots:
 
     void windowLook()
     {
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window;
         Form1& form = window.form;
-        form.Form_Load();
         QCOMPARE(form.windowTitle(), QStringLiteral("Tessaline"));
         // The controls' area and the band of the layout group and the preview below it; the window
         // is no larger, and smaller where the screen is (everyControlCanBeReached).
@@ -111,16 +109,14 @@ private slots:
         // Every caption is shown whole, also where Qt's option indicator is wider than planned.
         for (QRadioButton* option : form.findChildren<QRadioButton*>())
             QVERIFY2(option->width() >= option->sizeHint().width(), qPrintable(option->objectName()));
-        QVERIFY(dialogs.errors.isEmpty());
+        QVERIFY(window.dialogs.errors.isEmpty());
     }
 
     void firstRunShowsDefaultsAndStoresNothing()
     {
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window;
         Form1& form = window.form;
-        form.Form_Load();
-        QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));
+        QVERIFY2(window.dialogs.errors.isEmpty(), qPrintable(window.dialogs.errors.join(QLatin1Char('\n'))));
         QVERIFY(form.Option1->isChecked() && !form.Option2->isChecked());
         QVERIFY(form.Option6->isChecked() && !form.Option7->isChecked());
         QVERIFY(form.Option21->isChecked() && !form.Option22->isChecked());
@@ -165,10 +161,8 @@ private slots:
         QFETCH(bool, frameEnabled);
         const auto expectedOf = [&](const QString& key) { return QLatin1String(key == clicked ? "True" : "False"); };
         {
-            RecordingDialogs dialogs;
-            WindowRig window(dialogs, m_desktop, m_random);
+            WindowRig window;
             Form1& form = window.form;
-            form.Form_Load();
             form.findChild<QRadioButton*>(partner)->click();
             form.findChild<QRadioButton*>(clicked)->click();
             QTRY_COMPARE(m_sandbox.onDisk(first), expectedOf(first));
@@ -177,11 +171,9 @@ private slots:
                 QCOMPARE(form.findChild<QGroupBox*>(frame)->isEnabled(), frameEnabled);
         }
         // The next start shows the same choice, with its frame in the same state.
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window;
         Form1& form = window.form;
-        form.Form_Load();
-        QVERIFY(dialogs.errors.isEmpty());
+        QVERIFY(window.dialogs.errors.isEmpty());
         QVERIFY(form.findChild<QRadioButton*>(clicked)->isChecked());
         QVERIFY(!form.findChild<QRadioButton*>(partner)->isChecked());
         if (!frame.isEmpty())
@@ -198,10 +190,8 @@ private slots:
     void slidersStoreEveryValue()
     {
         QFETCH(int, value);
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window;
         Form1& form = window.form;
-        form.Form_Load();
         form.Slider1->setValue(value);
         QCOMPARE(form.Frame4->title(), QString::number(value) + QLatin1Char('%'));
         QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("Slider1")), QString::number(value));
@@ -218,11 +208,9 @@ private slots:
     void storedReducedSizeOfZeroIsOnePercent()
     {
         m_sandbox.plant(QStringLiteral("Slider2"), QStringLiteral("0"));
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window;
         Form1& form = window.form;
-        form.Form_Load();
-        QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));
+        QVERIFY2(window.dialogs.errors.isEmpty(), qPrintable(window.dialogs.errors.join(QLatin1Char('\n'))));
         QCOMPARE(form.Slider2->value(), 1);
         QCOMPARE(form.Label1->text(), QStringLiteral("1%"));
         QCOMPARE(form.joinOptions().reducePercent, 1);
@@ -233,10 +221,8 @@ private slots:
     void reducedCaptionShowsThePixelSize()
     {
         QTemporaryDir inputs;
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window;
         Form1& form = window.form;
-        form.Form_Load();
         form.Slider2->setValue(50);
         form.fileList().append(MakeJpeg(inputs.filePath(QStringLiteral("a.jpg")), QSize(61, 41)));
         form.fileList().append(MakeJpeg(inputs.filePath(QStringLiteral("b.jpg")), QSize(33, 17)));
@@ -251,10 +237,8 @@ private slots:
 
     void sliderKeysStoreEachStep()
     {
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window;
         Form1& form = window.form;
-        form.Form_Load();
         form.Option22->click();
         QTest::keyClick(form.Slider1, Qt::Key_Right);
         QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("Slider1")), QStringLiteral("86"));
@@ -265,11 +249,9 @@ private slots:
 
     void folderBoxStoresEveryKeystroke()
     {
-        RecordingDialogs dialogs;
         {
-            WindowRig window(dialogs, m_desktop, m_random);
+            WindowRig window;
             Form1& form = window.form;
-            form.Form_Load();
             form.Text1->clear();
             QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), QStringLiteral(""));
             QTest::keyClick(form.Text1, Qt::Key_Slash);
@@ -279,21 +261,19 @@ private slots:
             QTest::keyClick(form.Text1, Qt::Key_Backspace);
             QTest::keyClick(form.Text1, Qt::Key_Backspace);
             QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), QStringLiteral(""));
+            QVERIFY(window.dialogs.errors.isEmpty());
         }
         // A stored empty text is restored as such; the desktop default is only for an absent key.
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window;
         Form1& form = window.form;
-        form.Form_Load();
         QCOMPARE(form.Text1->text(), QString());
-        QVERIFY(dialogs.errors.isEmpty());
+        QVERIFY(window.dialogs.errors.isEmpty());
     }
 
     void folderBoxSelectsAllOnFocus()
     {
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window;
         Form1& form = window.form;
-        form.Form_Load();
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.Text1->setText(QStringLiteral("/some/folder/"));
@@ -307,17 +287,16 @@ private slots:
 
     void explanationBox()
     {
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window({}, {}, WindowRig::Start::NotLoaded);
         Form1& form = window.form;
         form.PushButton8->click();
-        QCOMPARE(dialogs.messages,
+        QCOMPARE(window.dialogs.messages,
                  QStringList{QStringLiteral(
                      "Smart-Detect will automatically detect the image quality of each input JPG file and use this "
                      "information to create a similar quality output JPG file.\r\n\r\n"
                      "Fixed Quality will use the same image quality for every output JPG file. At 0% the output "
                      "gets quality 1, the lowest a JPG file can have.")});
-        QVERIFY(dialogs.errors.isEmpty());
+        QVERIFY(window.dialogs.errors.isEmpty());
     }
 
     void pointerFollowsTheMouse_data()
@@ -338,8 +317,7 @@ private slots:
     {
         QFETCH(QString, control);
         QFETCH(int, expected);
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window({}, {}, WindowRig::Start::NotLoaded);
         Form1& form = window.form;
         form.Option22->click(); // Frame4 takes the mouse only while enabled
         QWidget* widget = control == QLatin1String("Form1") ? &form : form.findChild<QWidget*>(control);
@@ -387,14 +365,12 @@ private slots:
             QVERIFY(cursor.open(QIODevice::WriteOnly));
             cursor.write(file);
         }
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random, {}, programFolder.path());
+        WindowRig window({}, programFolder.path());
         Form1& form = window.form;
-        form.Form_Load();
-        QCOMPARE(dialogs.errors.size(), errorLine ? 1 : 0);
+        QCOMPARE(window.dialogs.errors.size(), errorLine ? 1 : 0);
         if (errorLine)
-            QVERIFY2(dialogs.errors.first().contains(QStringLiteral("Form1.Form_Load at line 104")),
-                     qPrintable(dialogs.errors.first()));
+            QVERIFY2(window.dialogs.errors.first().contains(QStringLiteral("Form1.Form_Load at line 104")),
+                     qPrintable(window.dialogs.errors.first()));
         form.setShape(PointerShape::Hand);
         QCOMPARE(form.cursor().shape(), fromFile ? Qt::BitmapCursor : Qt::ArrowCursor);
         if (fromFile)
@@ -419,14 +395,12 @@ private slots:
         QFETCH(int, step);
         m_sandbox.plant(key, stored);
         m_sandbox.plant(QStringLiteral("Option7"), QStringLiteral("True")); // a later step still runs
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window;
         Form1& form = window.form;
-        form.Form_Load();
-        QCOMPARE(dialogs.errors.size(), 1);
-        QVERIFY2(dialogs.errors.first().contains(QStringLiteral("in Plivane2021/08/31.Form1.Form_Load at line %1\r\r")
+        QCOMPARE(window.dialogs.errors.size(), 1);
+        QVERIFY2(window.dialogs.errors.first().contains(QStringLiteral("in Plivane2021/08/31.Form1.Form_Load at line %1\r\r")
                                                      .arg(step)),
-                 qPrintable(dialogs.errors.first()));
+                 qPrintable(window.dialogs.errors.first()));
         QCOMPARE(form.Slider1->value(), 85);
         QCOMPARE(form.Frame4->title(), QStringLiteral("85%"));
         QCOMPARE(form.Slider2->value(), 40);
@@ -441,11 +415,9 @@ private slots:
         m_sandbox.plant(QStringLiteral("Option4"), QStringLiteral("False"));
         m_sandbox.plant(QStringLiteral("Option3"), QStringLiteral("True"));
         m_sandbox.plant(QStringLiteral("Slider1"), QStringLiteral("60"));
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window;
         Form1& form = window.form;
-        form.Form_Load();
-        QVERIFY(dialogs.errors.isEmpty());
+        QVERIFY(window.dialogs.errors.isEmpty());
         QVERIFY(form.Frame4->isEnabled());
         QVERIFY(form.Slider1->isEnabled());
         QCOMPARE(form.Frame4->title(), QStringLiteral("60%"));
@@ -460,10 +432,8 @@ private slots:
     {
         m_sandbox.plant(QStringLiteral("Option1"), QStringLiteral("False"));
         m_sandbox.plant(QStringLiteral("Option2"), QStringLiteral("0"));
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window;
         Form1& form = window.form;
-        form.Form_Load();
         QVERIFY(!form.Option1->isChecked());
         QVERIFY(!form.Option2->isChecked());
         QCOMPARE(form.joinOptions().orientation, Orientation::Horizontal);
@@ -475,8 +445,7 @@ private slots:
 
     void progressBarShowsTextAsGiven()
     {
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window({}, {}, WindowRig::Start::NotLoaded);
         Form1& form = window.form;
         ProgressDisplay& progress = form.progress();
         progress.setText(QStringLiteral("Processing: 100%p %v %m.jpg"));

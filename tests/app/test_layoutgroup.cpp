@@ -11,8 +11,6 @@
 // Local
 #include "app/colourbutton.h"
 #include "app/form1.h"
-#include "support/recordingdialogs.h"
-#include "support/scriptedrandom.h"
 #include "support/settingssandbox.h"
 #include "support/windowrig.h"
 
@@ -32,29 +30,27 @@ private slots:
 
     void optionsAreStoredAndRestored()
     {
-        RecordingDialogs dialogs;
         {
-            WindowRig window(dialogs, m_desktop, m_random);
+            WindowRig window;
             Form1& form = window.form;
-            form.Form_Load();
             QCOMPARE(form.joinOptions().layout.background, QStringLiteral("white"));
             form.findChild<QComboBox*>("LayoutMatching")->setCurrentIndex(1);
             form.findChild<QComboBox*>("LayoutAlignment")->setCurrentIndex(2);
             form.findChild<QSpinBox*>("LayoutSpacing")->setValue(20);
             QTest::keyClick(form.findChild<QSpinBox*>("LayoutBorder"), Qt::Key_Up);
             form.findChild<QSpinBox*>("LayoutColumns")->setValue(3);
-            dialogs.colourAnswers << QStringLiteral("#336699");
+            window.dialogs.colourAnswers << QStringLiteral("#336699");
             form.findChild<ColourButton*>("LayoutBackground")->click();
-            QCOMPARE(dialogs.colourCurrents, QStringList{"white"});
+            QCOMPARE(window.dialogs.colourCurrents, QStringList{"white"});
             for (const auto& [key, stored] : {std::pair{"LayoutMatching", "1"}, {"LayoutAlignment", "2"},
                                                {"LayoutSpacing", "20"}, {"LayoutBorder", "1"}, {"LayoutColumns", "3"},
                                                {"LayoutBackground", "#336699"}})
                 QTRY_COMPARE(m_sandbox.onDisk(QLatin1String(key)), QLatin1String(stored));
+            QVERIFY(window.dialogs.errors.isEmpty());
         }
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window;
         Form1& form = window.form;
-        form.Form_Load();
-        QVERIFY(dialogs.errors.isEmpty());
+        QVERIFY(window.dialogs.errors.isEmpty());
         const JoinLayout layout = form.joinOptions().layout;
         QCOMPARE(layout.matching, SizeMatching::Match);
         QCOMPARE(layout.alignment, Alignment::End);
@@ -72,10 +68,8 @@ private slots:
         m_sandbox.plant(QStringLiteral("Option1"), QStringLiteral("False"));
         m_sandbox.plant(QStringLiteral("Option2"), QStringLiteral("True"));
         m_sandbox.plant(QStringLiteral("LayoutAlignment"), QStringLiteral("1"));
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window;
         Form1& form = window.form;
-        form.Form_Load();
         auto* matching = form.findChild<QComboBox*>("LayoutMatching");
         auto* alignment = form.findChild<QComboBox*>("LayoutAlignment");
         QCOMPARE(matching->itemText(1), QStringLiteral("Same width"));
@@ -110,15 +104,13 @@ private slots:
         QFETCH(int, step);
         m_sandbox.plant(key, stored);
         m_sandbox.plant(QStringLiteral("LayoutColumns"), key == QLatin1String("LayoutColumns") ? stored : QStringLiteral("2"));
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window;
         Form1& form = window.form;
-        form.Form_Load();
-        QCOMPARE(dialogs.errors.size(), 1);
-        QVERIFY2(dialogs.errors.first().contains(QStringLiteral("in Plivane2021/08/31.Form1.Form_Load at line %1\r\r")
+        QCOMPARE(window.dialogs.errors.size(), 1);
+        QVERIFY2(window.dialogs.errors.first().contains(QStringLiteral("in Plivane2021/08/31.Form1.Form_Load at line %1\r\r")
                                                      .arg(step)),
-                 qPrintable(dialogs.errors.first()));
-        QVERIFY2(dialogs.errors.first().contains(key), qPrintable(dialogs.errors.first()));
+                 qPrintable(window.dialogs.errors.first()));
+        QVERIFY2(window.dialogs.errors.first().contains(key), qPrintable(window.dialogs.errors.first()));
         // The option keeps its default, and the later steps still run.
         const JoinLayout layout = form.joinOptions().layout;
         QCOMPARE(layout.background, QStringLiteral("white"));
@@ -128,8 +120,6 @@ private slots:
 
 private:
     SettingsSandbox& m_sandbox;
-    RecordingDesktop m_desktop;
-    ScriptedRandom m_random;
 };
 
 int main(int argc, char* argv[])

@@ -32,8 +32,6 @@
 #include "support/foldertree.h"
 #include "support/listdrops.h"
 #include "support/programfolder.h"
-#include "support/recordingdialogs.h"
-#include "support/scriptedrandom.h"
 
 using namespace tessaline;
 
@@ -116,8 +114,7 @@ private slots:
         QFETCH(int, selected);
         QFETCH(bool, busy);
         QFETCH(QStringList, expected);
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window({}, {}, WindowRig::Start::NotLoaded);
         Form1& form = window.form;
         Fill(form.fileList(), {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"});
         form.fileList().select(selected);
@@ -138,7 +135,7 @@ private slots:
 
         QCOMPARE(ListTexts(form.fileList()), expected);
         QTEST(form.fileList().selected(), "expectedSelected");
-        QVERIFY(dialogs.messages.isEmpty() && dialogs.errors.isEmpty());
+        QVERIFY(window.dialogs.messages.isEmpty() && window.dialogs.errors.isEmpty());
     }
 
     // The core's list operations report failures where the window's handler says they happened.
@@ -153,15 +150,14 @@ private slots:
     {
         QFETCH(QString, button);
         QFETCH(QString, location);
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window({}, {}, WindowRig::Start::NotLoaded);
         Form1& form = window.form;
         Fill(form.fileList(), {"/p/a.jpg", "/p/b.jpg"});
         // Ctrl+click can leave the list without a selected entry.
         form.ListView1->clearSelection();
         form.findChild<QPushButton*>(button)->click();
-        QVERIFY(!dialogs.errors.isEmpty());
-        QVERIFY2(dialogs.errors.first().contains(location), qPrintable(dialogs.errors.first()));
+        QVERIFY(!window.dialogs.errors.isEmpty());
+        QVERIFY2(window.dialogs.errors.first().contains(location), qPrintable(window.dialogs.errors.first()));
     }
 
     void dragReordersBySwaps_data()
@@ -176,8 +172,7 @@ private slots:
     {
         QFETCH(QList<int>, hoveredPositions);
         QFETCH(QStringList, expected);
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window({}, {}, WindowRig::Start::NotLoaded);
         Form1& form = window.form;
         Fill(form.fileList(), {"1", "2", "3", "4", "5"});
         form.show();
@@ -213,8 +208,7 @@ private slots:
     {
         QFETCH(bool, windowAtTop);
         constexpr int kEntries = 40;
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window({}, {}, WindowRig::Start::NotLoaded);
         Form1& form = window.form;
         for (int i = 1; i <= kEntries; ++i)
             form.fileList().append(QString::number(i));
@@ -255,8 +249,7 @@ private slots:
         QTemporaryDir tree;
         MakeFolderTree(tree.path() + "/", {"pics/a.jpg", "pics/sub/b.txt", "pics/~c.jpg", "pics/.d.jpg", "single.jpg",
                                            "more/e.jpg"});
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window({}, {}, WindowRig::Start::NotLoaded);
         Form1& form = window.form;
         const QString missing = tree.filePath("gone.jpg");
 
@@ -266,13 +259,12 @@ private slots:
         // A dropped path that is gone by the time the drop is handled is skipped.
         QTRY_COMPARE(ListTexts(form.fileList()), (QStringList{tree.filePath("single.jpg"), tree.filePath("pics/a.jpg"),
                                                           tree.filePath("pics/sub/b.txt"), tree.filePath("more/e.jpg")}));
-        QVERIFY(dialogs.errors.isEmpty());
+        QVERIFY(window.dialogs.errors.isEmpty());
     }
 
     void dropRefusesWhatIsNotALocalFile()
     {
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window({}, {}, WindowRig::Start::NotLoaded);
         Form1& form = window.form;
         QMimeData text;
         text.setText(QStringLiteral("/etc/passwd"));
@@ -289,8 +281,7 @@ private slots:
     {
         QTemporaryDir tree;
         MakeFolderTree(tree.path() + "/", {"share/x.jpg", "a.jpg"});
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window({}, {}, WindowRig::Start::NotLoaded);
         Form1& form = window.form;
         const QByteArray root = QFile::encodeName(tree.path());
         QVERIFY(DropAddressesOnList(form.ListView1, "file://otherhost" + root + "/share/x.jpg"));
@@ -301,8 +292,8 @@ private slots:
         const QString refused = QStringLiteral("Not added: these files are on another computer. Copy them to this one "
                                                "first.\r\nfile://otherhost")
                                 + tree.path() + QStringLiteral("/share/x.jpg");
-        QCOMPARE(dialogs.messages, (QStringList{refused, refused}));
-        QVERIFY(dialogs.errors.isEmpty());
+        QCOMPARE(window.dialogs.messages, (QStringList{refused, refused}));
+        QVERIFY(window.dialogs.errors.isEmpty());
     }
 
     void addJpgFilesTakesTheDialogsAnswer_data()
@@ -332,18 +323,17 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QStringList, expected);
         QFETCH(QStringList, messages);
-        RecordingDialogs dialogs;
-        dialogs.openAnswers << answer;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window({}, {}, WindowRig::Start::NotLoaded);
         Form1& form = window.form;
+        window.dialogs.openAnswers << answer;
 
         form.PushButton1->click();
 
-        QCOMPARE(dialogs.openTitles, QStringList{"Add File(s) - Hold Ctrl to select multiple files"});
-        QCOMPARE(dialogs.openFilters, QStringList{"JPG/JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|"});
+        QCOMPARE(window.dialogs.openTitles, QStringList{"Add File(s) - Hold Ctrl to select multiple files"});
+        QCOMPARE(window.dialogs.openFilters, QStringList{"JPG/JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|"});
         QCOMPARE(ListTexts(form.fileList()), expected);
-        QCOMPARE(dialogs.messages, messages);
-        QVERIFY(dialogs.errors.isEmpty());
+        QCOMPARE(window.dialogs.messages, messages);
+        QVERIFY(window.dialogs.errors.isEmpty());
     }
 
     void addAllAsksRemembersAndScans_data()
@@ -373,18 +363,17 @@ private slots:
         QFETCH(bool, folderStored);
         QTemporaryDir tree;
         MakeFolderTree(tree.path() + "/", {"tree/a.jpg", "tree/B.JPG", "tree/c.png", "tree/sub/d.jpg"});
-        RecordingDialogs dialogs;
-        dialogs.textAnswers = textAnswers;
-        for (const QString& folder : folderAnswers)
-            dialogs.folderAnswers << (folder.isEmpty() ? QString() : tree.filePath(folder));
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window({}, {}, WindowRig::Start::NotLoaded);
         Form1& form = window.form;
+        window.dialogs.textAnswers = textAnswers;
+        for (const QString& folder : folderAnswers)
+            window.dialogs.folderAnswers << (folder.isEmpty() ? QString() : tree.filePath(folder));
 
         form.PushButton4->click();
 
-        QCOMPARE(dialogs.textPrompts, QStringList{"Enter file extension to load:\r\r(* for all files, txt for all txt "
+        QCOMPARE(window.dialogs.textPrompts, QStringList{"Enter file extension to load:\r\r(* for all files, txt for all txt "
                                                   "files, doc for all doc files, etc.)"});
-        QCOMPARE(dialogs.textDefaults, QStringList{"jpg"});
+        QCOMPARE(window.dialogs.textDefaults, QStringList{"jpg"});
         QStringList expected;
         for (const QString& name : expectedNames)
             expected << tree.filePath(name);
@@ -392,7 +381,7 @@ private slots:
         QCOMPARE(ListTexts(form.fileList()), expected);
         QCOMPARE(m_sandbox.onDisk(QStringLiteral("Extension")), storedExtension);
         QCOMPARE(m_sandbox.onDisk(QStringLiteral("LastFolder")), folderStored ? tree.filePath("tree") : QString());
-        QVERIFY(dialogs.errors.isEmpty());
+        QVERIFY(window.dialogs.errors.isEmpty());
     }
 
     // The scan runs on a thread of its own: the window's timers fire and the list grows in steps
@@ -401,11 +390,10 @@ private slots:
     {
         QTemporaryDir tree;
         MakeLargeTree(tree.path(), 40, 500);
-        RecordingDialogs dialogs;
-        dialogs.textAnswers << QStringLiteral("*");
-        dialogs.folderAnswers << tree.path();
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window({}, {}, WindowRig::Start::NotLoaded);
         Form1& form = window.form;
+        window.dialogs.textAnswers << QStringLiteral("*");
+        window.dialogs.folderAnswers << tree.path();
         int ticksWhileScanning = 0;
         int growthsWhileScanning = 0;
         QTimer tick;
@@ -424,7 +412,7 @@ private slots:
         QCOMPARE(form.fileList().text(1), tree.filePath(QStringLiteral("f0/p0.jpg")));
         QCOMPARE(form.fileList().text(40 * 500), tree.filePath(QStringLiteral("f9/p99.jpg")));
         QCOMPARE(form.ProgressBar1->format(), QStringLiteral("20000 files added."));
-        QVERIFY(dialogs.errors.isEmpty());
+        QVERIFY(window.dialogs.errors.isEmpty());
     }
 
     // A stop in the middle of a scan (the window closing, the program told to end) ends it: nothing
@@ -441,8 +429,7 @@ private slots:
         QFETCH(bool, close);
         QTemporaryDir tree;
         MakeLargeTree(tree.path(), 40, 1000);
-        RecordingDialogs dialogs;
-        auto window = std::make_unique<WindowRig>(dialogs, m_desktop, m_random);
+        auto window = std::make_unique<WindowRig>(JoinEnvironment{}, QString{}, WindowRig::Start::NotLoaded);
         Form1& form = window->form;
         form.show();
         const QString before = form.ProgressBar1->format();
@@ -464,7 +451,7 @@ private slots:
         QCOMPARE(form.fileList().count(), listed);
         QVERIFY(listed < 40 * 1000);
         QCOMPARE(form.ProgressBar1->format(), before);
-        QVERIFY(dialogs.messages.isEmpty());
+        QVERIFY(window->dialogs.messages.isEmpty());
         // A window that goes in the middle of a scan ends it and waits for its thread alone.
         QVERIFY(form.addAsDropped({tree.path()}));
         QTRY_VERIFY(form.fileList().count() > listed);
@@ -475,14 +462,13 @@ private slots:
     {
         m_sandbox.plant(QStringLiteral("Extension"), QStringLiteral("png"));
         m_sandbox.plant(QStringLiteral("LastFolder"), QStringLiteral("/p/last"));
-        RecordingDialogs dialogs;
-        dialogs.textAnswers << QStringLiteral("png");
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window({}, {}, WindowRig::Start::NotLoaded);
         Form1& form = window.form;
+        window.dialogs.textAnswers << QStringLiteral("png");
         form.PushButton4->click();
-        QCOMPARE(dialogs.textDefaults, QStringList{"png"});
-        QCOMPARE(dialogs.folderPrompts, QStringList{"Please select folder:"});
-        QCOMPARE(dialogs.folderInitials, QStringList{"/p/last"});
+        QCOMPARE(window.dialogs.textDefaults, QStringList{"png"});
+        QCOMPARE(window.dialogs.folderPrompts, QStringList{"Please select folder:"});
+        QCOMPARE(window.dialogs.folderInitials, QStringList{"/p/last"});
     }
 
     // "..." opens at the output folder the box names; "Add JPG File(s)" and "Add All" where files
@@ -492,22 +478,21 @@ private slots:
         QTemporaryDir output, photos;
         m_sandbox.plant(QStringLiteral("LastFolderDot"), QStringLiteral("/p/old"));
         m_sandbox.plant(QStringLiteral("LastFolder"), QStringLiteral("/p/last"));
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window({}, {}, WindowRig::Start::NotLoaded);
         Form1& form = window.form;
         form.Text1->setText(output.path());
         form.PushButton9->click();
         form.Text1->setText(QStringLiteral("~"));
         form.PushButton9->click();
-        QCOMPARE(dialogs.folderInitials, QStringList({output.path(), m_sandbox.homeFolder()}));
+        QCOMPARE(window.dialogs.folderInitials, QStringList({output.path(), m_sandbox.homeFolder()}));
 
-        dialogs.openAnswers << photos.filePath(QStringLiteral("a.jpg"));
+        window.dialogs.openAnswers << photos.filePath(QStringLiteral("a.jpg"));
         form.PushButton1->click();
-        dialogs.textAnswers << QStringLiteral("jpg");
+        window.dialogs.textAnswers << QStringLiteral("jpg");
         form.PushButton4->click();
         form.PushButton1->click();
-        QCOMPARE(dialogs.openInitials, QStringList({"/p/last", photos.path()}));
-        QCOMPARE(dialogs.folderInitials.last(), photos.path());
+        QCOMPARE(window.dialogs.openInitials, QStringList({"/p/last", photos.path()}));
+        QCOMPARE(window.dialogs.folderInitials.last(), photos.path());
     }
 
     void outputFolderButton_data()
@@ -528,16 +513,15 @@ private slots:
         QFETCH(QString, expectedStored);
         if (!stored.isEmpty())
             m_sandbox.plant(QStringLiteral("LastFolderDot"), stored);
-        RecordingDialogs dialogs;
-        dialogs.folderAnswers << answer;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window({}, {}, WindowRig::Start::NotLoaded);
         Form1& form = window.form;
+        window.dialogs.folderAnswers << answer;
         form.Text1->setText(QStringLiteral("/before/"));
 
         form.PushButton9->click();
 
-        QCOMPARE(dialogs.folderPrompts, QStringList{"Please select folder:"});
-        QCOMPARE(dialogs.folderInitials, QStringList{stored});
+        QCOMPARE(window.dialogs.folderPrompts, QStringList{"Please select folder:"});
+        QCOMPARE(window.dialogs.folderInitials, QStringList{stored});
         QCOMPARE(form.Text1->text(), expectedText1);
         QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), expectedText1);
         QCOMPARE(m_sandbox.onDisk(QStringLiteral("LastFolderDot")), expectedStored);
@@ -545,8 +529,7 @@ private slots:
 
     void moveButtonsKeepTheEntrySelectedAndFocusTheList()
     {
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window({}, {}, WindowRig::Start::NotLoaded);
         Form1& form = window.form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -571,7 +554,7 @@ private slots:
         }
         form.PushButton6->click();
         QCOMPARE(form.fileList().count(), 0);
-        QVERIFY(dialogs.errors.isEmpty());
+        QVERIFY(window.dialogs.errors.isEmpty());
     }
 
     // Loading fills the empty list and selects its first entry, so "Move Down" has one to move.
@@ -580,10 +563,9 @@ private slots:
         ProgramFolder program;
         const QString first = program.addSample(QStringLiteral("1.jpg"));
         const QString second = program.addSample(QStringLiteral("2.jpg"));
-        RecordingDialogs dialogs;
-        dialogs.yesNoAnswers = {false};
-        WindowRig window(dialogs, m_desktop, m_random, {}, program.path());
+        WindowRig window({}, program.path(), WindowRig::Start::NotLoaded);
         Form1& form = window.form;
+        window.dialogs.yesNoAnswers = {false};
         form.Form_Load();
 
         form.PushButton7->click();
@@ -591,7 +573,7 @@ private slots:
 
         QCOMPARE(ListTexts(form.fileList()), (QStringList{second, first}));
         QCOMPARE(form.fileList().selected(), 2);
-        QCOMPARE(dialogs.errors, QStringList());
+        QCOMPARE(window.dialogs.errors, QStringList());
     }
 
     void filesAddedThroughTheWindowJoinInListOrder()
@@ -599,11 +581,10 @@ private slots:
         QTemporaryDir temp, inputs, output;
         const QString wide = SolidJpeg(inputs.filePath(QStringLiteral("wide.jpg")), QSize(60, 20), Qt::blue);
         const QString tall = SolidJpeg(inputs.filePath(QStringLiteral("tall.jpg")), QSize(30, 50), Qt::red);
-        RecordingDialogs dialogs;
-        dialogs.openAnswers << inputs.path() + QChar(0) + QStringLiteral("wide.jpg") + QChar(0)
-                + QStringLiteral("tall.jpg");
-        WindowRig window(dialogs, m_desktop, m_random, JoinEnvironmentIn(temp.path()));
+        WindowRig window(JoinEnvironmentIn(temp.path()), {}, WindowRig::Start::NotLoaded);
         Form1& form = window.form;
+        window.dialogs.openAnswers << inputs.path() + QChar(0) + QStringLiteral("wide.jpg") + QChar(0)
+                                          + QStringLiteral("tall.jpg");
         form.Text1->setText(output.path());
         form.Option2->click();
 
@@ -612,7 +593,7 @@ private slots:
         QVERIFY(window.join());
 
         QCOMPARE(ListTexts(form.fileList()), (QStringList{tall, wide}));
-        QCOMPARE(dialogs.messages, QStringList{"Done."});
+        QCOMPARE(window.dialogs.messages, QStringList{"Done."});
         const QImage picture(output.filePath(QStringLiteral("joined.jpg")));
         QCOMPARE(picture.size(), QSize(60, 70));
         // The tall picture, now first, sits on top of the wide one.
@@ -624,8 +605,6 @@ private slots:
 
 private:
     SettingsSandbox& m_sandbox;
-    RecordingDesktop m_desktop;
-    ScriptedRandom m_random;
 };
 
 int main(int argc, char* argv[])

@@ -17,7 +17,6 @@
 #include "app/optioncontrols.h"
 #include "program/settingsstore.h"
 #include "support/recordingdialogs.h"
-#include "support/scriptedrandom.h"
 #include "support/settingssandbox.h"
 #include "support/windowrig.h"
 
@@ -107,10 +106,8 @@ private slots:
     {
         for (auto planted = kPlanted.cbegin(); planted != kPlanted.cend(); ++planted)
             m_sandbox.plant(planted.key(), planted.value());
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
-        window.form.Form_Load();
-        QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));
+        WindowRig window;
+        QVERIFY2(window.dialogs.errors.isEmpty(), qPrintable(window.dialogs.errors.join(QLatin1Char('\n'))));
         for (const StoredSetting& setting : kSettingsTable) {
             if (!setting.restoredAtStartUp())
                 continue;
@@ -159,9 +156,7 @@ private slots:
     // Closing the window, as a request to end the program does, saves the last change at once.
     void closingSavesTheLastChange()
     {
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
-        window.form.Form_Load();
+        WindowRig window;
         window.form.Option2->click();
         window.form.Slider1->setValue(12);
         window.form.close();
@@ -172,8 +167,6 @@ private slots:
 
 private:
     SettingsSandbox& m_sandbox;
-    RecordingDesktop m_desktop;
-    ScriptedRandom m_random;
 };
 
 int main(int argc, char* argv[])

@@ -1,4 +1,8 @@
+// C++
+#include <algorithm>
+
 // Qt
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,8 +20,6 @@
 #include "join/joinrefusals.h"
 #include "preview/livepreview.h"
 #include "support/enginefixtures.h"
-#include "support/recordingdialogs.h"
-#include "support/scriptedrandom.h"
 #include "support/settingssandbox.h"
 #include "support/testpictures.h"
 #include "support/windowrig.h"
@@ -56,10 +58,8 @@ private slots:
     void panelFollowsListAndOptions()
     {
         QTemporaryDir temp, inputs;
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random, JoinEnvironmentIn(temp.path()));
+        WindowRig window(JoinEnvironmentIn(temp.path()));
         Form1& form = window.form;
-        form.Form_Load();
         QVERIFY(WaitForPreview(form));
         QCOMPARE(form.Preview1->picture()->text(), kNoFilesAdded);
 
@@ -80,7 +80,7 @@ private slots:
         QVERIFY(WaitForPreview(form));
         QCOMPARE(form.Preview1->picture()->text(), kFolderDoesNotExist);
         QVERIFY(form.Preview1->picture()->pixmap().isNull());
-        QVERIFY(dialogs.errors.isEmpty() && dialogs.messages.isEmpty());
+        QVERIFY(window.dialogs.errors.isEmpty() && window.dialogs.messages.isEmpty());
     }
 
     // Each shortcut and mnemonic does what its button does; with the folder box focused, letters
@@ -101,10 +101,8 @@ private slots:
         QFETCH(QKeyCombination, keys);
         QFETCH(QString, done);
         QTemporaryDir temp, output;
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random, JoinEnvironmentIn(temp.path()));
+        WindowRig window(JoinEnvironmentIn(temp.path()));
         Form1& form = window.form;
-        form.Form_Load();
         form.fileList().append(MakeJpeg(output.filePath(QStringLiteral("a.jpg")), QSize(60, 40)));
         form.Text1->setText(output.path() + QLatin1Char('/'));
         ShowActive(form);
@@ -116,29 +114,27 @@ private slots:
         // A mnemonic clicks its button a moment later, as a press shows.
         const QString joined = output.filePath(QStringLiteral("joined.jpg"));
         if (done == QLatin1String("open"))
-            QTRY_COMPARE(dialogs.openTitles.size(), 1);
+            QTRY_COMPARE(window.dialogs.openTitles.size(), 1);
         else if (done == QLatin1String("explain"))
-            QTRY_COMPARE(dialogs.messages.size(), 1);
+            QTRY_COMPARE(window.dialogs.messages.size(), 1);
         else if (done == QLatin1String("join"))
             QTRY_VERIFY(QFile::exists(joined));
         else
             QTRY_VERIFY(!form.isVisible());
         QCOMPARE(form.Text1->text(), output.path() + QLatin1Char('/'));
-        QCOMPARE(dialogs.openTitles.size(), done == QLatin1String("open") ? 1 : 0);
-        QCOMPARE(dialogs.messages.size(), done == QLatin1String("explain") || done == QLatin1String("join") ? 1 : 0);
+        QCOMPARE(window.dialogs.openTitles.size(), done == QLatin1String("open") ? 1 : 0);
+        QCOMPARE(window.dialogs.messages.size(), done == QLatin1String("explain") || done == QLatin1String("join") ? 1 : 0);
         QCOMPARE(QFile::exists(joined), done == QLatin1String("join"));
         QCOMPARE(form.isVisible(), done != QLatin1String("close"));
-        QVERIFY(dialogs.errors.isEmpty());
+        QVERIFY(window.dialogs.errors.isEmpty());
     }
 
     // Return in the folder box and letters without Alt only edit the box.
     void folderBoxKeepsItsKeys()
     {
         QTemporaryDir temp, output;
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random, JoinEnvironmentIn(temp.path()));
+        WindowRig window(JoinEnvironmentIn(temp.path()));
         Form1& form = window.form;
-        form.Form_Load();
         form.fileList().append(MakeJpeg(output.filePath(QStringLiteral("a.jpg")), QSize(60, 40)));
         form.Text1->setText(output.path());
         ShowActive(form);
@@ -148,15 +144,17 @@ private slots:
         QTest::keyClicks(form.Text1, QStringLiteral("/asmlcxudfrvzeho"));
         QTest::keyClick(form.Text1, Qt::Key_Return);
         QTest::keyClick(form.Text1, Qt::Key_Enter);
-        // A mnemonic would have clicked its button by now.
-        QTest::qWait(200);
+        // A mnemonic holds its button down until its delayed click: once none is down, any click
+        // has happened.
+        const QList<QAbstractButton*> buttons = form.findChildren<QAbstractButton*>();
+        QTRY_VERIFY(std::none_of(buttons.begin(), buttons.end(), [](const QAbstractButton* button) { return button->isDown(); }));
         QCOMPARE(form.Text1->text(), output.path() + QStringLiteral("/asmlcxudfrvzeho"));
-        QVERIFY(dialogs.messages.isEmpty() && dialogs.openTitles.isEmpty() && dialogs.errors.isEmpty());
+        QVERIFY(window.dialogs.messages.isEmpty() && window.dialogs.openTitles.isEmpty() && window.dialogs.errors.isEmpty());
         QVERIFY(!QFile::exists(output.filePath(QStringLiteral("joined.jpg"))));
         // Every mnemonic, of a button or of a label naming its control, is a letter of its caption
         // and no two share one.
         QStringList captions;
-        for (const QAbstractButton* button : form.findChildren<QAbstractButton*>())
+        for (const QAbstractButton* button : buttons)
             captions << button->text();
         for (const QLabel* label : form.findChildren<QLabel*>()) {
             if (label->buddy())
@@ -177,10 +175,8 @@ private slots:
     // A long path shows shortened in the middle, its file name in view, and whole as its tooltip.
     void longPathsKeepTheirNamesInView()
     {
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window;
         Form1& form = window.form;
-        form.Form_Load();
         const QString path = QStringLiteral("/home/user/Pictures/") + QString(20, QLatin1Char('x'))
             + QStringLiteral("/Holiday on the coast, summer 2026/IMG_20260712_181400.jpg");
         form.fileList().append(path);
@@ -199,10 +195,8 @@ private slots:
     // scrolls every control into view; the controls keep their places on the canvas.
     void everyControlCanBeReached()
     {
-        RecordingDialogs dialogs;
-        WindowRig window(dialogs, m_desktop, m_random);
+        WindowRig window;
         Form1& form = window.form;
-        form.Form_Load();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QRect screen = form.screen()->availableGeometry();
@@ -223,8 +217,6 @@ private slots:
 
 private:
     SettingsSandbox& m_sandbox;
-    RecordingDesktop m_desktop;
-    ScriptedRandom m_random;
 };
 
 int main(int argc, char* argv[])

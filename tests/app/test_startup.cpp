@@ -60,13 +60,9 @@ QString ErrorLocation(int step)
 // The event loop must then end on its own, with the join stopped.
 int CloseInTheMiddle(const QString& mode, const QStringList& arguments)
 {
-    RecordingDialogs dialogs;
-    RecordingDesktop desktop;
-    ScriptedRandom random;
-    WindowRig window(dialogs, desktop, random, JoinEnvironment::FromVariables(QProcessEnvironment::systemEnvironment()),
-               arguments.value(0));
+    WindowRig window(JoinEnvironment::FromVariables(QProcessEnvironment::systemEnvironment()),
+                     arguments.value(0));
     Form1& form = window.form;
-    form.Form_Load();
     form.show();
     // A program that is still there long after the close did not end at once.
     QTimer::singleShot(20000, [] { std::_Exit(kDidNotEnd); });
@@ -111,13 +107,10 @@ private slots:
     {
         ProgramFolder program;
         const QStringList samples{program.addSample(QStringLiteral("a.jpg")), program.addSample(QStringLiteral("b.jpg"))};
-        RecordingDialogs dialogs;
-        RecordingDesktop desktop;
-        ScriptedRandom random;
-        WindowRig window(dialogs, desktop, random, {}, program.path());
+        WindowRig window({}, program.path());
         Form1& form = window.form;
-        form.Form_Load();
-        QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));
+        QVERIFY2(window.dialogs.errors.isEmpty(), qPrintable(window.dialogs.errors.join(QLatin1Char('\n'))));
+        QVERIFY(window.dialogs.questions.isEmpty());
         QCOMPARE(form.fileList().count(), 0);
         QCOMPARE(UnscrambleText(SettingsStore().readText(SettingFor(SettingKey::Snapshot)), QLatin1String(kSampleKey)),
                  samples.join(QLatin1Char('|')));
@@ -127,14 +120,13 @@ private slots:
 
         // A later start keeps the stored list, also when the folder changed since.
         QFile::remove(samples.at(1));
-        WindowRig laterWindow(dialogs, desktop, random, {}, program.path());
+        WindowRig laterWindow({}, program.path());
         Form1& later = laterWindow.form;
-        later.Form_Load();
         later.PushButton7->click();
         QCOMPARE(later.fileList().count(), 1);
         QCOMPARE(later.fileList().text(1), samples.at(0));
-        QCOMPARE(dialogs.questions.size(), 1);
-        QVERIFY(dialogs.errors.isEmpty());
+        QCOMPARE(laterWindow.dialogs.questions.size(), 1);
+        QVERIFY(laterWindow.dialogs.errors.isEmpty());
     }
 
     // A list too long to scramble is not stored, so both steps try and report, and the window
@@ -146,15 +138,11 @@ private slots:
         const int files = int(kLongestScrambledText / (program.samplesFolder().size() + longName.size())) + 2;
         for (int i = 0; i < files; ++i)
             program.addSample(QString::number(i) + longName);
-        RecordingDialogs dialogs;
-        RecordingDesktop desktop;
-        ScriptedRandom random;
-        WindowRig window(dialogs, desktop, random, {}, program.path());
+        WindowRig window({}, program.path());
         Form1& form = window.form;
-        form.Form_Load();
-        QCOMPARE(dialogs.errors.size(), 2);
-        QVERIFY(dialogs.errors.at(0).startsWith(QStringLiteral("Overflow\r\n") + ErrorLocation(108)));
-        QVERIFY(dialogs.errors.at(1).startsWith(QStringLiteral("Overflow\r\n") + ErrorLocation(128)));
+        QCOMPARE(window.dialogs.errors.size(), 2);
+        QVERIFY(window.dialogs.errors.at(0).startsWith(QStringLiteral("Overflow\r\n") + ErrorLocation(108)));
+        QVERIFY(window.dialogs.errors.at(1).startsWith(QStringLiteral("Overflow\r\n") + ErrorLocation(128)));
         QCOMPARE(SettingsStore().readText(SettingFor(SettingKey::Snapshot)), QString());
         QCOMPARE(form.Slider1->value(), 85);
         QCOMPARE(form.Frame4->title(), QStringLiteral("85%"));
@@ -174,18 +162,15 @@ private slots:
         QFETCH(int, draw);
         QFETCH(bool, opened);
         ProgramFolder program;
-        RecordingDialogs dialogs;
-        RecordingDesktop desktop;
-        ScriptedRandom random;
-        random.draws = {draw};
-        WindowRig window(dialogs, desktop, random, {}, program.path());
+        WindowRig window({}, program.path(), WindowRig::Start::NotLoaded);
         Form1& form = window.form;
+        window.random.draws = {draw};
         form.Form_Load();
-        QCOMPARE(random.requests, (QList<QPair<int, int>>{{1, 100}}));
-        QCOMPARE(desktop.openedAddresses,
+        QCOMPARE(window.random.requests, (QList<QPair<int, int>>{{1, 100}}));
+        QCOMPARE(window.desktop.openedAddresses,
                  opened ? QStringList{QUrl::fromLocalFile(program.path() + QStringLiteral("/tessaline.html")).toString()}
                         : QStringList());
-        QVERIFY(desktop.openedFolders.isEmpty());
+        QVERIFY(window.desktop.openedFolders.isEmpty());
     }
 
     void skinFromTheProgramFolder_data()
@@ -206,13 +191,9 @@ private slots:
         const QByteArray styleSheet = example.readAll();
         if (!skinPath.isEmpty())
             program.addFile(skinPath, styleSheet);
-        RecordingDialogs dialogs;
-        RecordingDesktop desktop;
-        ScriptedRandom random;
-        WindowRig window(dialogs, desktop, random, {}, program.path());
+        WindowRig window({}, program.path());
         Form1& form = window.form;
-        form.Form_Load();
-        QVERIFY(dialogs.errors.isEmpty());
+        QVERIFY(window.dialogs.errors.isEmpty());
         QCOMPARE(form.SkinFramework1.loaded(), skinned);
         QCOMPARE(form.styleSheet(), skinned ? QString::fromUtf8(styleSheet) : QString());
         const QColor background = skinned ? form.palette().color(QPalette::Button) : QColor(Qt::white);
@@ -226,18 +207,14 @@ private slots:
     {
         ProgramFolder program;
         const QString sample = program.addSample(QStringLiteral("busy.jpg"));
-        RecordingDialogs dialogs;
-        RecordingDesktop desktop;
-        ScriptedRandom random;
-        WindowRig window(dialogs, desktop, random, {}, program.path());
+        WindowRig window({}, program.path());
         Form1& form = window.form;
-        form.Form_Load();
         const BusyState::Hold join(form.busyState(), BusyState::Work::Join);
-        dialogs.yesNoAnswers = {true};
+        window.dialogs.yesNoAnswers = {true};
         form.PushButton7->click();
         QCOMPARE(form.fileList().count(), 1);
         QCOMPARE(form.fileList().text(1), sample);
-        QCOMPARE(desktop.openedFolders, QStringList{program.samplesFolder()});
+        QCOMPARE(window.desktop.openedFolders, QStringList{program.samplesFolder()});
         QCOMPARE(form.shape(), PointerShape::Busy);
     }
 
@@ -245,17 +222,13 @@ private slots:
     {
         m_sandbox.plant(QStringLiteral("Snapshot"), QString(kLongestScrambledText + 1, QLatin1Char('a')));
         ProgramFolder program;
-        RecordingDialogs dialogs;
-        RecordingDesktop desktop;
-        ScriptedRandom random;
-        WindowRig window(dialogs, desktop, random, {}, program.path());
+        WindowRig window({}, program.path());
         Form1& form = window.form;
-        form.Form_Load();
         form.PushButton7->click();
-        QCOMPARE(dialogs.errors.size(), 1);
-        QVERIFY(dialogs.errors.first().startsWith(
+        QCOMPARE(window.dialogs.errors.size(), 1);
+        QVERIFY(window.dialogs.errors.first().startsWith(
             QStringLiteral("Overflow\r\nin Plivane2021/08/31.Form1.PushButton7_Click at line 100\r\r")));
-        QVERIFY(dialogs.questions.isEmpty());
+        QVERIFY(window.dialogs.questions.isEmpty());
     }
 
     void closingEndsAtOnce_data()

@@ -95,8 +95,6 @@ private slots:
     void listing_data();
     void listing();
     void listingOf130Files();
-    void fileIsPresent_data();
-    void fileIsPresent();
 
 private:
     std::optional<QTemporaryDir> m_dir;
@@ -266,8 +264,7 @@ void TestFolderScan::vanishedFolderIsDropped()
         else if (replacement == QLatin1String("loop"))
             QFile::link(a, a);
     };
-    // Past the hand-over interval, so the scan's first hand-over point hands over.
-    QTest::qWait(20);
+    QVERIFY(scan.waitPastHandOverInterval());
     QStringList folders{a + QLatin1Char('/'), m_root + QStringLiteral("B/")};
     NonTextNames nonText;
     GetSubDirectories2016(folders, true, scan.output, StopToken(), nonText);
@@ -287,7 +284,7 @@ void TestFolderScan::stopEndsTheScanEarly()
     StopToken stop;
     RecordedScan scan;
     scan.onHandOver = [&] { stop.request(); };
-    QTest::qWait(20);
+    QVERIFY(scan.waitPastHandOverInterval());
     QStringList folders{m_root};
     NonTextNames nonText;
     GetSubDirectories2016(folders, true, scan.output, stop, nonText);
@@ -390,29 +387,6 @@ void TestFolderScan::listingOf130Files()
     QVERIFY(mkfifo(QFile::encodeName(m_root + QStringLiteral("pipe.jpg")).constData(), 0644) == 0);
     QCOMPARE(ListFilesInFolder(m_root, QStringLiteral("*.jpg")), names);
     QCOMPARE(ListFilesInFolder(m_root + QStringLiteral("missing"), QStringLiteral("*")), QStringList());
-}
-
-void TestFolderScan::fileIsPresent_data()
-{
-    QTest::addColumn<QString>("relative");
-    QTest::addColumn<bool>("present");
-    QTest::newRow("file") << "f.jpg" << true;
-    QTest::newRow("link to a file") << "lf" << true;
-    QTest::newRow("folder") << "sub" << false;
-    QTest::newRow("link to a folder") << "ld" << false;
-    QTest::newRow("missing file") << "missing.jpg" << false;
-    QTest::newRow("dangling link") << "dead" << false;
-    QTest::newRow("FIFO without writer") << "pipe" << false;
-}
-
-void TestFolderScan::fileIsPresent()
-{
-    QFETCH(QString, relative);
-    MakeFolderTree(m_root, {"f.jpg", "lf -> f.jpg", "sub/", "ld -> sub", "dead -> nowhere"});
-    QVERIFY(mkfifo(QFile::encodeName(m_root + QStringLiteral("pipe")).constData(), 0644) == 0);
-    QTEST(FileIsPresent(m_root + relative), "present");
-    QVERIFY(!FileIsPresent(QString()));
-    QVERIFY(!FileIsPresent(QStringLiteral("/dev/null")));
 }
 
 QTEST_GUILESS_MAIN(TestFolderScan)

@@ -67,9 +67,9 @@ void TestImageTool::writesToolAndConfigurationIntoItsOwnFolder()
     QCOMPARE(files.toolPath(), files.folder() + QStringLiteral("/convert"));
     QCOMPARE(QFile::permissions(files.toolPath()) & 0x7077,
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    for (const QString& config : files.configPaths())
-        QCOMPARE(QFile::permissions(config) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QCOMPARE(QDir(files.folder()).entryList(QDir::Files), QStringList({"convert", "delegates.xml", "policy.xml", "srgb.icc"}));
+    for (const QString config : {"delegates.xml", "policy.xml", "srgb.icc"})
+        QCOMPARE(QFile::permissions(files.folder() + '/' + config) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QProcessEnvironment environment = files.toolEnvironment();
     // The tool runs in the job's folder: "." reaches it whatever its path holds.
     QCOMPARE(environment.value("HOME"), ".");

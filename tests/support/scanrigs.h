@@ -4,7 +4,9 @@
 #include <functional>
 
 // Qt
+#include <QElapsedTimer>
 #include <QStringList>
+#include <QTest>
 
 // Local
 #include "common/busystate.h"
@@ -24,6 +26,8 @@ struct RecordedScan
     QStringList errors;
     // Runs at every hand-over, where a window event used to be handled in the middle of a scan.
     std::function<void()> onHandOver;
+    // Started before the output's own clock, so it is never younger than the output.
+    QElapsedTimer age = StartedTimer();
     ScanOutput output{[this](const ScanBatch& batch) {
         paths << batch.paths;
         for (const ScanTelling& telling : batch.tellings)
@@ -31,6 +35,24 @@ struct RecordedScan
         if (onHandOver)
             onHandOver();
     }};
+
+    // Waits until the output's hand-over interval is past, so that a scan's first hand-over point
+    // hands over; false when the clock did not get there.
+    [[nodiscard]] bool waitPastHandOverInterval() const
+    {
+        return QTest::qWaitFor([this] { return age.hasExpired(kPastHandOverIntervalMs); });
+    }
+
+private:
+    // Twice the output's interval.
+    static constexpr qint64 kPastHandOverIntervalMs = 20;
+
+    static QElapsedTimer StartedTimer()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }
 };
 
 // The window's folder scans over plain parts: a list of paths, recorded boxes and a progress bar.

@@ -12,21 +12,32 @@
 #include "app/form1.h"
 #include "join/joinenvironment.h"
 #include "program/programcore.h"
+#include "support/recordingdialogs.h"
+#include "support/scriptedrandom.h"
 
 namespace tessaline {
 
-class Desktop;
-class Dialogs;
-class RandomSource;
-
-// The window as main() builds it: the program's core, then the window that shows it, with the
-// test's own dialogs, desktop and random source.
+// The window as main() builds it: the program's core, then the window that shows it, with
+// recording dialogs and desktop and a scripted random source, and the window loaded as main()
+// loads it before showing it.
 struct WindowRig
 {
-    WindowRig(Dialogs& dialogs, Desktop& desktop, RandomSource& random, JoinEnvironment environment = {},
-              QString programFolder = {})
+    // NotLoaded leaves Form_Load to the test, which scripts or checks start-up first.
+    enum class Start { Loaded, NotLoaded };
+
+    explicit WindowRig(JoinEnvironment environment = {}, QString programFolder = {}, Start start = Start::Loaded)
         : core(dialogs, desktop, std::move(environment), std::move(programFolder))
         , form(core, dialogs, desktop, random)
+    {
+        if (start == Start::Loaded)
+            form.Form_Load();
+    }
+
+    // With the test's own dialogs, desktop and random source, and the window not loaded.
+    WindowRig(Dialogs& ownDialogs, Desktop& ownDesktop, RandomSource& ownRandom, JoinEnvironment environment = {},
+              QString programFolder = {})
+        : core(ownDialogs, ownDesktop, std::move(environment), std::move(programFolder))
+        , form(core, ownDialogs, ownDesktop, ownRandom)
     {
     }
 
@@ -45,6 +56,9 @@ struct WindowRig
     }
 
     static constexpr int kLongestJoinMs = 240000;
+    RecordingDialogs dialogs;
+    RecordingDesktop desktop;
+    ScriptedRandom random;
     ProgramCore core;
     Form1 form;
 };
