@@ -3,6 +3,7 @@
 
 // Qt
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -37,6 +38,9 @@ private slots:
         QVERIFY(m_root.isValid());
         MakeJpeg(path("a.jpg"), QSize(40, 30), 85);
         MakeJpeg(path("b.jpg"), QSize(20, 30), 70);
+        QImage screenshot(QSize(20, 10), QImage::Format_RGB32);
+        screenshot.fill(Qt::white);
+        QVERIFY(screenshot.save(path("shot.png"), "PNG"));
         QVERIFY(QDir(m_root.path()).mkpath(QStringLiteral("tree/sub")));
         QVERIFY(QDir(m_root.path()).mkpath(QStringLiteral("empty")));
         MakeJpeg(path("tree/c.jpg"), QSize(10, 30), 60);
@@ -56,6 +60,9 @@ private slots:
                                  << QStringList{a, b, "size: 40x60", "quality: 85"};
         QTest::newRow("reduced") << QStringList{"--reduce", "50", "a.jpg", "b.jpg"}
                                  << QStringList{a, b, "size: 30x15", "quality: 85"};
+        QTest::newRow("no JPEG: Smart-Detect keeps the fixed quality and says why")
+            << QStringList{"shot.png", "shot.png"}
+            << QStringList{path("shot.png"), path("shot.png"), "size: 40x10", "quality: 85: no JPEG among the pictures"};
         QTest::newRow("fixed quality 0 is written as 1")
             << QStringList{"--quality", "0", "b.jpg"} << QStringList{b, "size: 20x30", "quality: 1"};
         QTest::newRow("a folder adds its tree as a drop does")
