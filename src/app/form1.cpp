@@ -412,9 +412,9 @@ void Form1::loadHandPointer(const QString& cursorFile)
         setCursor(m_hand);
 }
 
-bool Form1::addAsDropped(const QStringList& paths)
+bool Form1::addOpenedWith(const QStringList& paths)
 {
-    return AddDroppedPaths(paths, *m_scans);
+    return AddOpenedWithPaths(paths, *m_scans);
 }
 
 FolderScans& Form1::folderScans()
