@@ -52,14 +52,30 @@ void SampleFiles::BuildSampleList()
                          ScrambleText(paths.join(QLatin1Char('|')), QLatin1String(kSampleKey)));
 }
 
-void SampleFiles::LoadSampleFiles(FileList& list)
+QStringList SampleFiles::presentSamples() const
 {
     const QString stored = UnscrambleText(m_settings.readText(SnapshotSetting()), QLatin1String(kSampleKey));
-    if (!stored.isEmpty()) {
-        for (const QString& path : stored.split(QLatin1Char('|'))) {
-            if (FileExists(path) && !list.contains(path))
-                list.append(path);
-        }
+    QStringList present;
+    for (const QString& path : stored.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        // A list stored by an earlier install (a build tree since removed) names the same samples
+        // where this program keeps them.
+        const QString sample = FileExists(path) ? path : folder() + FileNameOf(path);
+        if (FileExists(sample))
+            present << sample;
+    }
+    return present;
+}
+
+void SampleFiles::LoadSampleFiles(FileList& list)
+{
+    const QStringList samples = presentSamples();
+    if (samples.isEmpty()) {
+        m_dialogs.showMessage(QStringLiteral("No sample files added: there are none in %1").arg(folder()));
+        return;
+    }
+    for (const QString& path : samples) {
+        if (!list.contains(path))
+            list.append(path);
     }
     // Without a file manager the user would wait for a window that never comes.
     if (m_dialogs.askYesNo(kFolderQuestion) && !m_desktop.openFolder(folder()))

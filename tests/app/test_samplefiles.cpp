@@ -158,7 +158,41 @@ private slots:
         ListOfPaths list;
         samples.LoadSampleFiles(list);
         QCOMPARE(list.count(), 0);
-        QCOMPARE(dialogs.questions.size(), 1);
+        QCOMPARE(dialogs.messages, QStringList{"No sample files added: there are none in " + program.samplesFolder()});
+        QVERIFY(dialogs.questions.isEmpty());
+    }
+
+    // The list an earlier install stored names a build tree since removed: the samples of the same
+    // names load from this program's folder, and where it has none the button says so.
+    void listOfARemovedFolderLoadsThisProgramsSamples_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("samples installed") << true;
+        QTest::newRow("no samples installed") << false;
+    }
+    void listOfARemovedFolderLoadsThisProgramsSamples()
+    {
+        QFETCH(bool, installed);
+        SettingsStore store;
+        RecordingDialogs dialogs;
+        RecordingDesktop desktop;
+        {
+            ProgramFolder buildTree;
+            buildTree.addSample(QStringLiteral("a.jpg"));
+            buildTree.addSample(QStringLiteral("b.jpg"));
+            SampleFiles(buildTree.path(), store, dialogs, desktop).BuildSampleList();
+        }
+        ProgramFolder program;
+        QStringList expected;
+        if (installed)
+            expected << program.addSample(QStringLiteral("a.jpg")) << program.addSample(QStringLiteral("b.jpg"));
+        ListOfPaths list;
+        SampleFiles(program.path(), store, dialogs, desktop).LoadSampleFiles(list);
+        QCOMPARE(list.paths(), expected);
+        QCOMPARE(dialogs.questions, installed ? QStringList{kQuestion} : QStringList());
+        QCOMPARE(dialogs.messages, installed ? QStringList()
+                                             : QStringList{"No sample files added: there are none in "
+                                                           + program.samplesFolder()});
     }
 
     // The scrambled list holds control codes and Latin-1 letters; the settings file must give
