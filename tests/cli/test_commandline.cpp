@@ -46,6 +46,8 @@ private slots:
         MakeJpeg(path("tree/c.jpg"), QSize(10, 30), 60);
         MakeJpeg(path("tree/sub/d.jpg"), QSize(10, 30), 60);
         MakeJpeg(path("new\nline.jpg"), QSize(5, 30), 60);
+        WriteTestFile(path("lines.txt"), "a.jpg\nb.jpg\n");
+        WriteTestFile(path("nuls.txt"), QByteArray("a.jpg\0b.jpg\0", 12));
     }
 
     void dryRunPrintsThePlan_data()
@@ -204,6 +206,10 @@ private slots:
                                            << "Cannot write in the folder /proc";
         QTest::newRow("unreadable list") << QStringList{"--join", "--files-from", "nolist"} << 1
                                          << "Cannot read the list " + path("nolist");
+        QTest::newRow("-0 on a list of lines") << QStringList{"--join", "--files-from", "lines.txt", "-0"} << 1
+                                               << "The list " + path("lines.txt") + " seems to be separated by line breaks: leave out -0.";
+        QTest::newRow("a NUL-separated list without -0") << QStringList{"--join", "--files-from", "nuls.txt"} << 1
+                                                         << "The list " + path("nuls.txt") + " seems to be separated by NULs: add -0.";
         QTest::newRow("dry run refused too") << QStringList{"--join", "--dry-run", "empty"} << 1 << "No files added.";
     }
 
