@@ -9,6 +9,7 @@ namespace tessaline {
 class Desktop;
 class Dialogs;
 class FileList;
+class ProgressDisplay;
 class SettingsStore;
 
 // The sample pictures that come with the program, in the folder Samples beside it. Their paths
@@ -29,10 +30,10 @@ public:
     // when there is none. Throws StepFailure when a path list is too long to scramble, and then
     // stores nothing.
     void BuildSampleList();
-    // Appends each stored sample that exists and is not listed yet (exact comparison), then asks
-    // whether to open the folder, also when all were listed already, and opens it on Yes. With no
-    // sample to be found it says so, and offers no folder.
-    void LoadSampleFiles(FileList& list);
+    // Appends each stored sample that exists and is not listed yet (exact comparison) and says on
+    // the bar how many, then asks whether to open the folder, also when all were listed already,
+    // and opens it on Yes. With no sample to be found it says so, and offers no folder.
+    void LoadSampleFiles(FileList& list, ProgressDisplay& progress);
 
 private:
     // The stored samples that are there, in stored order.
