@@ -28,4 +28,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # The libraries the program links come from dpkg-shlibdeps; the image tool it runs is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS imagemagick)
+# Open and Show in Folder hand the picture to the desktop's programs through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 include(CPack)

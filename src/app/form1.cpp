@@ -412,9 +412,9 @@ void Form1::loadHandPointer(const QString& cursorFile)
         setCursor(m_hand);
 }
 
-bool Form1::addAsDropped(const QStringList& paths)
+bool Form1::addOpenedWith(const QStringList& paths)
 {
-    return AddDroppedPaths(paths, *m_scans);
+    return AddOpenedWithPaths(paths, *m_scans);
 }
 
 FolderScans& Form1::folderScans()
@@ -558,14 +558,14 @@ void Form1::PushButton5_Click()
 
 void Form1::PushButton6_Click()
 {
-    ClearList(*m_files, m_core.busy, m_dialogs, Location("PushButton6_Click"));
+    ClearList(*m_files, m_core.busy, m_core.progress, m_dialogs, Location("PushButton6_Click"));
 }
 
 // Works while busy too: it only appends, and the join reads the list before it runs the tool.
 void Form1::PushButton7_Click()
 {
     GuardedSteps steps(m_dialogs, Location("PushButton7_Click"));
-    steps.run(100, [&] { m_core.samples.LoadSampleFiles(*m_files); });
+    steps.run(100, [&] { m_core.samples.LoadSampleFiles(*m_files, m_core.progress); });
 }
 
 void Form1::PushButton8_Click()

@@ -113,9 +113,9 @@ public:
     // cannot be read as a cursor; the hand then stays the ordinary arrow.
     void loadHandPointer(const QString& cursorFile);
 
-    // Adds the files and folders to the list as a drop of them would, a folder's files as its
-    // scan finds them; false when a folder scan running already turned them away.
-    bool addAsDropped(const QStringList& paths);
+    // Adds the files and folders the program was opened with to the list as a drop of them would,
+    // a folder's files as its scan finds them; false when a folder scan running already turned them away.
+    bool addOpenedWith(const QStringList& paths);
     // The folder scans that fill the list.
     FolderScans& folderScans();
     // Shows the window in front of the others, restored when it was minimised.

@@ -12,7 +12,6 @@
 #include "common/terminationsignals.h"
 #include "common/timeofdayrandom.h"
 #include "form1.h"
-#include "instance/instanceclient.h"
 #include "instance/instancesocket.h"
 #include "openwith.h"
 #include "program/programcore.h"
@@ -49,8 +48,10 @@ int main(int argc, char* argv[])
     // The environment is read once here and handed down.
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString socketPath = InstanceSocketPath(environment);
-    if (!paths.isEmpty() && HandToRunningWindow(socketPath, paths, kHandOverTimeoutMs))
-        return 0;
+    if (!paths.isEmpty()) {
+        if (const std::optional<int> handedOver = OpenInRunningWindow(socketPath, paths, kHandOverTimeoutMs))
+            return *handedOver;
+    }
 
     QtDialogs dialogs;
     QtDesktop desktop;
@@ -65,7 +66,7 @@ int main(int argc, char* argv[])
     instance.listen();
     QObject::connect(&application, &QGuiApplication::lastWindowClosed, &instance, &InstanceServer::close);
     if (!paths.isEmpty())
-        form.addAsDropped(paths);
+        form.addOpenedWith(paths);
     // Asked to end (a logout, kill, Ctrl+C): the window closes as if the user closed it, which
     // stops a running join and removes what it wrote, and every open box goes with the program.
     TerminationSignals endRequests({SIGTERM, SIGINT, SIGHUP});

@@ -13,7 +13,7 @@ public:
     bool openFolder(const QString& folder) override;
     void openAddress(const QString& address) override;
     bool openFile(const QString& path) override;
-    void showInFolder(const QString& path) override;
+    bool showInFolder(const QString& path) override;
 };
 
 } // namespace tessaline

@@ -19,6 +19,7 @@
 #include "filelist/scanoutput.h"
 #include "join/joinjob.h"
 #include "join/joinplanner.h"
+#include "join/joinquality.h"
 #include "pathlistfile.h"
 #include "stderrdialogs.h"
 #include "terminalprogress.h"
@@ -81,7 +82,9 @@ int DryRun(const JoinRequest& request, const JoinEnvironment& environment)
         for (const QRect& place : plan.places)
             WriteToStandardOutput(QStringLiteral("place: %1x%2+%3+%4").arg(place.width()).arg(place.height()).arg(place.x()).arg(place.y()));
     }
-    WriteToStandardOutput(QStringLiteral("quality: %1").arg(plan.quality));
+    // "quality: 85", and why Smart-Detect kept the fixed quality when it did.
+    const QString reason = FixedQualityReason(plan);
+    WriteToStandardOutput(QStringLiteral("quality: %1").arg(plan.quality) + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
     return kWritten;
 }
 

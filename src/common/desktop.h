@@ -17,8 +17,9 @@ public:
     virtual void openAddress(const QString& address) = 0;
     // False when no program could be started to show it.
     virtual bool openFile(const QString& path) = 0;
-    // The file manager shows the file selected; where none answers, its folder opens.
-    virtual void showInFolder(const QString& path) = 0;
+    // The file manager shows the file selected; where none is there, its folder opens. False when
+    // no program could be started to show it.
+    virtual bool showInFolder(const QString& path) = 0;
 };
 
 } // namespace tessaline

@@ -40,6 +40,55 @@ QString RefusedText(const QStringList& otherMachines)
     return QStringLiteral("Not added: these files are on another computer. Copy them to this one first.\r\n")
            + otherMachines.join(QStringLiteral("\r\n"));
 }
+
+// How the items reached the list: the bar's word for nothing added names the way.
+enum class ItemsCame { Dropped, OpenedWith };
+
+QString NothingAddedText(ItemsCame came)
+{
+    return came == ItemsCame::Dropped ? QStringLiteral("No files added: what was dropped holds no files.")
+                                      : QStringLiteral("No files added: what the program was opened with holds no files.");
+}
+
+bool AddItems(const DroppedItems& items, FolderScans& scans, ItemsCame came)
+{
+    const auto addAll = [items, came](ScanOutput& output, const StopToken& stop) {
+        int added = 0;
+        NonTextNames nonText;
+        QStringList missing;
+        for (const QString& path : items.paths) {
+            if (stop.requested())
+                break;
+            if (FolderExists(path)) {
+                added += AddFolderTree(path, {QStringLiteral("*.*")}, output, stop, nonText);
+            } else if (FileExists(path)) {
+                output.append(path);
+                ++added;
+            } else if (!nonText.addIfNotText(path)) {
+                missing << path;
+            }
+        }
+        output.tell({ScanTelling::Kind::Progress, added > 0 ? AddedText(added) : NothingAddedText(came)});
+        if (stop.requested())
+            return;
+        QStringList refused{MissingFilesText(missing), RefusedText(items.otherMachines), nonText.message()};
+        refused.removeAll(QString());
+        if (!refused.isEmpty())
+            output.tell({ScanTelling::Kind::Message, refused.join(QStringLiteral("\r\n\r\n"))});
+    };
+    if (std::none_of(items.paths.begin(), items.paths.end(), FolderExists)) {
+        scans.runHere(addAll);
+        return true;
+    }
+    return scans.start(addAll);
+}
+}
+
+QString MissingFilesText(const QStringList& missing)
+{
+    if (missing.isEmpty())
+        return QString();
+    return QStringLiteral("Not added: these files are not there.\r\n") + missing.join(QStringLiteral("\r\n"));
 }
 
 DroppedItems ReadDrop(const QMimeData& data)
@@ -67,40 +116,12 @@ bool AcceptsDrop(const QMimeData& data)
 
 bool AddDroppedItems(const DroppedItems& items, FolderScans& scans)
 {
-    const auto addAll = [items](ScanOutput& output, const StopToken& stop) {
-        int added = 0;
-        NonTextNames nonText;
-        for (const QString& path : items.paths) {
-            if (stop.requested())
-                break;
-            if (FolderExists(path)) {
-                added += AddFolderTree(path, {QStringLiteral("*.*")}, output, stop, nonText);
-            } else if (FileExists(path)) {
-                output.append(path);
-                ++added;
-            } else {
-                nonText.addIfNotText(path);
-            }
-        }
-        output.tell({ScanTelling::Kind::Progress,
-                     added > 0 ? AddedText(added) : QStringLiteral("No files added: what was dropped holds no files.")});
-        if (stop.requested())
-            return;
-        QStringList refused{RefusedText(items.otherMachines), nonText.message()};
-        refused.removeAll(QString());
-        if (!refused.isEmpty())
-            output.tell({ScanTelling::Kind::Message, refused.join(QStringLiteral("\r\n\r\n"))});
-    };
-    if (std::none_of(items.paths.begin(), items.paths.end(), FolderExists)) {
-        scans.runHere(addAll);
-        return true;
-    }
-    return scans.start(addAll);
+    return AddItems(items, scans, ItemsCame::Dropped);
 }
 
-bool AddDroppedPaths(const QStringList& paths, FolderScans& scans)
+bool AddOpenedWithPaths(const QStringList& paths, FolderScans& scans)
 {
-    return AddDroppedItems({paths, {}}, scans);
+    return AddItems({paths, {}}, scans, ItemsCame::OpenedWith);
 }
 
 } // namespace tessaline

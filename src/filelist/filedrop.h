@@ -31,11 +31,14 @@ bool AcceptsDrop(const QMimeData& data);
 // is skipped. A drop that holds a folder is a scan on a thread of its own (see FolderScans): it
 // is ignored as a whole while another scan runs (false then), and its files reach the list as the
 // scan finds them. Without a folder everything is added at once. The progress bar then says how
-// many files were added; one box then names what was refused: the addresses of other machines,
-// and how many names that are not valid text were left out, and where. Once the busy state's stop
+// many files were added; one box then names what was refused: the paths that are not there, the
+// addresses of other machines, and how many names that are not valid text were left out, and where. Once the busy state's stop
 // is requested nothing more is added or told.
 bool AddDroppedItems(const DroppedItems& items, FolderScans& scans);
-// The same for paths of this machine (the command line's).
-bool AddDroppedPaths(const QStringList& paths, FolderScans& scans);
+// The same for the paths the program was opened with, from its command line or a later start's.
+bool AddOpenedWithPaths(const QStringList& paths, FolderScans& scans);
+
+// Names the paths that are not there, one a line after its heading; "" for none.
+QString MissingFilesText(const QStringList& missing);
 
 } // namespace tessaline

@@ -10,6 +10,7 @@
 #include "common/busystate.h"
 #include "common/guardedsteps.h"
 #include "editablelist.h"
+#include "join/progressdisplay.h"
 
 namespace tessaline {
 
@@ -92,12 +93,15 @@ void RemoveSelected(EditableList& list, const BusyState& busy)
     list.remove(list.selected());
 }
 
-void ClearList(EditableList& list, const BusyState& busy, Dialogs& dialogs, const QString& location)
+void ClearList(EditableList& list, const BusyState& busy, ProgressDisplay& progress, Dialogs& dialogs,
+               const QString& location)
 {
     GuardedSteps steps(dialogs, location);
     steps.run(100, [&] {
-        if (!busy.isBusy())
-            list.clear();
+        if (busy.isBusy())
+            return;
+        list.clear();
+        progress.setText(QStringLiteral("List cleared."));
     });
 }
 

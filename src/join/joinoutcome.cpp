@@ -58,6 +58,15 @@ QString SavedBoxText(const QString& message, const QString& savedFile)
     return text;
 }
 
+namespace {
+// "The picture could not be opened: no program to show pictures was found." and where the file is.
+QString NothingToShowText(const QString& what, const QString& kind, const QString& savedFile)
+{
+    return QStringLiteral("%1 could not be opened: no program to show %2 was found.\r\rIt is saved as %3")
+        .arg(what, kind, savedFile);
+}
+}
+
 void ShowJoinOutcome(GuardedSteps& steps, Dialogs& dialogs, Desktop& desktop, const JoinOutcome& outcome)
 {
     for (const QString& box : outcome.errorBoxes)
@@ -70,15 +79,16 @@ void ShowJoinOutcome(GuardedSteps& steps, Dialogs& dialogs, Desktop& desktop, co
         switch (dialogs.showSaved(outcome.message, outcome.outputPath)) {
         case SavedChoice::Ok:
             break;
+        // Without a viewer or a file manager the user would wait for a window that never comes.
         case SavedChoice::Open:
-            // Without a viewer the user would wait for a window that never comes.
             if (!desktop.openFile(outcome.outputPath))
-                dialogs.showMessage(QStringLiteral("The picture could not be opened: no program to show pictures "
-                                                   "was found.\r\rIt is saved as %1")
-                                        .arg(outcome.outputPath));
+                dialogs.showMessage(NothingToShowText(QStringLiteral("The picture"), QStringLiteral("pictures"),
+                                                      outcome.outputPath));
             break;
         case SavedChoice::ShowInFolder:
-            desktop.showInFolder(outcome.outputPath);
+            if (!desktop.showInFolder(outcome.outputPath))
+                dialogs.showMessage(NothingToShowText(QStringLiteral("The folder"), QStringLiteral("folders"),
+                                                      outcome.outputPath));
             break;
         }
     });

@@ -73,7 +73,8 @@ private:
     const PlanningPorts& m_ports;
     GuardedSteps m_silentSteps;
     GuardedSteps& m_steps;
-    int m_quality = 0;
+    // Smart-Detect's quality so far; none while no picture told one.
+    std::optional<int> m_quality;
 };
 
 PlannedJoin Planner::plan()
@@ -97,7 +98,7 @@ PlannedJoin Planner::plan()
     }
     if (m_ports.progress)
         m_steps.run(190, [&] { m_ports.progress->setText(QStringLiteral("Processing: joining files... ")); });
-    m_steps.run(196, [&] { planned.plan = PlanJoin(inputs, m_request.options, m_quality, output, m_ports.toolPath); });
+    m_steps.run(196, [&] { planned.plan = PlanJoin(inputs, m_request.options, QualityToWrite(m_quality, m_request.options), output, m_ports.toolPath); });
     if (!planned.plan) {
         planned.refusal = JoinOutcome::failed(kCouldNotJoin);
         return planned;

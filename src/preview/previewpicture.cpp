@@ -16,6 +16,7 @@
 #include "join/joinenvironment.h"
 #include "join/joinplan.h"
 #include "join/joinplanner.h"
+#include "join/joinquality.h"
 #include "join/joinrefusals.h"
 #include "join/pendingoutput.h"
 #include "join/picturemeasure.h"
@@ -112,13 +113,12 @@ QString SizeText(qint64 bytes)
 
 QString PreviewFacts(const PreviewPicture& preview)
 {
-    if (preview.joinedSize.isEmpty())
+    if (!preview.plan || preview.joinedSize.isEmpty())
         return {};
-    return QStringLiteral("%1 x %2 pixels, quality %3, about %4")
+    return QStringLiteral("%1 x %2 pixels, %3, about %4")
         .arg(preview.joinedSize.width())
         .arg(preview.joinedSize.height())
-        .arg(preview.quality)
-        .arg(SizeText(preview.estimatedBytes));
+        .arg(QualityText(*preview.plan), SizeText(preview.estimatedBytes));
 }
 
 QString UnreadableNote(const PreviewPicture& preview)

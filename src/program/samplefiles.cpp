@@ -8,8 +8,10 @@
 #include "common/dialogs.h"
 #include "common/paths.h"
 #include "common/scramble.h"
+#include "filelist/addingreport.h"
 #include "filelist/filelist.h"
 #include "filelist/filelisting.h"
+#include "join/progressdisplay.h"
 #include "settingsstore.h"
 
 namespace tessaline {
@@ -52,15 +54,38 @@ void SampleFiles::BuildSampleList()
                          ScrambleText(paths.join(QLatin1Char('|')), QLatin1String(kSampleKey)));
 }
 
-void SampleFiles::LoadSampleFiles(FileList& list)
+QStringList SampleFiles::presentSamples() const
 {
     const QString stored = UnscrambleText(m_settings.readText(SnapshotSetting()), QLatin1String(kSampleKey));
-    if (!stored.isEmpty()) {
-        for (const QString& path : stored.split(QLatin1Char('|'))) {
-            if (FileExists(path) && !list.contains(path))
-                list.append(path);
+    QStringList present;
+    for (const QString& path : stored.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        // A list stored by an earlier install (a build tree since removed) names the same samples
+        // where this program keeps them.
+        const QString sample = FileExists(path) ? path : folder() + FileNameOf(path);
+        if (FileExists(sample))
+            present << sample;
+    }
+    return present;
+}
+
+void SampleFiles::LoadSampleFiles(FileList& list, ProgressDisplay& progress)
+{
+    const QStringList samples = presentSamples();
+    if (samples.isEmpty()) {
+        const QString none = QStringLiteral("No sample files added: there are none in %1").arg(folder());
+        progress.setText(none);
+        m_dialogs.showMessage(none);
+        return;
+    }
+    int added = 0;
+    for (const QString& path : samples) {
+        if (!list.contains(path)) {
+            list.append(path);
+            ++added;
         }
     }
+    progress.setText(added > 0 ? AddedText(added)
+                               : QStringLiteral("No sample files added: they are in the list already."));
     // Without a file manager the user would wait for a window that never comes.
     if (m_dialogs.askYesNo(kFolderQuestion) && !m_desktop.openFolder(folder()))
         m_dialogs.showMessage(QStringLiteral("The folder could not be opened: no program to show folders was "

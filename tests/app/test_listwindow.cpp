@@ -444,7 +444,7 @@ private slots:
             else
                 form.busyState().requestStop();
         });
-        QVERIFY(form.addAsDropped({tree.path()}));
+        QVERIFY(form.addOpenedWith({tree.path()}));
         QTRY_VERIFY(!form.busyState().isBusy());
         disconnect(stopOnce);
         QVERIFY(listed > 0);
@@ -453,7 +453,7 @@ private slots:
         QCOMPARE(form.ProgressBar1->format(), before);
         QVERIFY(window->dialogs.messages.isEmpty());
         // A window that goes in the middle of a scan ends it and waits for its thread alone.
-        QVERIFY(form.addAsDropped({tree.path()}));
+        QVERIFY(form.addOpenedWith({tree.path()}));
         QTRY_VERIFY(form.fileList().count() > listed);
         window.reset();
     }

@@ -85,6 +85,30 @@ private slots:
                  QStringList({path("a.jpg"), path("b c.jpg"), path("folder/x.jpg"), path("folder/sub/y.jpg")}));
     }
 
+    // A later start names the files that are not there on standard error, hands the window the
+    // others, and fails when it had none to hand.
+    void secondStartNamesMissingFiles_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("none there") << QStringList{"nothere.jpg"} << 1 << QStringList{path("a.jpg")};
+        QTest::newRow("one there") << QStringList{"nothere.jpg", "b c.jpg"} << 0
+                                   << QStringList{path("a.jpg"), path("b c.jpg")};
+    }
+
+    void secondStartNamesMissingFiles()
+    {
+        QFETCH(QStringList, arguments);
+        startWindow({QStringLiteral("a.jpg")});
+        QCOMPARE(listedOnceUp(), QStringList{path("a.jpg")});
+        const ProgramRun second = RunProgram(kProgram, arguments, m_files.path(), m_environment);
+        QTEST(second.exitCode, "exitCode");
+        QCOMPARE(QString::fromLocal8Bit(second.standardError),
+                 QStringLiteral("Not added: these files are not there.\n") + path("nothere.jpg") + QLatin1Char('\n'));
+        QTEST(HandToRunningWindow(socketPath(), {}, kQueryTimeoutMs).value_or(QStringList()), "listed");
+    }
+
     // The socket of a killed window, and one that another user put in its place, are never handed
     // the files: the start opens its own window, which takes the socket over.
     void opensItsOwnWindowWhereNoWindowOfOursListens_data()

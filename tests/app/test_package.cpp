@@ -45,6 +45,11 @@ private slots:
         for (const char* package : {"imagemagick", "libc6", "libqt6core6", "libqt6widgets6", "libqt6network6",
                                     "libqt6dbus6"})
             QVERIFY2(info.standardOutput.contains(package), package);
+        // Open and Show in Folder need a desktop launcher.
+        const ProgramRun recommends = RunProgram(QStringLiteral("dpkg-deb"),
+                                                 {QStringLiteral("-f"), m_package, QStringLiteral("Recommends")},
+                                                 m_packages.path(), QProcessEnvironment::systemEnvironment());
+        QVERIFY(recommends.standardOutput.contains("xdg-utils"));
         const ProgramRun name = RunProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("-I"), m_package},
                                            m_packages.path(), QProcessEnvironment::systemEnvironment());
         QVERIFY(name.standardOutput.contains(" Package: tessaline\n"));

@@ -1,10 +1,13 @@
-// The translations between the program's dialog texts and Qt's file dialog.
+// The translations between the program's dialog texts and Qt's file dialog, and the desktop's
+// programs as Qt starts them.
 
 // Qt
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Local
+#include "app/qtdesktop.h"
 #include "app/qtdialogs.h"
 #include "filelist/openanswer.h"
 
@@ -79,6 +82,24 @@ private slots:
         QCOMPARE(OpenDialogAnswer(chosen), answer);
         // What the list takes from the answer is what was chosen, each in its own folder.
         QCOMPARE(PathsFromOpenAnswer(answer), chosen);
+    }
+
+    // A desktop without a file manager on the bus and without a launcher on the path: both ways of
+    // showing the picture answer that nothing showed it, for the window to say so.
+    void nothingToShowWithIsTold()
+    {
+        QTemporaryDir emptyPath;
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("PATH", QFile::encodeName(emptyPath.path()));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(emptyPath.filePath(QStringLiteral("no-bus"))));
+        QtDesktop desktop;
+        const bool opened = desktop.openFile(emptyPath.filePath(QStringLiteral("joined.jpg")));
+        const bool shown = desktop.showInFolder(emptyPath.filePath(QStringLiteral("joined.jpg")));
+        qputenv("PATH", path);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+        QVERIFY(!opened);
+        QVERIFY(!shown);
     }
 };
 

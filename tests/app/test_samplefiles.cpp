@@ -52,7 +52,7 @@ private slots:
         QVERIFY(!stored.contains(QStringLiteral("a.jpg")));
 
         ListOfPaths list;
-        samples.LoadSampleFiles(list);
+        samples.LoadSampleFiles(list, m_progress);
         QCOMPARE(list.count(), int(expected.size()));
         for (int position = 1; position <= list.count(); ++position)
             QCOMPARE(list.text(position), expected.at(position - 1));
@@ -72,9 +72,12 @@ private slots:
         samples.BuildSampleList();
         dialogs.yesNoAnswers = {false, true};
         ListOfPaths list;
-        samples.LoadSampleFiles(list);
-        samples.LoadSampleFiles(list);
+        RecordingProgress progress;
+        samples.LoadSampleFiles(list, progress);
+        samples.LoadSampleFiles(list, progress);
         QCOMPARE(list.count(), 2);
+        QCOMPARE(progress.texts, QStringList({QStringLiteral("2 files added."),
+                                              QStringLiteral("No sample files added: they are in the list already.")}));
         QCOMPARE(dialogs.questions, QStringList({kQuestion, kQuestion}));
         QCOMPARE(desktop.openedFolders, QStringList{program.samplesFolder()});
     }
@@ -92,7 +95,7 @@ private slots:
         samples.BuildSampleList();
         dialogs.yesNoAnswers = {true};
         ListOfPaths list;
-        samples.LoadSampleFiles(list);
+        samples.LoadSampleFiles(list, m_progress);
         QCOMPARE(list.count(), 1);
         QCOMPARE(desktop.openedFolders, QStringList{program.samplesFolder()});
         QCOMPARE(dialogs.messages, QStringList{"The folder could not be opened: no program to show folders was found."
@@ -110,7 +113,7 @@ private slots:
         samples.BuildSampleList();
         const QString otherCase = program.samplesFolder() + QStringLiteral("PHOTO.JPG");
         ListOfPaths list({otherCase});
-        samples.LoadSampleFiles(list);
+        samples.LoadSampleFiles(list, m_progress);
         QCOMPARE(list.count(), 2);
         QCOMPARE(list.text(2), sample);
     }
@@ -129,7 +132,7 @@ private slots:
         QFile::remove(gone);
         program.addSample(QStringLiteral("0 added later.jpg"));
         ListOfPaths list;
-        samples.LoadSampleFiles(list);
+        samples.LoadSampleFiles(list, m_progress);
         QCOMPARE(list.count(), 2);
         QCOMPARE(list.text(1), first);
         QCOMPARE(list.text(2), third);
@@ -156,9 +159,43 @@ private slots:
         QCOMPARE(m_sandbox.linesOnDisk(), QStringList{QStringLiteral("Snapshot=")});
         QVERIFY(samples.listIsMissing());
         ListOfPaths list;
-        samples.LoadSampleFiles(list);
+        samples.LoadSampleFiles(list, m_progress);
         QCOMPARE(list.count(), 0);
-        QCOMPARE(dialogs.questions.size(), 1);
+        QCOMPARE(dialogs.messages, QStringList{"No sample files added: there are none in " + program.samplesFolder()});
+        QVERIFY(dialogs.questions.isEmpty());
+    }
+
+    // The list an earlier install stored names a build tree since removed: the samples of the same
+    // names load from this program's folder, and where it has none the button says so.
+    void listOfARemovedFolderLoadsThisProgramsSamples_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("samples installed") << true;
+        QTest::newRow("no samples installed") << false;
+    }
+    void listOfARemovedFolderLoadsThisProgramsSamples()
+    {
+        QFETCH(bool, installed);
+        SettingsStore store;
+        RecordingDialogs dialogs;
+        RecordingDesktop desktop;
+        {
+            ProgramFolder buildTree;
+            buildTree.addSample(QStringLiteral("a.jpg"));
+            buildTree.addSample(QStringLiteral("b.jpg"));
+            SampleFiles(buildTree.path(), store, dialogs, desktop).BuildSampleList();
+        }
+        ProgramFolder program;
+        QStringList expected;
+        if (installed)
+            expected << program.addSample(QStringLiteral("a.jpg")) << program.addSample(QStringLiteral("b.jpg"));
+        ListOfPaths list;
+        SampleFiles(program.path(), store, dialogs, desktop).LoadSampleFiles(list, m_progress);
+        QCOMPARE(list.paths(), expected);
+        QCOMPARE(dialogs.questions, installed ? QStringList{kQuestion} : QStringList());
+        QCOMPARE(dialogs.messages, installed ? QStringList()
+                                             : QStringList{"No sample files added: there are none in "
+                                                           + program.samplesFolder()});
     }
 
     // The scrambled list holds control codes and Latin-1 letters; the settings file must give
@@ -177,7 +214,7 @@ private slots:
         RecordingDialogs dialogs;
         RecordingDesktop desktop;
         ListOfPaths list;
-        SampleFiles(program.path(), store, dialogs, desktop).LoadSampleFiles(list);
+        SampleFiles(program.path(), store, dialogs, desktop).LoadSampleFiles(list, m_progress);
         QCOMPARE(list.count(), 1);
         QCOMPARE(list.text(1), sample);
     }
@@ -199,6 +236,7 @@ private slots:
 
 private:
     SettingsSandbox& m_sandbox;
+    RecordingProgress m_progress;
 };
 
 int main(int argc, char* argv[])

@@ -71,7 +71,7 @@ int CloseInTheMiddle(const QString& mode, const QStringList& arguments)
         QTemporaryDir tree;
         MakeLargeTree(tree.path(), 40, 500);
         QObject::connect(form.ListView1->model(), &QAbstractItemModel::rowsInserted, &form, &QWidget::close);
-        form.addAsDropped({tree.path()});
+        form.addOpenedWith({tree.path()});
         return QApplication::exec();
     }
     const QString temporaryFolder = arguments.value(1);

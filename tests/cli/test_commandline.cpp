@@ -3,6 +3,7 @@
 
 // Qt
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -37,11 +38,16 @@ private slots:
         QVERIFY(m_root.isValid());
         MakeJpeg(path("a.jpg"), QSize(40, 30), 85);
         MakeJpeg(path("b.jpg"), QSize(20, 30), 70);
+        QImage screenshot(QSize(20, 10), QImage::Format_RGB32);
+        screenshot.fill(Qt::white);
+        QVERIFY(screenshot.save(path("shot.png"), "PNG"));
         QVERIFY(QDir(m_root.path()).mkpath(QStringLiteral("tree/sub")));
         QVERIFY(QDir(m_root.path()).mkpath(QStringLiteral("empty")));
         MakeJpeg(path("tree/c.jpg"), QSize(10, 30), 60);
         MakeJpeg(path("tree/sub/d.jpg"), QSize(10, 30), 60);
         MakeJpeg(path("new\nline.jpg"), QSize(5, 30), 60);
+        WriteTestFile(path("lines.txt"), "a.jpg\nb.jpg\n");
+        WriteTestFile(path("nuls.txt"), QByteArray("a.jpg\0b.jpg\0", 12));
     }
 
     void dryRunPrintsThePlan_data()
@@ -56,6 +62,9 @@ private slots:
                                  << QStringList{a, b, "size: 40x60", "quality: 85"};
         QTest::newRow("reduced") << QStringList{"--reduce", "50", "a.jpg", "b.jpg"}
                                  << QStringList{a, b, "size: 30x15", "quality: 85"};
+        QTest::newRow("no JPEG: Smart-Detect keeps the fixed quality and says why")
+            << QStringList{"shot.png", "shot.png"}
+            << QStringList{path("shot.png"), path("shot.png"), "size: 40x10", "quality: 85: no JPEG among the pictures"};
         QTest::newRow("fixed quality 0 is written as 1")
             << QStringList{"--quality", "0", "b.jpg"} << QStringList{b, "size: 20x30", "quality: 1"};
         QTest::newRow("a folder adds its tree as a drop does")
@@ -197,6 +206,10 @@ private slots:
                                            << "Cannot write in the folder /proc";
         QTest::newRow("unreadable list") << QStringList{"--join", "--files-from", "nolist"} << 1
                                          << "Cannot read the list " + path("nolist");
+        QTest::newRow("-0 on a list of lines") << QStringList{"--join", "--files-from", "lines.txt", "-0"} << 1
+                                               << "The list " + path("lines.txt") + " seems to be separated by line breaks: leave out -0.";
+        QTest::newRow("a NUL-separated list without -0") << QStringList{"--join", "--files-from", "nuls.txt"} << 1
+                                                         << "The list " + path("nuls.txt") + " seems to be separated by NULs: add -0.";
         QTest::newRow("dry run refused too") << QStringList{"--join", "--dry-run", "empty"} << 1 << "No files added.";
     }
 

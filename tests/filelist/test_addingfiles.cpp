@@ -94,6 +94,7 @@ private slots:
     void addAllSaysWhatItAdded_data();
     void addAllSaysWhatItAdded();
     void dropAndChoiceSayHowManyWereAdded();
+    void missingFilesOpenedWithAreNamedOnce();
 
 private:
     std::optional<QTemporaryDir> m_dir;
@@ -283,7 +284,7 @@ void TestAddingFiles::nonTextNamesAreTold()
                                                        "valid text (UTF-8). Rename them to add them.\r\n\r\nIn:\r\n")
                                         + folder});
 
-    const auto droppedFolder = told([&](ScanRig& rig) { QVERIFY(AddDroppedPaths({folder}, rig.scans)); });
+    const auto droppedFolder = told([&](ScanRig& rig) { QVERIFY(AddOpenedWithPaths({folder}, rig.scans)); });
     QCOMPARE(droppedFolder.first, QStringList{folder + QStringLiteral("/ok.jpg")});
     QVERIFY2(droppedFolder.second.value(0).startsWith(QStringLiteral("2 files and 1 folder were left out")),
              qPrintable(droppedFolder.second.join('|')));
@@ -306,7 +307,7 @@ void TestAddingFiles::nonTextNamesAreTold()
     QCOMPARE(chosen.first, (QStringList{folder + QStringLiteral("/ok.jpg"), folder + QStringLiteral("/gone\ufffd.jpg")}));
     QCOMPARE(chosen.second, QStringList{oneFile});
 
-    const auto commandLine = told([&](ScanRig& rig) { QVERIFY(AddDroppedPaths({lossyName}, rig.scans)); });
+    const auto commandLine = told([&](ScanRig& rig) { QVERIFY(AddOpenedWithPaths({lossyName}, rig.scans)); });
     QCOMPARE(commandLine.first, QStringList());
     QCOMPARE(commandLine.second, QStringList{oneFile});
 }
@@ -315,15 +316,15 @@ void TestAddingFiles::nonTextNamesAreTold()
 void TestAddingFiles::droppedSystemFoldersAddNothing()
 {
     ScanRig rig;
-    QVERIFY(AddDroppedPaths({QStringLiteral("/proc"), QStringLiteral("/sys")}, rig.scans));
-    QTRY_COMPARE(rig.progress.text(), QStringLiteral("No files added: what was dropped holds no files."));
+    QVERIFY(AddOpenedWithPaths({QStringLiteral("/proc"), QStringLiteral("/sys")}, rig.scans));
+    QTRY_COMPARE(rig.progress.text(), QStringLiteral("No files added: what the program was opened with holds no files."));
     QCOMPARE(rig.files.count(), 0);
     QCOMPARE(rig.dialogs.messages, QStringList());
     QCOMPARE(rig.dialogs.errors, QStringList());
 }
 
 // Files keep their place among the dropped items, each folder brings its whole tree of every
-// extension at its place, and a path that vanished before the drop was handled is skipped.
+// extension at its place, and a path that vanished before the drop was handled is named.
 void TestAddingFiles::dropAddsInDropOrder()
 {
     MakeFolderTree(m_root, {"one.pdf", "two.jpg", "F/f.jpg", "F/G/g.txt", "F/~skip.jpg", "H/h.jpg"});
@@ -334,7 +335,7 @@ void TestAddingFiles::dropAddsInDropOrder()
     QCOMPARE(Texts(rig.files), PathsBelow(m_root, {"two.jpg", "F/f.jpg", "F/G/g.txt", "one.pdf", "H/h.jpg", "F/f.jpg",
                                                    "F/G/g.txt"}));
     QCOMPARE(rig.dialogs.errors, QStringList());
-    QCOMPARE(rig.dialogs.messages, QStringList());
+    QCOMPARE(rig.dialogs.messages, QStringList{MissingFilesText(PathsBelow(m_root, {"gone.jpg"}))});
 }
 
 void TestAddingFiles::noScanInsideAnotherScan()
@@ -342,18 +343,18 @@ void TestAddingFiles::noScanInsideAnotherScan()
     MakeFolderTree(m_root, {"a.jpg", "F/f.jpg"});
     ScanRig rig;
     // The scan's end is applied by the event loop, so it runs until the test waits.
-    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"F"}), rig.scans));
+    QVERIFY(AddOpenedWithPaths(PathsBelow(m_root, {"F"}), rig.scans));
     QVERIFY(rig.busy.isScanning());
-    QVERIFY(!AddDroppedPaths(PathsBelow(m_root, {"a.jpg", "F"}), rig.scans));
+    QVERIFY(!AddOpenedWithPaths(PathsBelow(m_root, {"a.jpg", "F"}), rig.scans));
     QVERIFY(!rig.scans.start([](ScanOutput&, const StopToken&) { QFAIL("a second scan ran"); }));
     // Files alone start no scan, so they still go in, at once.
-    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"a.jpg"}), rig.scans));
+    QVERIFY(AddOpenedWithPaths(PathsBelow(m_root, {"a.jpg"}), rig.scans));
     QCOMPARE(Texts(rig.files).first(), m_root + QStringLiteral("a.jpg"));
     QTRY_VERIFY(!rig.busy.isBusy());
     QCOMPARE(Texts(rig.files), PathsBelow(m_root, {"a.jpg", "F/f.jpg"}));
     // A running join keeps no scan out: the join reads the list before it starts the tool.
     const BusyState::Hold join(rig.busy, BusyState::Work::Join);
-    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"F"}), rig.scans));
+    QVERIFY(AddOpenedWithPaths(PathsBelow(m_root, {"F"}), rig.scans));
     QTRY_COMPARE(Texts(rig.files), PathsBelow(m_root, {"a.jpg", "F/f.jpg", "F/f.jpg"}));
 }
 
@@ -369,11 +370,24 @@ void TestAddingFiles::stoppedScanAddsNothingMore()
     ProgressState progress;
     const QString untold = progress.text();
     FolderScans scans(files, dialogs, busy, progress);
-    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"F", "after.jpg"}), scans));
+    QVERIFY(AddOpenedWithPaths(PathsBelow(m_root, {"F", "after.jpg"}), scans));
     QTRY_VERIFY(!busy.isBusy());
     QCOMPARE(Texts(files), PathsBelow(m_root, {"F/1.jpg", "F/2.jpg"}));
     QCOMPARE(progress.text(), untold);
     QVERIFY(!busy.stopRequested());
+}
+
+// The files the program was opened with that are not there are named in one box, after the bar
+// said what was added.
+void TestAddingFiles::missingFilesOpenedWithAreNamedOnce()
+{
+    MakeFolderTree(m_root, {"notes.jpg"});
+    ScanRig rig;
+    QVERIFY(AddOpenedWithPaths(PathsBelow(m_root, {"nothere.jpg", "notes.jpg", "gone/x.jpg"}), rig.scans));
+    QCOMPARE(Texts(rig.files), PathsBelow(m_root, {"notes.jpg"}));
+    QCOMPARE(rig.progress.text(), QStringLiteral("1 file added."));
+    QCOMPARE(rig.dialogs.messages, QStringList{QStringLiteral("Not added: these files are not there.\r\n") + m_root
+                                               + QStringLiteral("nothere.jpg\r\n") + m_root + QStringLiteral("gone/x.jpg")});
 }
 
 QTEST_GUILESS_MAIN(TestAddingFiles)
@@ -454,10 +468,13 @@ void TestAddingFiles::dropAndChoiceSayHowManyWereAdded()
 {
     MakeFolderTree(m_root, {"a.jpg", "F/f.jpg", "F/G/g.txt", "E/.hidden"});
     ScanRig rig;
-    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"a.jpg", "F"}), rig.scans));
+    QVERIFY(AddOpenedWithPaths(PathsBelow(m_root, {"a.jpg", "F"}), rig.scans));
     QTRY_COMPARE(rig.progress.text(), QStringLiteral("3 files added."));
     QTRY_VERIFY(!rig.busy.isBusy());
-    QVERIFY(AddDroppedPaths(PathsBelow(m_root, {"E"}), rig.scans));
+    QVERIFY(AddOpenedWithPaths(PathsBelow(m_root, {"E"}), rig.scans));
+    QTRY_COMPARE(rig.progress.text(), QStringLiteral("No files added: what the program was opened with holds no files."));
+    std::unique_ptr<QMimeData> data(FileUrls(PathsBelow(m_root, {"E"})));
+    QVERIFY(AddDroppedItems(ReadDrop(*data), rig.scans));
     QTRY_COMPARE(rig.progress.text(), QStringLiteral("No files added: what was dropped holds no files."));
 
     rig.dialogs.openAnswers << m_root + QStringLiteral("a.jpg");

@@ -10,6 +10,7 @@
 #include "common/busystate.h"
 #include "filelist/dragreorder.h"
 #include "filelist/listediting.h"
+#include "support/joinfakes.h"
 #include "support/plaineditablelist.h"
 #include "support/recordingdialogs.h"
 
@@ -145,7 +146,9 @@ void TestListEditing::operations()
         list.append(QStringLiteral("x"));
         list.append(QStringLiteral("y"));
     } else {
-        ClearList(list, state, dialogs, kLocation);
+        RecordingProgress progress;
+        ClearList(list, state, progress, dialogs, kLocation);
+        QCOMPARE(progress.texts, busy ? QStringList() : QStringList{QStringLiteral("List cleared.")});
     }
 
     QTEST(list.texts(), "expected");

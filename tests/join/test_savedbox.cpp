@@ -43,20 +43,32 @@ private slots:
         QCOMPARE(rig.desktop.shownInFolder, QStringList(shown, written));
     }
 
-    // Without a program that shows pictures, "Open" says so and where the picture is.
-    void openWithoutAViewerSaysWhere()
+    // Without a program that shows pictures or folders, "Open" and "Show in Folder" say so and
+    // where the picture is.
+    void buttonWithoutAProgramSaysWhere_data()
     {
+        QTest::addColumn<SavedChoice>("choice");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("Open") << SavedChoice::Open
+                              << "The picture could not be opened: no program to show pictures was found.";
+        QTest::newRow("Show in Folder") << SavedChoice::ShowInFolder
+                                        << "The folder could not be opened: no program to show folders was found.";
+    }
+
+    void buttonWithoutAProgramSaysWhere()
+    {
+        QFETCH(SavedChoice, choice);
+        QFETCH(QString, said);
         QTemporaryDir folder;
         JoinRig rig(folder.path());
         rig.files = {MakeJpeg(folder.filePath(QStringLiteral("a.jpg")), QSize(8, 8))};
-        rig.dialogs.savedChoices = {SavedChoice::Open};
+        rig.dialogs.savedChoices = {choice};
         rig.desktop.filesOpen = false;
+        rig.desktop.foldersOpen = false;
         QVERIFY(rig.run());
         const QString written = folder.filePath(QStringLiteral("joined.jpg"));
         QCOMPARE(rig.dialogs.messages,
-                 QStringList({QStringLiteral("Done."),
-                              QStringLiteral("The picture could not be opened: no program to show pictures was "
-                                             "found.\r\rIt is saved as ") + written}));
+                 QStringList({QStringLiteral("Done."), said + QStringLiteral("\r\rIt is saved as ") + written}));
     }
 
     // "Done." stays the first line, the file comes next and the damaged files after it.

@@ -2,6 +2,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "support/joinrig.h"
 #include "support/photopictures.h"
 #include "support/picturecompare.h"
+#include "support/qualitypictures.h"
 #include "support/testpictures.h"
 
 using namespace tessaline;
@@ -64,6 +66,20 @@ QColor CentreOf(const QImage& image, QRectF fraction)
 {
     const QPointF centre = fraction.center();
     return image.pixelColor(int(centre.x() * image.width()), int(centre.y() * image.height()));
+}
+
+// A screenshot of text: flat, so that it compresses far better than any photograph.
+QString MakeScreenshotPng(const QString& path)
+{
+    QImage image(QSize(90, 50), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (int y = 5; y < 50; y += 10)
+        painter.fillRect(5, y, 60, 3, Qt::black);
+    painter.end();
+    if (!image.save(path, "PNG"))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
 }
 
 bool Near(const QColor& a, const QColor& b)
@@ -121,6 +137,52 @@ private slots:
         // The file size estimate is near what the tool wrote.
         const double ratio = double(preview.estimatedBytes) / QFileInfo(outcome->outputPath).size();
         QVERIFY2(ratio > 0.5 && ratio < 2, qPrintable(QStringLiteral("estimate over written: %1").arg(ratio)));
+    }
+
+    // Smart-Detect reads a quality from JPEG quantisation tables alone: pictures without them keep
+    // the fixed quality, and the facts say why. The job writes the quality the preview shows.
+    void smartDetectReadsOnlyJpegTables_data()
+    {
+        QTest::addColumn<QStringList>("kinds"); // "jpeg<quality>", "png" or "bare" (a JPEG without tables)
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("JPEGs only: the highest") << QStringList{"jpeg70", "jpeg90"} << 90 << "quality 90";
+        QTest::newRow("PNG screenshots only") << QStringList{"png", "png"} << 85
+                                              << "quality 85: no JPEG among the pictures";
+        QTest::newRow("mixed: the JPEG's, lower than the fixed") << QStringList{"png", "jpeg60", "png"} << 60 << "quality 60";
+        QTest::newRow("a JPEG without tables") << QStringList{"bare", "png"} << 85
+                                               << "quality 85: no JPEG among the pictures holds quantisation tables";
+    }
+    void smartDetectReadsOnlyJpegTables()
+    {
+        QFETCH(QStringList, kinds);
+        QFETCH(int, quality);
+        QFETCH(QString, said);
+        QTemporaryDir folder;
+        JoinRig rig(folder.path());
+        rig.options.qualityMode = QualityMode::SmartDetect;
+        rig.options.fixedQuality = 85;
+        for (qsizetype i = 0; i < kinds.size(); ++i) {
+            const QString kind = kinds.at(i);
+            const QString path = folder.filePath(QStringLiteral("%1-%2").arg(i).arg(kind));
+            if (kind == QLatin1String("png"))
+                rig.files << MakeScreenshotPng(path + QStringLiteral(".png"));
+            else if (kind == QLatin1String("bare"))
+                rig.files << CopyWithoutQuantTables(MakeJpeg(path + QStringLiteral("-tables.jpg"), QSize(90, 50), 95),
+                                                    path + QStringLiteral(".jpg"));
+            else
+                rig.files << MakeJpeg(path + QStringLiteral(".jpg"), QSize(90, 50), kind.mid(4).toInt());
+        }
+        ThumbnailCache cache;
+        const PreviewPicture preview = PreviewOf({rig.files, rig.options}, rig.environment, cache);
+        QCOMPARE(preview.quality, quality);
+        QCOMPARE(PreviewFacts(preview).section(QStringLiteral(", "), 1, -2), said);
+        // The tool cannot decode a JPEG without tables: only whole pictures are joined.
+        if (kinds.contains(QStringLiteral("bare")))
+            return;
+        const std::optional<JoinOutcome> outcome = rig.run();
+        QVERIFY(outcome && outcome->status == JoinOutcome::Status::Done);
+        QCOMPARE(ToolQualityOf(outcome->outputPath), quality);
     }
 
     // A thumbnail is decoded once, and again when its file changes.

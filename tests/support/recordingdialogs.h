@@ -84,7 +84,11 @@ public:
         openedFiles << path;
         return filesOpen;
     }
-    void showInFolder(const QString& path) override { shownInFolder << path; }
+    bool showInFolder(const QString& path) override
+    {
+        shownInFolder << path;
+        return foldersOpen;
+    }
 
     QStringList openedFolders;
     // Whether the desktop has a program that shows folders.
