@@ -19,6 +19,7 @@
 #include "filelist/scanoutput.h"
 #include "join/joinjob.h"
 #include "join/joinplanner.h"
+#include "join/losslessplan.h"
 #include "pathlistfile.h"
 #include "stderrdialogs.h"
 #include "terminalprogress.h"
@@ -82,6 +83,7 @@ int DryRun(const JoinRequest& request, const JoinEnvironment& environment)
             WriteToStandardOutput(QStringLiteral("place: %1x%2+%3+%4").arg(place.width()).arg(place.height()).arg(place.x()).arg(place.y()));
     }
     WriteToStandardOutput(QStringLiteral("quality: %1").arg(plan.quality));
+    WriteToStandardOutput(EngineLine(plan));
     return kWritten;
 }
 
@@ -107,6 +109,7 @@ int Join(const JoinRequest& request, const JoinEnvironment& environment, Dialogs
     WriteToStandardError(outcome->message);
     if (outcome->status != JoinOutcome::Status::Done)
         return kNotWritten;
+    WriteToStandardError(EngineLine(*outcome->plan));
     WriteToStandardOutput(outcome->outputPath);
     return kWritten;
 }

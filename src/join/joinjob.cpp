@@ -168,7 +168,7 @@ JoinOutcome JoinWork::write(JoinEngine& engine, const QString& firstCandidate, b
         return JoinOutcome::failed(kCouldNotJoin + result.failure);
     try {
         const QString written = exactName ? pending->moveToExactName(firstCandidate) : pending->moveToFreeName(firstCandidate);
-        return JoinOutcome::done(written, m_cutShortFiles + result.damagedInputs);
+        return JoinOutcome::done(written, m_cutShortFiles + result.damagedInputs, m_plan->engine == JoinEngineKind::Lossless);
     } catch (const StepFailure& failure) {
         return JoinOutcome::failed(kCouldNotJoin + failure.description());
     }

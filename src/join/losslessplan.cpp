@@ -108,4 +108,11 @@ QString LosslessRefusal(const JoinPlan& plan)
     return {};
 }
 
+QString EngineLine(const JoinPlan& plan)
+{
+    if (plan.engine == JoinEngineKind::Lossless)
+        return QStringLiteral("engine: lossless");
+    return QStringLiteral("engine: convert (%1)").arg(plan.losslessRefusal);
+}
+
 } // namespace tessaline

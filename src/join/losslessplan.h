@@ -15,4 +15,8 @@ struct JoinPlan;
 // grid: each picture starts on it and ends on it, or at the joined picture's edge.
 QString LosslessRefusal(const JoinPlan& plan);
 
+// Which engine joins the plan, for the command line: "engine: lossless", or "engine: convert (why
+// not lossless)".
+QString EngineLine(const JoinPlan& plan);
+
 } // namespace tessaline

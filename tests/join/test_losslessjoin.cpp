@@ -129,8 +129,8 @@ void TestLosslessJoin::placesKeepEveryBlock()
                                   {stacked ? Orientation::Vertical : Orientation::Horizontal, spacing, border, columns, Alignment::Center});
     const std::optional<JoinOutcome> outcome = rig.run();
     QVERIFY(outcome);
-    QCOMPARE(outcome->message, QStringLiteral("Done."));
     QCOMPARE(outcome->plan->losslessRefusal, QString());
+    QVERIFY(outcome->message.startsWith(QLatin1String("Done. Joined losslessly")));
     const std::vector<ComponentBlocks> joined = ReadBlocksOf(outcome->outputPath);
     const JpegBlockLayout& layout = *outcome->plan->inputs.first().blockLayout;
     for (qsizetype i = 0; i < rig.files.size(); ++i) {
