@@ -203,7 +203,7 @@ void Form1::createControls()
     PushButton8 = Place(new QPushButton(QStringLiteral("?"), Frame5), "PushButton8", 6720, 270, 600, 405);
     Option21->setChecked(true);
     // Beside Smart-Detect, whose tables a lossless join keeps.
-    LosslessBox = Place(new QCheckBox(QStringLiteral("Lossless when poss&ible"), Frame5), "LosslessBox", 2040, 300, 3600, 255);
+    LosslessBox = Place(new QCheckBox(QStringLiteral("Lossless when poss&ible"), Frame5), "Lossless", 2040, 300, 3600, 255);
     LosslessBox->setChecked(true);
     LosslessBox->setToolTip(QStringLiteral("Photos whose compressed blocks line up are joined by copying the blocks: "
                                            "not one pixel changes, and it is much faster."));

@@ -7,6 +7,7 @@
 #include <memory>
 
 // Qt
+#include <QCheckBox>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -219,6 +220,8 @@ private slots:
         WindowRig window(dialogs, m_desktop, m_random, environment);
         Form1& form = window.form;
         form.Text1->setText(scene.output.path());
+        // The faults lie in the image tool's path, which a lossless join would pass by.
+        form.LosslessBox->setChecked(false);
         Add(form, dialogs, scene);
         const FolderSnapshot inputsBefore = SnapshotOf(scene.inputs.path());
         const FolderSnapshot outputBefore = SnapshotOf(scene.output.path());
