@@ -61,10 +61,9 @@ EngineResult LosslessEngine::write(const JoinPlan& plan, const InputStaging& inp
     const int output = ::openat(m_folder.descriptor(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (output < 0)
         return FailedWith(QStringLiteral("Cannot write in the temporary folder %1: %2").arg(m_folder.path(), SystemMessage(errno)));
-    const double start = progress.value();
-    const LosslessWritten written = WriteLosslessJoin(JoinOf(plan, inputs), output, &stop, [&](double done) {
-        progress.setValue(start + (100.0 - start) * done);
-    });
+    // Measuring filled the bar; writing fills it again.
+    const LosslessWritten written = WriteLosslessJoin(JoinOf(plan, inputs), output, &stop,
+                                                      [&](double done) { progress.setValue(100.0 * done); });
     const int closeError = ::close(output) == 0 ? 0 : errno;
     if (written.status == LosslessWritten::Status::Stopped)
         return {EngineResult::Status::Stopped, {}, {}};
