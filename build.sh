@@ -11,6 +11,7 @@ program_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   imagemagick icc-profiles-free
+  libjpeg62-turbo-dev
   fonts-liberation
   xvfb xauth
 )

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QCheckBox>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -201,6 +202,11 @@ void Form1::createControls()
     Slider1 = Place(NewSlider(Frame4, 85), "Slider1", 120, 240, 6600, 540);
     PushButton8 = Place(new QPushButton(QStringLiteral("?"), Frame5), "PushButton8", 6720, 270, 600, 405);
     Option21->setChecked(true);
+    // Beside Smart-Detect, whose tables a lossless join keeps.
+    LosslessBox = Place(new QCheckBox(QStringLiteral("Lossless when poss&ible"), Frame5), "Lossless", 2040, 300, 3600, 255);
+    LosslessBox->setChecked(true);
+    LosslessBox->setToolTip(QStringLiteral("Photos whose compressed blocks line up are joined by copying the blocks: "
+                                           "not one pixel changes, and it is much faster."));
 
     Frame2 = Place(new QGroupBox(QStringLiteral("Picture Formation"), this), "Frame2", 8040, 2150, 7800, 1030);
     Option1 = Place(new QRadioButton(QStringLiteral("Left and &right (horizontal)"), Frame2), "Option1", 240, 300, 3495,
@@ -239,7 +245,7 @@ void Form1::createControls()
     // The tab order of the control table; frames, the progress bar and the picture take no focus.
     const QList<QWidget*> tabOrder{ListView1,   PushButton3, PushButton5, PushButton1, PushButton4, PushButton6,
                                    PushButton7, Option1,     Option2,     Option6,     Option7,     Slider2,
-                                   PushButton2, Slider1,     Option21,    Option22,    PushButton8, Option3,
+                                   PushButton2, Slider1,     Option21,    LosslessBox, Option22,    PushButton8, Option3,
                                    Option4,     Text1,       PushButton9};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
@@ -377,7 +383,7 @@ QList<OptionBinding> Form1::optionBindings() const
                                 {SettingKey::Slider2, Slider2},   {SettingKey::Text1, Text1},
                                 {SettingKey::Option21, Option21}, {SettingKey::Option22, Option22},
                                 {SettingKey::Slider1, Slider1},   {SettingKey::Option4, Option4},
-                                {SettingKey::Option3, Option3}}
+                                {SettingKey::Option3, Option3},   {SettingKey::Lossless, LosslessBox}}
         + m_layout->bindings();
 }
 
@@ -398,7 +404,7 @@ void Form1::restoreSettings(GuardedSteps& steps)
         steps.run(170, [&] { Frame7->setEnabled(true); });
     else
         steps.run(172, [&] { Frame7->setEnabled(false); });
-    m_options->restore(steps, 176, 186);
+    m_options->restore(steps, 176, 188);
     steps.run(188, [&] { m_layout->setStacked(Option2->isChecked()); });
 }
 

@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QCheckBox;
 class QRadioButton;
 class QSlider;
 class QTreeWidget;
@@ -85,6 +86,7 @@ public:
     QRadioButton* Option7 = nullptr;
     QRadioButton* Option21 = nullptr;
     QRadioButton* Option22 = nullptr;
+    QCheckBox* LosslessBox = nullptr;
     QSlider* Slider1 = nullptr;
     QSlider* Slider2 = nullptr;
     // The reduced size's percentage, as Frame4's caption shows the quality.

@@ -9,6 +9,7 @@
 // Qt
 #include <QComboBox>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -38,7 +39,7 @@ SettingForm FormShownBy(const OptionControl& control)
     return std::visit(
         [](auto* widget) {
             using Widget = std::remove_pointer_t<decltype(widget)>;
-            if constexpr (std::is_same_v<Widget, QRadioButton>)
+            if constexpr (std::is_same_v<Widget, QRadioButton> || std::is_same_v<Widget, QCheckBox>)
                 return SettingForm::Flag;
             else if constexpr (std::is_same_v<Widget, QLineEdit>)
                 return SettingForm::Text;
@@ -123,6 +124,7 @@ void OptionControls::restoreOne(const OptionControl& control, const StoredSettin
         quiet.push_back(std::make_unique<QSignalBlocker>(sibling));
     std::visit(Overloaded{
                    [&](QRadioButton* option) { SetSelected(*option, m_settings.readFlag(setting)); },
+                   [&](QCheckBox* box) { box->setChecked(m_settings.readFlag(setting)); },
                    [&](QSlider* slider) { slider->setValue(m_settings.readNumber(setting)); },
                    [&](QSpinBox* box) { box->setValue(m_settings.readNumber(setting)); },
                    [&](QComboBox* choice) { choice->setCurrentIndex(m_settings.readNumber(setting)); },
@@ -159,6 +161,12 @@ void OptionControls::storeChangesOf(const OptionControl& control, const StoredSe
                                storeGroupOf(*option);
                                emit changed();
                            }
+                       });
+                   },
+                   [&](QCheckBox* box) {
+                       connect(box, &QCheckBox::toggled, this, [this, &setting](bool checked) {
+                           m_settings.writeFlag(setting, checked, SaveWhen::Soon);
+                           emit changed();
                        });
                    },
                    [&](QSlider* slider) { connect(slider, &QSlider::valueChanged, this, storeNumber); },
@@ -211,6 +219,8 @@ JoinOptions OptionControls::joinOptions() const
     options.layout.spacing = number(SettingKey::LayoutSpacing);
     options.layout.border = number(SettingKey::LayoutBorder);
     options.layout.columns = number(SettingKey::LayoutColumns);
+    options.lossless = std::get<QCheckBox*>(m_controls[std::size_t(SettingKey::Lossless)])->isChecked() ? LosslessMode::WhenPossible
+                                                                                                       : LosslessMode::Never;
     return options;
 }
 

@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QCheckBox;
 class QRadioButton;
 class QSlider;
 class QSpinBox;
@@ -29,7 +30,7 @@ struct StoredSetting;
 // A control of the window that shows a stored setting, by its kind: an option button shows a
 // flag; a slider, a spin box or a list's index a number; a text box a text; a colour button a
 // colour.
-using OptionControl = std::variant<QRadioButton*, QSlider*, QSpinBox*, QComboBox*, QLineEdit*, ColourButton*>;
+using OptionControl = std::variant<QRadioButton*, QCheckBox*, QSlider*, QSpinBox*, QComboBox*, QLineEdit*, ColourButton*>;
 
 struct OptionBinding
 {

@@ -53,6 +53,11 @@ const QCommandLineOption kColumns(QStringLiteral("columns"),
                                   QStringLiteral("N pictures per row, the rows stacked (per column stacked, the columns "
                                                  "side by side); 0, the default, puts all in one line."),
                                   QStringLiteral("N"));
+const QCommandLineOption kLossless(QStringLiteral("lossless"),
+                                   QStringLiteral("auto (the default) copies the photos' compressed blocks unchanged "
+                                                  "whenever they allow it; never always decodes and compresses again; "
+                                                  "only refuses a join that cannot be lossless, saying why."),
+                                   QStringLiteral("auto|never|only"));
 
 void Describe(QCommandLineParser& parser)
 {
@@ -63,7 +68,7 @@ void Describe(QCommandLineParser& parser)
                        "  tessaline --join ...         joins without a window and prints the path written.\n\n"
                        "A folder adds every file of its tree, as dropping it on the window does."));
     parser.addOptions({kJoin, kVertical, kReduce, kQuality, kSmart, kOutput, kFilesFrom, kNul, kDryRun, kMatch, kAlign,
-                       kBackground, kSpacing, kBorder, kColumns});
+                       kBackground, kSpacing, kBorder, kColumns, kLossless});
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("paths"), QStringLiteral("Pictures and folders, in join order."),
@@ -158,6 +163,17 @@ CommandLineRequest JoinRequestOf(const QCommandLineParser& parser, const QString
     }
     if (const QString refusal = ParseLayout(parser, request.options.layout); !refusal.isEmpty())
         return UsageError(refusal);
+    if (parser.isSet(kLossless)) {
+        const QString mode = parser.value(kLossless);
+        if (mode == QLatin1String("auto"))
+            request.options.lossless = LosslessMode::WhenPossible;
+        else if (mode == QLatin1String("never"))
+            request.options.lossless = LosslessMode::Never;
+        else if (mode == QLatin1String("only"))
+            request.options.lossless = LosslessMode::Only;
+        else
+            return UsageError(QStringLiteral("--lossless takes auto, never or only."));
+    }
     if (parser.isSet(kOutput))
         SetOutput(request, Absolute(parser.value(kOutput), currentFolder));
     if (parser.isSet(kNul) && !parser.isSet(kFilesFrom))

@@ -20,6 +20,7 @@
 #include "join/joinjob.h"
 #include "join/joinplanner.h"
 #include "join/joinquality.h"
+#include "join/losslessplan.h"
 #include "pathlistfile.h"
 #include "stderrdialogs.h"
 #include "terminalprogress.h"
@@ -85,6 +86,7 @@ int DryRun(const JoinRequest& request, const JoinEnvironment& environment)
     // "quality: 85", and why Smart-Detect kept the fixed quality when it did.
     const QString reason = FixedQualityReason(plan);
     WriteToStandardOutput(QStringLiteral("quality: %1").arg(plan.quality) + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+    WriteToStandardOutput(EngineLine(plan));
     return kWritten;
 }
 
@@ -110,6 +112,7 @@ int Join(const JoinRequest& request, const JoinEnvironment& environment, Dialogs
     WriteToStandardError(outcome->message);
     if (outcome->status != JoinOutcome::Status::Done)
         return kNotWritten;
+    WriteToStandardError(EngineLine(*outcome->plan));
     WriteToStandardOutput(outcome->outputPath);
     return kWritten;
 }

@@ -4,6 +4,7 @@
 #include "common/stoptoken.h"
 #include "inputstaging.h"
 #include "joinplan.h"
+#include "losslessengine.h"
 #include "pendingoutput.h"
 #include "profileconversion.h"
 #include "progressdisplay.h"
@@ -36,6 +37,8 @@ std::unique_ptr<JoinEngine> EngineFor(const JoinPlan& plan, const JoinEnvironmen
     switch (plan.engine) {
     case JoinEngineKind::ImageTool:
         break;
+    case JoinEngineKind::Lossless:
+        return std::make_unique<LosslessEngine>(environment);
     }
     return std::make_unique<ImageToolEngine>(environment);
 }
@@ -59,18 +62,18 @@ EngineResult ImageToolEngine::write(const JoinPlan& plan, const InputStaging& in
 {
     const std::optional<ToolCommand> command = ConvertProfiledInputs(plan, m_files.jobFolder(), stop);
     if (!command)
-        return {EngineResult::Status::Stopped, {}};
+        return {EngineResult::Status::Stopped, {}, {}};
     ToolRunner runner(m_files.toolEnvironment(), m_files.folder(), m_environment.toolCycleMs);
     runner.runIn(m_files.jobFolder().descriptor(), inputs.descriptors());
     const ToolCommand toolCommand = command->writingTo(PendingOutput::toolPath()).runningAs(QLatin1String(kToolRunName));
     ToolRunResult result = runner.RunToolAndWait(toolCommand, progress, progress.text(), progress.value(),
                                                  int(plan.inputs.size()), stop);
     if (stop.requested())
-        return {EngineResult::Status::Stopped, {}};
+        return {EngineResult::Status::Stopped, {}, {}};
     if (result.succeeded() && output.holdsPicture())
-        return {EngineResult::Status::Written, {}};
+        return {EngineResult::Status::Written, {}, {}};
     result.errorText = inputs.withOriginalNames(result.errorText.replace(PendingOutput::toolPath(), plan.outputPath));
-    return {EngineResult::Status::Failed, FailureText(result)};
+    return {EngineResult::Status::Failed, FailureText(result), {}};
 }
 
 } // namespace tessaline

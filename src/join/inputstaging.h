@@ -30,6 +30,8 @@ public:
     // The argument that makes the tool read the first picture of that open file, in the format its
     // first bytes showed (see MeasuredInput::format); the tool cannot tell it from an open file.
     static QString argumentFor(const InputFile& file, const QByteArray& format);
+    // The descriptor of the index-th file opened, in the order they were listed; -1 when it was not opened.
+    int descriptorAt(qsizetype index) const { return m_files.at(size_t(index)).descriptor(); }
     // The open files, which the tool must inherit.
     QList<int> descriptors() const;
     // The tool's messages with each of those arguments replaced by the listed file it stands for.

@@ -6,6 +6,7 @@
 
 // Qt
 #include <QString>
+#include <QStringList>
 
 // Local
 #include "common/failure.h"
@@ -28,6 +29,8 @@ struct EngineResult
     Status status = Status::Failed;
     // For Failed: what the user is told after "The pictures could not be joined. ".
     QString failure;
+    // For Written: listed files whose picture data was damaged, joined with what was there.
+    QStringList damagedInputs;
 };
 
 // What carries out a plan: the engine gets the plan, the files the job opened and the stop token,

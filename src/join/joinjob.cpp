@@ -167,7 +167,7 @@ JoinOutcome JoinWork::write(JoinEngine& engine, const QString& firstCandidate, b
         exactName ? pending->moveToExactName(firstCandidate) : pending->moveToFreeName(firstCandidate);
     if (!written)
         return JoinOutcome::failed(kCouldNotJoin + written.failure().message);
-    return JoinOutcome::done(*written, m_cutShortFiles);
+    return JoinOutcome::done(*written, m_cutShortFiles + result.damagedInputs, m_plan->engine == JoinEngineKind::Lossless);
 }
 
 } // namespace tessaline

@@ -38,6 +38,10 @@ struct JoinLayout
 inline constexpr int kMaxLayoutGap = 1000;
 inline constexpr int kMaxLayoutColumns = 1000;
 
+// Whether a join copies the photos' quantised blocks instead of decoding and encoding them again:
+// whenever the photos allow it, never, or only then (a join that cannot be lossless is refused).
+enum class LosslessMode { Never, WhenPossible, Only };
+
 // The options of one join, as a value.
 struct JoinOptions
 {
@@ -49,6 +53,7 @@ struct JoinOptions
     OutputMode outputMode = OutputMode::ThisFolder;
     QString outputFolder;
     JoinLayout layout;
+    LosslessMode lossless = LosslessMode::WhenPossible;
 };
 
 } // namespace tessaline

@@ -32,7 +32,7 @@ JoinOutcome JoinOutcome::stopped()
     return outcome;
 }
 
-JoinOutcome JoinOutcome::done(QString outputPath, QStringList damagedInputs)
+JoinOutcome JoinOutcome::done(QString outputPath, QStringList damagedInputs, bool lossless)
 {
     JoinOutcome outcome;
     outcome.status = Status::Done;
@@ -42,6 +42,8 @@ JoinOutcome JoinOutcome::done(QString outputPath, QStringList damagedInputs)
     // The tool joins a file that is cut short with grey where its data is missing and says
     // nothing about it, so the user learns it here; "Done." stays the first line.
     outcome.message = QStringLiteral("Done.");
+    if (lossless)
+        outcome.message += QStringLiteral(" Joined losslessly: no photo was decoded or compressed again.");
     if (!outcome.damagedInputs.isEmpty())
         outcome.message += QStringLiteral("\r\n\r\nThese files are damaged: their picture data ends too soon, so their "
                                           "part of the joined picture is partly grey.\r\n")

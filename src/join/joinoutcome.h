@@ -29,7 +29,8 @@ struct JoinOutcome
     static JoinOutcome refused(QString message, int reportStep = kReportStep);
     static JoinOutcome failed(QString message);
     static JoinOutcome stopped();
-    static JoinOutcome done(QString outputPath, QStringList damagedInputs);
+    // lossless: the lossless engine wrote it, which the first line says after "Done.".
+    static JoinOutcome done(QString outputPath, QStringList damagedInputs, bool lossless = false);
 
     // The numbered step of the join that tells the user; the two plain refusals have their own.
     static constexpr int kReportStep = 210;

@@ -12,6 +12,7 @@
 // Local
 #include "jpegquality.h"
 #include "layoutcolour.h"
+#include "losslessplan.h"
 #include "picturemeasure.h"
 #include "reducedread.h"
 
@@ -237,10 +238,13 @@ MeasuredInput MeasureInput(const InputFile& file)
     const QImageReader reader(&device);
     input.storedSize = surface.size();
     input.turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    input.upright = reader.transformation() == QImageIOHandler::TransformationNone;
     input.format = reader.format();
     input.jpeg = input.format == "jpeg";
     if (input.jpeg && device.seek(0))
         input.tableQuality = QualityFromQuantTables(ReadJpegQuantTables(device));
+    if (input.jpeg)
+        input.blockLayout = ReadJpegBlockLayout(file.descriptor());
     return input;
 }
 
@@ -261,6 +265,9 @@ JoinPlan PlanJoin(const QList<MeasuredInput>& inputs, const JoinOptions& options
     else
         PlaceAll(plan);
     AddCommand(plan);
+    plan.losslessRefusal = LosslessRefusal(plan);
+    if (plan.losslessRefusal.isEmpty())
+        plan.engine = JoinEngineKind::Lossless;
     return plan;
 }
 

@@ -12,6 +12,7 @@
 
 // Local
 #include "joinoptions.h"
+#include "jpegblocks.h"
 #include "picturemeasure.h"
 #include "toolcommand.h"
 
@@ -32,6 +33,8 @@ struct MeasuredInput
     QSize storedSize;
     // Viewers show it turned a quarter.
     bool turned = false;
+    // Its EXIF orientation is the normal one (or it has none): viewers show it as stored.
+    bool upright = true;
     bool jpeg = false;
     // Its header is that of a picture format the tool reads, whether or not it loaded here.
     bool picture = false;
@@ -42,6 +45,8 @@ struct MeasuredInput
     // The JPEG quality its quantisation tables were scaled for, and its length for the estimate of
     // a JPEG without tables: Smart-Detect reads neither from the file again.
     std::optional<int> tableQuality;
+    // How a JPEG stores its blocks, read by libjpeg; none when it could not read the header.
+    std::optional<JpegBlockLayout> blockLayout;
     qint64 fileSize = 0;
     // Where this program reads the file the job opened, while the job holds it open; empty when it
     // reads by path (see MeasuredInput::source).
@@ -61,8 +66,9 @@ MeasuredInput MeasureInput(const QString& path);
 // The same from a file opened already, which the job hands to the tool afterwards.
 MeasuredInput MeasureInput(const InputFile& file);
 
-// What carries out a plan: today every plan is joined by the image tool.
-enum class JoinEngineKind { ImageTool };
+// What carries out a plan: the image tool, or the lossless engine, which copies the photos'
+// quantised blocks.
+enum class JoinEngineKind { ImageTool, Lossless };
 
 // Everything one join will do, decided before the tool runs: what the command line, a preview and
 // the tests read, and what the job runs.
@@ -82,6 +88,9 @@ struct JoinPlan
     // Behind every transparent part and in the empty area of the joined picture.
     QString background = QLatin1String(kJoinBackground);
     JoinEngineKind engine = JoinEngineKind::ImageTool;
+    // Why the lossless engine does not join this plan ("Sunset.jpg is 4001 pixels wide; lossless
+    // needs multiples of 16"); empty when it does.
+    QString losslessRefusal;
     ToolCommand command{QString()};
 };
 

@@ -110,6 +110,8 @@ PlannedJoin Planner::plan()
     QString refusal = MissingFilesRefusal(planned.plan->inputs);
     if (refusal.isEmpty())
         refusal = PlanRefusal(*planned.plan, CapacityFor(m_environment), m_environment.temporaryFolder);
+    if (refusal.isEmpty() && m_request.options.lossless == LosslessMode::Only && !planned.plan->losslessRefusal.isEmpty())
+        refusal = QStringLiteral("The pictures cannot be joined losslessly: ") + planned.plan->losslessRefusal + QLatin1Char('.');
     if (!refusal.isEmpty())
         planned.refusal = JoinOutcome::refused(refusal);
     return planned;

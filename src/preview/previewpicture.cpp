@@ -111,14 +111,27 @@ QString SizeText(qint64 bytes)
 }
 }
 
+namespace {
+// Whether the join would be lossless, or why not; nothing when the user turned it off.
+QString LosslessFact(const PreviewPicture& preview)
+{
+    if (!preview.plan || preview.plan->options.lossless == LosslessMode::Never)
+        return {};
+    if (preview.plan->engine == JoinEngineKind::Lossless)
+        return QStringLiteral(", lossless");
+    return QStringLiteral(", not lossless: ") + preview.plan->losslessRefusal;
+}
+}
+
 QString PreviewFacts(const PreviewPicture& preview)
 {
     if (!preview.plan || preview.joinedSize.isEmpty())
         return {};
     return QStringLiteral("%1 x %2 pixels, %3, about %4")
-        .arg(preview.joinedSize.width())
-        .arg(preview.joinedSize.height())
-        .arg(QualityText(*preview.plan), SizeText(preview.estimatedBytes));
+               .arg(preview.joinedSize.width())
+               .arg(preview.joinedSize.height())
+               .arg(QualityText(*preview.plan), SizeText(preview.estimatedBytes))
+        + LosslessFact(preview);
 }
 
 QString UnreadableNote(const PreviewPicture& preview)

@@ -40,8 +40,9 @@ struct PreviewPicture
     QStringList unreadable;
 };
 
-// The facts under the picture: "1600 x 600 pixels, quality 85, about 420 KB", the quality with the
-// reason Smart-Detect kept the fixed one (see QualityText); "" before any plan.
+// The facts under the picture: "1600 x 600 pixels, quality 85, about 420 KB, lossless" (or "not
+// lossless: " and why), the quality with the reason Smart-Detect kept the fixed one (see
+// QualityText); "" before any plan.
 QString PreviewFacts(const PreviewPicture& preview);
 // Names the listed files without a picture ("Cannot be read: a.jpg, notes.txt"); "" when none.
 QString UnreadableNote(const PreviewPicture& preview);

@@ -29,8 +29,9 @@ enum class SettingKey {
     LayoutSpacing,
     LayoutBorder,
     LayoutColumns,
+    Lossless,
 };
 
-inline constexpr std::size_t kSettingCount = std::size_t(SettingKey::LayoutColumns) + 1;
+inline constexpr std::size_t kSettingCount = std::size_t(SettingKey::Lossless) + 1;
 
 } // namespace tessaline

@@ -7,6 +7,7 @@
 #include <memory>
 
 // Qt
+#include <QCheckBox>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -217,6 +218,8 @@ private slots:
         WindowRig window(environment, {}, WindowRig::Start::NotLoaded);
         Form1& form = window.form;
         form.Text1->setText(scene.output.path());
+        // The faults lie in the image tool's path, which a lossless join would pass by.
+        form.LosslessBox->setChecked(false);
         Add(form, window.dialogs, scene);
         const FolderSnapshot inputsBefore = SnapshotOf(scene.inputs.path());
         const FolderSnapshot outputBefore = SnapshotOf(scene.output.path());

@@ -3,6 +3,7 @@
 
 // Qt
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -578,7 +579,8 @@ private slots:
 
         QVERIFY(window.join());
 
-        QCOMPARE(dialogs.messages, QStringList{QStringLiteral("Done.")});
+        // One JPEG alone is joined losslessly.
+        QCOMPARE(dialogs.messages, QStringList{JoinOutcome::done(joined, {}, true).message});
         QVERIFY(QFile::exists(joined));
         QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("Text1")), typed);
     }
@@ -601,6 +603,8 @@ private slots:
         form.Form_Load();
         form.show();
         form.Text1->setText(output.path());
+        // The stop reaches the image tool's process.
+        form.LosslessBox->setChecked(false);
         const QString photo = MakePhotoJpeg(inputs.filePath(QStringLiteral("photo.jpg")), QSize(2400, 1600));
         for (int i = 0; i < 6; ++i)
             form.fileList().append(photo);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -29,7 +30,7 @@ const QMap<QString, QString> kPlanted{
     {"Slider2", "33"},           {"Text1", "/planted/"},       {"Option21", "False"},    {"Option22", "True"},
     {"Slider1", "66"},           {"Option4", "False"},         {"Option3", "True"},      {"LayoutMatching", "1"},
     {"LayoutAlignment", "2"},    {"LayoutBackground", "#123456"}, {"LayoutSpacing", "7"}, {"LayoutBorder", "8"},
-    {"LayoutColumns", "9"},
+    {"LayoutColumns", "9"},      {"Lossless", "False"},
 };
 
 // What a control shows, as the store would hold it.
@@ -37,6 +38,8 @@ QString Shown(const QWidget* control)
 {
     if (const auto* option = qobject_cast<const QRadioButton*>(control))
         return QLatin1String(option->isChecked() ? "True" : "False");
+    if (const auto* box = qobject_cast<const QCheckBox*>(control))
+        return QLatin1String(box->isChecked() ? "True" : "False");
     if (const auto* slider = qobject_cast<const QSlider*>(control))
         return QString::number(slider->value());
     if (const auto* box = qobject_cast<const QSpinBox*>(control))
@@ -127,10 +130,10 @@ private slots:
             bindings.append(bindings.first());
         }) << "Option1";
         QTest::newRow("a null control") << Spoil([](QList<OptionBinding>& bindings) {
-            bindings.last().control = static_cast<QSpinBox*>(nullptr);
-        }) << "LayoutColumns";
+            bindings.last().control = static_cast<QCheckBox*>(nullptr);
+        }) << "Lossless";
         QTest::newRow("a control of another kind") << Spoil([](QList<OptionBinding>& bindings) {
-            bindings.first().control = bindings.last().control;
+            bindings.first().control = bindings.at(bindings.size() - 2).control;
         }) << "Option1";
         QTest::newRow("a setting the window does not show") << Spoil([](QList<OptionBinding>& bindings) {
             bindings.append({SettingKey::LastFolder, bindings.first().control});

@@ -57,31 +57,35 @@ private slots:
         const QString a = path("a.jpg");
         const QString b = path("b.jpg");
         QTest::newRow("side by side, Smart-Detect takes the highest")
-            << QStringList{"a.jpg", "b.jpg"} << QStringList{a, b, "size: 60x30", "quality: 85"};
+            << QStringList{"a.jpg", "b.jpg"} << QStringList{a, b, "size: 60x30", "quality: 85", "engine: convert (a.jpg and b.jpg were saved with different quantisation tables)"};
         QTest::newRow("stacked") << QStringList{"--vertical", "a.jpg", "b.jpg"}
-                                 << QStringList{a, b, "size: 40x60", "quality: 85"};
+                                 << QStringList{a, b, "size: 40x60", "quality: 85", "engine: convert (a.jpg and b.jpg were saved with different quantisation tables)"};
         QTest::newRow("reduced") << QStringList{"--reduce", "50", "a.jpg", "b.jpg"}
-                                 << QStringList{a, b, "size: 30x15", "quality: 85"};
+                                 << QStringList{a, b, "size: 30x15", "quality: 85", "engine: convert (the pictures are reduced)"};
         QTest::newRow("no JPEG: Smart-Detect keeps the fixed quality and says why")
             << QStringList{"shot.png", "shot.png"}
-            << QStringList{path("shot.png"), path("shot.png"), "size: 40x10", "quality: 85: no JPEG among the pictures"};
+            << QStringList{path("shot.png"), path("shot.png"), "size: 40x10", "quality: 85: no JPEG among the pictures",
+                           "engine: convert (shot.png is not a JPEG)"};
         QTest::newRow("fixed quality 0 is written as 1")
-            << QStringList{"--quality", "0", "b.jpg"} << QStringList{b, "size: 20x30", "quality: 1"};
+            << QStringList{"--quality", "0", "b.jpg"}
+            << QStringList{b, "size: 20x30", "quality: 1", "engine: convert (a fixed quality is chosen)"};
         QTest::newRow("a folder adds its tree as a drop does")
             << QStringList{"b.jpg", "tree"}
-            << QStringList{b, path("tree/c.jpg"), path("tree/sub/d.jpg"), "size: 40x30", "quality: 70"};
+            << QStringList{b, path("tree/c.jpg"), path("tree/sub/d.jpg"), "size: 40x30", "quality: 70",
+                           "engine: convert (b.jpg and c.jpg were saved with different quantisation tables)"};
         QTest::newRow("an option after the files, a file after --")
-            << QStringList{"b.jpg", "--smart", "--", "a.jpg"} << QStringList{b, a, "size: 60x30", "quality: 85"};
+            << QStringList{"b.jpg", "--smart", "--", "a.jpg"}
+            << QStringList{b, a, "size: 60x30", "quality: 85", "engine: convert (b.jpg and a.jpg were saved with different quantisation tables)"};
         QTest::newRow("arranged: matched, centred, spacing, border, a colour code")
             << QStringList{"--match", "--align", "center", "--spacing", "4", "--border", "2", "--background", "#336699",
                            "a.jpg", "b.jpg"}
-            << QStringList{a, b, "size: 68x34", "place: 40x30+2+2", "place: 20x30+46+2", "quality: 85"};
+            << QStringList{a, b, "size: 68x34", "place: 40x30+2+2", "place: 20x30+46+2", "quality: 85", "engine: convert (a.jpg and b.jpg were saved with different quantisation tables)"};
         QTest::newRow("one per row, at the end, a colour name")
             << QStringList{"--columns", "1", "--align", "end", "--background", "navy", "a.jpg", "b.jpg"}
-            << QStringList{a, b, "size: 40x60", "place: 40x30+0+0", "place: 20x30+20+30", "quality: 85"};
+            << QStringList{a, b, "size: 40x60", "place: 40x30+0+0", "place: 20x30+20+30", "quality: 85", "engine: convert (a.jpg and b.jpg were saved with different quantisation tables)"};
         QTest::newRow("stacked, same width") << QStringList{"--vertical", "--match", "a.jpg", "b.jpg"}
                                              << QStringList{a, b, "size: 20x45", "place: 20x15+0+0", "place: 20x30+0+15",
-                                                            "quality: 85"};
+                                                            "quality: 85", "engine: convert (a.jpg and b.jpg were saved with different quantisation tables)"};
     }
 
     void dryRunPrintsThePlan()
@@ -147,8 +151,9 @@ private slots:
         const ProgramRun run = runJoin(arguments);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.standardOutput, QFile::encodeName(path(written)) + "\n");
-        // Standard error is no terminal here: the message alone, no progress lines.
-        QCOMPARE(run.standardError, QByteArray("Done.\n"));
+        // Standard error is no terminal here: the message and the engine alone, no progress lines.
+        QVERIFY2(run.standardError.startsWith("Done.\nengine: convert (") && run.standardError.count('\n') == 2,
+                 run.standardError.constData());
         QCOMPARE(PictureSizeOf(path(written)), size);
         QCOMPARE(ToolQualityOf(path(written)), quality);
     }

@@ -176,7 +176,8 @@ private slots:
         ThumbnailCache cache;
         const PreviewPicture preview = PreviewOf({rig.files, rig.options}, rig.environment, cache);
         QCOMPARE(preview.quality, quality);
-        QCOMPARE(PreviewFacts(preview).section(QStringLiteral(", "), 1, -2), said);
+        // Between the size and the estimate of the file's size.
+        QCOMPARE(PreviewFacts(preview).section(QStringLiteral(", "), 1).section(QStringLiteral(", about "), 0, 0), said);
         // The tool cannot decode a JPEG without tables: only whole pictures are joined.
         if (kinds.contains(QStringLiteral("bare")))
             return;

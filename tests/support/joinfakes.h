@@ -45,9 +45,13 @@ public:
     }
     void setValue(double value) override
     {
-        const QMutexLocker locked(&m_lock);
-        m_value = RoundHalfToEven(value);
-        values << value;
+        {
+            const QMutexLocker locked(&m_lock);
+            m_value = RoundHalfToEven(value);
+            values << value;
+        }
+        if (onValue)
+            onValue(value);
     }
     QString text() const override
     {
@@ -68,6 +72,8 @@ public:
     QList<double> values;
     QStringList texts;
     std::function<void(const QString&)> onText;
+    // The same for each value, as it is shown.
+    std::function<void(double)> onValue;
 
 private:
     mutable QMutex m_lock;

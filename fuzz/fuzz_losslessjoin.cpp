@@ -1,0 +1,74 @@
+// Two JPEGs joined side by side by the lossless engine, as the planner would let them: the input
+// is the first file's length in two bytes (big-endian), the first file, then the second.
+
+// POSIX
+#include <sys/mman.h>
+#include <unistd.h>
+
+// Local
+#include "fuzzbytes.h"
+#include "join/losslessjoin.h"
+
+using namespace tessaline;
+
+namespace {
+// What the machine's capacity check lets through in the job: small enough for a quick run.
+constexpr qint64 kMostPixels = 1 << 22;
+
+int FileOf(const uint8_t* data, size_t size)
+{
+    const int descriptor = ::memfd_create("piece", MFD_CLOEXEC);
+    if (descriptor >= 0 && ::write(descriptor, data, size) != ssize_t(size)) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// The planner's rules for the layouts; the places follow from the sizes.
+bool Joinable(const JpegBlockLayout& first, const JpegBlockLayout& second)
+{
+    return (first.colourSpace == JCS_YCbCr || first.colourSpace == JCS_GRAYSCALE) && !first.arithmetic
+        && !second.arithmetic && first.blocksMatch(second) && first.iccProfile == second.iccProfile
+        && !first.size.isEmpty() && !second.size.isEmpty();
+}
+
+void Join(int firstFile, int secondFile)
+{
+    const std::optional<JpegBlockLayout> first = ReadJpegBlockLayout(firstFile);
+    const std::optional<JpegBlockLayout> second = ReadJpegBlockLayout(secondFile);
+    if (!first || !second || !Joinable(*first, *second))
+        return;
+    const int grid = first->blockSize().width();
+    const int secondLeft = (first->size.width() + grid - 1) / grid * grid;
+    LosslessJoin join;
+    join.size = QSize(secondLeft + second->size.width(), std::max(first->size.height(), second->size.height()));
+    if (qint64(join.size.width()) * join.size.height() > kMostPixels)
+        return;
+    join.background = QColor(30, 200, 90);
+    join.pieces = {{firstFile, *first, QPoint(0, 0)}, {secondFile, *second, QPoint(secondLeft, 0)}};
+    const int output = ::memfd_create("joined", MFD_CLOEXEC);
+    const LosslessWritten written = WriteLosslessJoin(join, output, nullptr);
+    if (written.status == LosslessWritten::Status::Written) {
+        const std::optional<JpegBlockLayout> joined = ReadJpegBlockLayout(output);
+        FuzzCheck(joined && joined->size == join.size && joined->blocksMatch(*first));
+    }
+    ::close(output);
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    const size_t firstLength = std::min<size_t>((size_t(data[0]) << 8) | data[1], size - 2);
+    const int firstFile = FileOf(data + 2, firstLength);
+    const int secondFile = FileOf(data + 2 + firstLength, size - 2 - firstLength);
+    if (firstFile >= 0 && secondFile >= 0)
+        Join(firstFile, secondFile);
+    for (const int descriptor : {firstFile, secondFile}) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    return 0;
+}

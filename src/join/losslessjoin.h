@@ -1,0 +1,59 @@
+#pragma once
+
+// C++
+#include <functional>
+
+// Qt
+#include <QColor>
+#include <QList>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+// Local
+#include "jpegblocks.h"
+
+namespace tessaline {
+
+class StopToken;
+
+// One picture of a lossless join: its open file, the size and blocks it was measured with, and
+// where its top-left corner lands, on the block grid.
+struct LosslessPiece
+{
+    int descriptor = -1;
+    JpegBlockLayout layout;
+    QPoint place;
+};
+
+// A join made by copying quantised blocks: every piece's blocks go to its place unchanged, and
+// the blocks no piece covers are flat in the background colour.
+struct LosslessJoin
+{
+    QSize size;
+    QColor background;
+    QList<LosslessPiece> pieces;
+};
+
+struct LosslessWritten
+{
+    enum class Status { Written, Failed, Stopped };
+    Status status = Status::Failed;
+    // For Failed: libjpeg's reason, and the piece it concerns (-1 for the joined picture).
+    QString failure;
+    qsizetype failedPiece = -1;
+    // Pieces whose data was damaged (ended early or broke its rules): joined with what was there.
+    QList<qsizetype> damagedPieces;
+};
+
+// The bytes of blocks a lossless join holds at most at once: the joined picture's and the largest piece's.
+qint64 LosslessJoinBytes(const LosslessJoin& join);
+
+// Writes the join as a JPEG to the open descriptor, with the first piece's quantisation tables and
+// ICC profile (every piece must share them), Huffman tables made for it, and no other marker of
+// the pieces. Reads the pieces one at a time; a piece that no longer has the measured layout fails
+// the join. A set stop token ends the work between block rows. progress gets 0 to 1.
+LosslessWritten WriteLosslessJoin(const LosslessJoin& join, int outputDescriptor, const StopToken* stop,
+                                  const std::function<void(double)>& progress = {});
+
+} // namespace tessaline

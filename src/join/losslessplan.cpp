@@ -1,0 +1,118 @@
+#include "losslessplan.h"
+
+// Qt
+#include <QColor>
+
+// Local
+#include "common/paths.h"
+#include "joinplan.h"
+
+namespace tessaline {
+
+namespace {
+QString NameOf(const MeasuredInput& input)
+{
+    return FileNameOf(input.path);
+}
+
+QString OptionsRefusal(const JoinPlan& plan)
+{
+    if (plan.options.lossless == LosslessMode::Never)
+        return QStringLiteral("lossless joins are turned off");
+    if (plan.options.reduce)
+        return QStringLiteral("the pictures are reduced");
+    if (plan.options.qualityMode != QualityMode::SmartDetect)
+        return QStringLiteral("a fixed quality is chosen");
+    if (!QColor::isValidColorName(plan.background))
+        return QStringLiteral("the background colour %1 is unknown").arg(plan.background);
+    return {};
+}
+
+// What one picture must be on its own.
+QString PictureRefusal(const MeasuredInput& input)
+{
+    if (!input.jpeg || !input.storedSize.isValid())
+        return QStringLiteral("%1 is not a JPEG").arg(NameOf(input));
+    if (!input.blockLayout || input.blockLayout->size != input.storedSize)
+        return QStringLiteral("%1 cannot be read as a JPEG").arg(NameOf(input));
+    const JpegBlockLayout& layout = *input.blockLayout;
+    if (layout.arithmetic)
+        return QStringLiteral("%1 uses arithmetic coding").arg(NameOf(input));
+    if (layout.colourSpace != JCS_YCbCr && layout.colourSpace != JCS_GRAYSCALE)
+        return QStringLiteral("%1 is stored in %2").arg(NameOf(input), layout.components.size() == 4 ? QStringLiteral("CMYK")
+                                                                                                      : QStringLiteral("RGB"));
+    if (!input.upright)
+        return QStringLiteral("%1 is stored turned or mirrored").arg(NameOf(input));
+    return {};
+}
+
+// What a picture must share with the first.
+QString MatchRefusal(const MeasuredInput& input, const MeasuredInput& first)
+{
+    const JpegBlockLayout& layout = *input.blockLayout;
+    const JpegBlockLayout& firstLayout = *first.blockLayout;
+    if (layout.colourSpace != firstLayout.colourSpace || layout.components.size() != firstLayout.components.size())
+        return QStringLiteral("%1 and %2 have different colour components").arg(NameOf(first), NameOf(input));
+    for (size_t i = 0; i < layout.components.size(); ++i) {
+        if (layout.components[i].horizontalSampling != firstLayout.components[i].horizontalSampling
+            || layout.components[i].verticalSampling != firstLayout.components[i].verticalSampling)
+            return QStringLiteral("%1 and %2 have different colour sampling").arg(NameOf(first), NameOf(input));
+    }
+    if (!layout.blocksMatch(firstLayout))
+        return QStringLiteral("%1 and %2 were saved with different quantisation tables").arg(NameOf(first), NameOf(input));
+    if (layout.iccProfile != firstLayout.iccProfile)
+        return QStringLiteral("%1 and %2 have different colour profiles").arg(NameOf(first), NameOf(input));
+    return {};
+}
+
+// Each picture starts on the block grid and ends on it, unless it ends at the joined picture's edge.
+QString GridRefusal(const MeasuredInput& input, QRect place, QSize joined, QSize grid)
+{
+    const QString needs = QStringLiteral("; lossless needs multiples of %1");
+    if (place.size() != input.uprightSize())
+        return QStringLiteral("%1 is resized to fit").arg(NameOf(input));
+    if (place.x() % grid.width() != 0)
+        return QStringLiteral("%1 would start %2 pixels from the left").arg(NameOf(input)).arg(place.x())
+            + needs.arg(grid.width());
+    if (place.y() % grid.height() != 0)
+        return QStringLiteral("%1 would start %2 pixels from the top").arg(NameOf(input)).arg(place.y())
+            + needs.arg(grid.height());
+    const int right = place.x() + place.width();
+    if (right != joined.width() && right % grid.width() != 0)
+        return QStringLiteral("%1 is %2 pixels wide").arg(NameOf(input)).arg(place.width()) + needs.arg(grid.width());
+    const int bottom = place.y() + place.height();
+    if (bottom != joined.height() && bottom % grid.height() != 0)
+        return QStringLiteral("%1 is %2 pixels high").arg(NameOf(input)).arg(place.height()) + needs.arg(grid.height());
+    return {};
+}
+}
+
+QString LosslessRefusal(const JoinPlan& plan)
+{
+    QString refusal = OptionsRefusal(plan);
+    if (!refusal.isEmpty() || plan.inputs.isEmpty() || plan.joinedSize.isEmpty())
+        return refusal.isEmpty() ? QStringLiteral("nothing to join") : refusal;
+    for (const MeasuredInput& input : plan.inputs) {
+        refusal = PictureRefusal(input);
+        if (refusal.isEmpty())
+            refusal = MatchRefusal(input, plan.inputs.first());
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    const QSize grid = plan.inputs.first().blockLayout->blockSize();
+    for (qsizetype i = 0; i < plan.inputs.size(); ++i) {
+        refusal = GridRefusal(plan.inputs.at(i), plan.places.at(i), plan.joinedSize, grid);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return {};
+}
+
+QString EngineLine(const JoinPlan& plan)
+{
+    if (plan.engine == JoinEngineKind::Lossless)
+        return QStringLiteral("engine: lossless");
+    return QStringLiteral("engine: convert (%1)").arg(plan.losslessRefusal);
+}
+
+} // namespace tessaline

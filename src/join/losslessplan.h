@@ -1,0 +1,22 @@
+#pragma once
+
+// Qt
+#include <QString>
+
+namespace tessaline {
+
+struct JoinPlan;
+
+// Why the lossless engine cannot join the plan, in a few words naming the first file in the way
+// ("Sunset.jpg is 4001 pixels wide; lossless needs multiples of 16"); empty when it can. It can
+// when every picture is a gray or YCbCr JPEG with Huffman coding, the normal orientation, and the
+// components, sampling, quantisation tables and ICC profile of the first; when they are joined
+// at full size with Smart-Detect, which keeps their tables; and when every seam lies on the block
+// grid: each picture starts on it and ends on it, or at the joined picture's edge.
+QString LosslessRefusal(const JoinPlan& plan);
+
+// Which engine joins the plan, for the command line: "engine: lossless", or "engine: convert (why
+// not lossless)".
+QString EngineLine(const JoinPlan& plan);
+
+} // namespace tessaline
