@@ -47,7 +47,7 @@ constexpr int kDidNotEnd = 3;
 // A child whose join went past the point of the close before it was seen there: the close came
 // too late to prove anything.
 constexpr int kPointNotSeen = 4;
-// How often the child looks for the join's tool.
+// How often the child looks at what the join is doing.
 constexpr int kToolLookMs = 5;
 // How long a tool that the program ended may still be seen after the program is gone.
 constexpr int kToolEndMs = 500;
