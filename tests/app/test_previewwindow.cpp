@@ -137,14 +137,13 @@ private slots:
 
         QTest::keyClick(form.Text1, keys.key(), keys.keyboardModifiers());
 
-        // A mnemonic clicks its button a moment later, as a press shows.
+        // A mnemonic clicks its button a moment later, as a press shows. A join's box comes after
+        // its picture, once the window has its outcome.
         const QString joined = output.filePath(QStringLiteral("joined.jpg"));
         if (done == QLatin1String("open"))
             QTRY_COMPARE(window.dialogs.openTitles.size(), 1);
-        else if (done == QLatin1String("explain"))
+        else if (done == QLatin1String("explain") || done == QLatin1String("join"))
             QTRY_COMPARE(window.dialogs.messages.size(), 1);
-        else if (done == QLatin1String("join"))
-            QTRY_VERIFY(QFile::exists(joined));
         else
             QTRY_VERIFY(!form.isVisible());
         QCOMPARE(form.Text1->text(), output.path() + QLatin1Char('/'));
