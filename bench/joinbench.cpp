@@ -61,7 +61,6 @@
 #include "support/folderprocesses.h"
 #include "support/joinfakes.h"
 #include "support/recordingdialogs.h"
-#include "support/scriptedrandom.h"
 #include "support/settingssandbox.h"
 #include "support/windowrig.h"
 
@@ -357,12 +356,8 @@ double WindowJoinEventGapMs(const QStringList& photos)
 {
     QTemporaryDir out;
     QTemporaryDir temp;
-    RecordingDialogs dialogs;
-    RecordingDesktop desktop;
-    ScriptedRandom random;
-    WindowRig window(dialogs, desktop, random, JoinEnvironmentIn(temp.path(), kCycleMs));
+    WindowRig window(JoinEnvironmentIn(temp.path(), kCycleMs));
     Form1& form = window.form;
-    form.Form_Load();
     form.show();
     form.Text1->setText(out.path());
     for (const QString& photo : photos)
