@@ -4,7 +4,8 @@
 //   measure_speedup_vs_decode  how much faster that is than decoding the photo
 //   big_join_wide_seconds      16 photos side by side (64000x3000), a whole job
 //   big_join_tall_seconds      20 photos stacked (4000x60000), a whole job
-//   join_event_gap_ms          the longest time without handling events during a join of the photos
+//   join_event_gap_ms          the longest time the window goes without handling events while it
+//                              joins the photos (the median of three joins)
 //   reduced_join_time_ratio    a reduced join of the photos (the worse of 50 % and 40 %) over the
 //                              command that read every photo whole and reduced after, same configuration
 //   reduced_join_memory_ratio  the same for the tool's peak memory
@@ -31,15 +32,18 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 
 // Local
+#include "app/form1.h"
 #include "benchtiming.h"
 #include "directrun.h"
 #include "common/busystate.h"
@@ -51,11 +55,14 @@
 #include "join/reducedread.h"
 #include "join/toolcommand.h"
 #include "join/toolrunner.h"
+#include "preview/livepreview.h"
 #include "support/colourpictures.h"
 #include "support/enginefixtures.h"
 #include "support/folderprocesses.h"
 #include "support/joinfakes.h"
 #include "support/recordingdialogs.h"
+#include "support/settingssandbox.h"
+#include "support/windowrig.h"
 
 using namespace tessaline;
 
@@ -342,14 +349,21 @@ double BigJoinSeconds(const QStringList& photos, Orientation orientation, int co
     return MillisecondsOf([&] { bench.run(files, options); }) / 1000.0;
 }
 
-// A 1 ms timer stands for the window: the longest time between two of its ticks is the longest
-// time the window could not answer.
-double JoinEventGapMs(const QStringList& photos)
+// The longest time between two ticks of a 1 ms timer on the window's thread while the window
+// joins the photos: the longest time the window could not answer. The photos are listed, and
+// their preview built, before the join starts.
+double WindowJoinEventGapMs(const QStringList& photos)
 {
     QTemporaryDir out;
     QTemporaryDir temp;
-    const JoinOptions options{Orientation::Horizontal, false, 40, QualityMode::SmartDetect, 85, OutputMode::ThisFolder, out.path(), {}};
-    BenchJob bench(temp.path());
+    WindowRig window(JoinEnvironmentIn(temp.path(), kCycleMs));
+    Form1& form = window.form;
+    form.show();
+    form.Text1->setText(out.path());
+    for (const QString& photo : photos)
+        form.fileList().append(photo);
+    if (!QTest::qWaitFor([&] { return !form.livePreview().pending(); }, 60000))
+        qFatal("the preview of the photos was never built");
     QElapsedTimer sinceTick;
     qint64 longestGapNs = 0;
     QTimer ticker;
@@ -358,11 +372,30 @@ double JoinEventGapMs(const QStringList& photos)
         longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
         sinceTick.restart();
     });
+    // The window's own event loop, as the program runs it: a test's wait would sleep between turns.
+    std::optional<JoinOutcome> outcome;
+    QEventLoop ended;
+    QObject::connect(&window.core.join, &JoinJob::finished, &ended, [&](const JoinOutcome& result) {
+        outcome = result;
+        ended.quit();
+    });
     ticker.start(1);
     sinceTick.start();
-    bench.run(photos, options);
+    form.PushButton2->click();
+    if (window.core.join.inProgress())
+        ended.exec();
     longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
+    if (!outcome || outcome->status != JoinOutcome::Status::Done)
+        qFatal("the window's join failed: %s", outcome ? qPrintable(outcome->message) : "it did not start");
     return double(longestGapNs) / 1e6;
+}
+
+double JoinEventGapMs(const QStringList& photos)
+{
+    std::vector<double> gaps;
+    for (int round = 0; round < 3; ++round)
+        gaps.push_back(WindowJoinEventGapMs(photos));
+    return Median(gaps);
 }
 
 // From the Stop press in the middle of a 16-photo join, its tool a second at work, until the job
@@ -435,7 +468,9 @@ int main(int argc, char* argv[])
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    // The window's settings go to a store of the benchmark's own.
+    SettingsSandbox sandbox;
+    QApplication application(argc, argv);
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const auto wanted = [&](const char* name) { return only.isEmpty() || only == QLatin1String(name); };
     const QString folder = qEnvironmentVariable("TESSALINE_BENCH_PHOTOS", QDir::tempPath() + "/tessaline-bench-photos");

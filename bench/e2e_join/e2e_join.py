@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""e2e_join_seconds: the sample join in the real window on a private X server, from the click on
-"Start Joining" until the "Done." box is mapped, over the same convert command run directly.
+"""e2e_join_seconds: a join of six 12-megapixel photos of mixed shapes (landscape, portrait,
+3:2 both ways, square and panorama) in the real window on a private X server, from the click on
+"Start Joining" until the "Done." box is mapped, over the same convert command run directly. The
+program is started with the photos, as when they are opened with it.
 
 A first start with a recording stand-in for the tool learns the exact argument list the join
 runs and keeps a copy of the job's configuration; the tool reads the inputs from descriptors the
@@ -21,6 +23,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "support"
 from e2edesktop import Tessaline, XServer, wait_until  # noqa: E402
 
 ROUNDS = 7
+# Twelve megapixels each, in the shapes cameras and phones take.
+PHOTO_SIZES = ["4000x3000", "3000x4000", "4240x2832", "2832x4240", "3464x3464", "6000x2000"]
 
 
 # Writes the arguments one per line, an input the tool reads from a descriptor it inherited
@@ -51,11 +55,17 @@ def recording_tool(folder, real_tool):
     return script
 
 
-def start_with_samples(x, app_path, home, extra_env=None):
-    app = Tessaline(x, app_path, home, extra_env or {})
-    app.click("PushButton7")
-    app.answer_box(app.wait_for_box(), "n")
-    return app
+def make_photos(folder, tool):
+    """Photo-like JPEGs made by the tool: a colour gradient under sensor noise, at quality 90."""
+    folder.mkdir()
+    photos = []
+    for number, size in enumerate(PHOTO_SIZES):
+        photo = folder / f"photo{number}.jpg"
+        subprocess.run([tool, "-size", size, f"gradient:#{0x304060 + number * 0x101008:06x}-#c0a070",
+                        "-seed", str(number), "-attenuate", "0.5", "+noise", "Gaussian", "-quality", "90",
+                        str(photo)], check=True)
+        photos.append(photo)
+    return photos
 
 
 def timed_join(x, app):
@@ -92,20 +102,27 @@ def main():
         work = Path(workdir)
         home, output = work / "home", work / "home" / "Desktop"
         output.mkdir(parents=True)
+        photos = make_photos(work / "photos", arguments.tool)
         x = XServer(work, arguments.xclient)
         try:
-            app = start_with_samples(x, arguments.app, home,
-                                     {"TESSALINE_IMAGE_TOOL": str(recording_tool(work, arguments.tool))})
+            app = Tessaline(x, arguments.app, home,
+                            {"TESSALINE_IMAGE_TOOL": str(recording_tool(work, arguments.tool))}, photos)
             timed_join(x, app)
             app.close()
             recorded = (work / "arguments").read_text().splitlines()
             if not (work / "config" / "policy.xml").exists():
                 raise RuntimeError("the job's configuration was not recorded")
+            if not all(any(str(photo) in argument for argument in recorded) for photo in photos):
+                raise RuntimeError("the join did not read every photo: " + " ".join(recorded))
             direct = [arguments.tool, *recorded[:-1], str(work / "direct.jpg")]
             print("# " + " ".join(direct), file=sys.stderr)
             (output / "joined.jpg").unlink()
 
-            app = start_with_samples(x, arguments.app, home)
+            app = Tessaline(x, arguments.app, home, arguments=photos)
+            # An untimed join first: the window's preview of the photos is built by its end, and
+            # nothing of the start competes with the timed runs.
+            timed_join(x, app)
+            (output / "joined.jpg").unlink()
             window_times, direct_times = [], []
             for _ in range(ROUNDS):
                 direct_times.append(direct_run(direct, work / "config"))
@@ -116,7 +133,7 @@ def main():
         finally:
             x.stop()
     window, alone = statistics.median(window_times), statistics.median(direct_times)
-    print(f"# sample join: {window:.3f} s in the window, {alone:.3f} s for convert alone "
+    print(f"# join of six photos: {window:.3f} s in the window, {alone:.3f} s for convert alone "
           f"(medians of {ROUNDS})", file=sys.stderr)
     print(f"e2e_join_seconds: {window / alone:.3f}")
     return 0

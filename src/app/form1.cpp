@@ -276,6 +276,9 @@ void Form1::connectHandlers()
     m_options->storeChanges();
     connect(Option2, &QRadioButton::toggled, m_layout, &LayoutGroup::setStacked);
     connect(&m_core.busy, &BusyState::changed, this, &Form1::showBusy);
+    // Nothing the window does for itself competes with a running join for the processor: the
+    // preview, and the reduced-size caption that follows its plan, wait for the join's end.
+    connect(&m_core.busy, &BusyState::changed, this, [this] { m_preview->setHeld(m_core.busy.isJoining()); });
     connect(&m_core.join, &JoinJob::finished, this, &Form1::showJoinOutcome);
     connect(&m_core.progress, &ProgressState::changed, this, [this] { ShowProgress(*ProgressBar1, m_core.progress); });
     // Escape stops a running join as "Stop Joining" does.

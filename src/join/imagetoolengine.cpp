@@ -61,7 +61,8 @@ EngineResult ImageToolEngine::write(const JoinPlan& plan, const InputStaging& in
                                     const StopToken& stop, ProgressDisplay& progress)
 {
     const std::optional<ToolCommand> command = ConvertProfiledInputs(plan, m_files.jobFolder(), stop);
-    if (!command)
+    // A stop that came after measuring never starts the tool, with or without conversions.
+    if (!command || stop.requested())
         return {EngineResult::Status::Stopped, {}, {}};
     ToolRunner runner(m_files.toolEnvironment(), m_files.folder(), m_environment.toolCycleMs);
     runner.runIn(m_files.jobFolder().descriptor(), inputs.descriptors());

@@ -36,7 +36,14 @@ void LivePreview::setArea(QSize pixels)
 void LivePreview::refresh()
 {
     m_changed = true;
-    if (!m_building)
+    if (!m_building && !m_held)
+        m_soon.start();
+}
+
+void LivePreview::setHeld(bool held)
+{
+    m_held = held;
+    if (!m_held && m_changed && !m_building)
         m_soon.start();
 }
 
@@ -47,8 +54,8 @@ bool LivePreview::pending() const
 
 void LivePreview::build()
 {
-    // The build that runs starts the next one when it ends.
-    if (m_building)
+    // The build that runs starts the next one when it ends; the end of a hold starts it too.
+    if (m_building || m_held)
         return;
     m_building = true;
     m_changed = false;
@@ -60,8 +67,8 @@ void LivePreview::build()
 void LivePreview::finished()
 {
     m_building = false;
-    // A build overtaken by a change is not shown: the next one starts at once and finds the
-    // thumbnails this one decoded.
+    // A build overtaken by a change is not shown: the next one starts at once, or when a hold
+    // ends, and finds the thumbnails this one decoded.
     if (m_changed) {
         build();
         return;

@@ -33,8 +33,11 @@ public:
 
     // The pixel size the picture is drawn to fit.
     void setArea(QSize pixels);
-    // Builds the preview again at the next turn of the event loop.
+    // Builds the preview again at the next turn of the event loop, or once the hold ends.
     void refresh();
+    // While held no build starts: a running join keeps the processor to itself. The changes that
+    // come meanwhile make one build when the hold ends.
+    void setHeld(bool held);
 
     // The preview last built; empty before the first.
     const PreviewPicture& picture() const { return m_picture; }
@@ -59,6 +62,7 @@ private:
     // turns before its end is reported here.
     bool m_changed = false;
     bool m_building = false;
+    bool m_held = false;
     QFutureWatcher<PreviewPicture> m_watcher;
     // The builds' own threads: Qt's painting shares the global pool, and a window painting while
     // the preview decodes would wait for its thumbnails. Last, so that a running build ends before

@@ -4,14 +4,18 @@
 // Qt
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 // Local
@@ -20,6 +24,8 @@
 #include "join/joinrefusals.h"
 #include "preview/livepreview.h"
 #include "support/enginefixtures.h"
+#include "support/folderprocesses.h"
+#include "support/photopictures.h"
 #include "support/settingssandbox.h"
 #include "support/testpictures.h"
 #include "support/windowrig.h"
@@ -32,6 +38,27 @@ bool WaitForPreview(Form1& form)
 {
     return QTest::qWaitFor([&] { return !form.livePreview().pending(); }, 20000);
 }
+
+// Counts the paint events of the widget it watches that come while the condition holds.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(QWidget& widget, std::function<bool()> condition) : m_condition(std::move(condition))
+    {
+        widget.installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint && m_condition();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool()> m_condition;
+};
 
 void ShowActive(Form1& form)
 {
@@ -111,14 +138,13 @@ private slots:
 
         QTest::keyClick(form.Text1, keys.key(), keys.keyboardModifiers());
 
-        // A mnemonic clicks its button a moment later, as a press shows.
+        // A mnemonic clicks its button a moment later, as a press shows. A join's box comes after
+        // its picture, once the window has its outcome.
         const QString joined = output.filePath(QStringLiteral("joined.jpg"));
         if (done == QLatin1String("open"))
             QTRY_COMPARE(window.dialogs.openTitles.size(), 1);
-        else if (done == QLatin1String("explain"))
+        else if (done == QLatin1String("explain") || done == QLatin1String("join"))
             QTRY_COMPARE(window.dialogs.messages.size(), 1);
-        else if (done == QLatin1String("join"))
-            QTRY_VERIFY(QFile::exists(joined));
         else
             QTRY_VERIFY(!form.isVisible());
         QCOMPARE(form.Text1->text(), output.path() + QLatin1Char('/'));
@@ -189,6 +215,64 @@ private slots:
         QVERIFY(form.ListView1->fontMetrics().horizontalAdvance(path) > column);
         const QString shown = form.ListView1->fontMetrics().elidedText(path, Qt::ElideMiddle, column);
         QVERIFY2(shown.endsWith(QStringLiteral("IMG_20260712_181400.jpg")), qPrintable(shown));
+    }
+
+    // A join runs beside the window: the window's timers fire, its bar repaints with the join's
+    // progress, its button offers the stop, and the list takes another file. The preview and the
+    // reduced-size caption leave the processor to the join: what changed meanwhile is built and
+    // measured once the join has ended.
+    void windowAnswersWhileAJoinRuns()
+    {
+        QTemporaryDir temp, inputs, output;
+        WindowRig window(JoinEnvironmentIn(temp.path(), JoinEnvironment::kDefaultToolCycleMs));
+        Form1& form = window.form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.Text1->setText(output.path());
+        // The image tool's join, whose process shows when the join is under way.
+        form.LosslessBox->setChecked(false);
+        const QString photo = MakePhotoJpeg(inputs.filePath(QStringLiteral("photo.jpg")), QSize(1200, 800));
+        for (int i = 0; i < 20; ++i)
+            form.fileList().append(photo);
+        QVERIFY(WaitForPreview(form));
+        QTRY_COMPARE(form.Label1->text(), QStringLiteral("40% (9600 x 320 pixels)"));
+
+        const auto joining = [&form] { return form.busyState().isJoining(); };
+        int ticks = 0;
+        QStringList barTexts, buttonTexts, captions;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, &form, [&] {
+            if (!joining())
+                return;
+            ++ticks;
+            barTexts << form.ProgressBar1->format();
+            buttonTexts << form.PushButton2->text();
+            captions << form.Label1->text();
+            if (form.fileList().count() == 20 && !ProcessesRunningFrom(temp.path()).isEmpty()) {
+                form.fileList().append(photo);
+                form.Slider2->setValue(50);
+            }
+        });
+        tick.start(1);
+        int buildsWhileJoining = 0;
+        connect(&form.livePreview(), &LivePreview::built, &form, [&] { buildsWhileJoining += joining(); });
+        const PaintCounter bar(*form.ProgressBar1, joining);
+
+        QVERIFY(window.join());
+
+        QCOMPARE(window.dialogs.messages, QStringList{QStringLiteral("Done.")});
+        QCOMPARE(PictureSizeOf(output.filePath(QStringLiteral("joined.jpg"))), QSize(24000, 800));
+        QVERIFY2(ticks > 1, qPrintable(QString::number(ticks)));
+        QVERIFY2(bar.paints > 1, qPrintable(QString::number(bar.paints)));
+        QVERIFY(barTexts.contains(QStringLiteral("Processing: joining files... ")));
+        QCOMPARE(QSet<QString>(buttonTexts.begin(), buttonTexts.end()), QSet<QString>{QStringLiteral("&Stop Joining")});
+        QCOMPARE(form.fileList().count(), 21);
+        QCOMPARE(buildsWhileJoining, 0);
+        QVERIFY(WaitForPreview(form));
+        QVERIFY(form.Preview1->facts()->text().startsWith(QStringLiteral("25200 x 800 pixels")));
+        const QString measuredAfter = QStringLiteral("50% (12600 x 400 pixels)");
+        QTRY_COMPARE(form.Label1->text(), measuredAfter);
+        QVERIFY(!captions.contains(measuredAfter));
     }
 
     // On a screen smaller than the window (the test screen is narrower), the window fits the screen and

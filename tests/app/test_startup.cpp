@@ -3,6 +3,7 @@
 
 // Qt
 #include <QApplication>
+#include <QDirIterator>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProcess>
@@ -27,6 +28,7 @@
 #include "support/settingssandbox.h"
 #include "support/windowrig.h"
 #include "support/badinputfixtures.h"
+#include "support/colourpictures.h"
 #include "support/folderprocesses.h"
 #include "support/foldertree.h"
 #include "support/programfolder.h"
@@ -38,12 +40,14 @@ using namespace tessaline;
 
 namespace {
 const QString kCloseDuringJoin = QStringLiteral("--close-during-join");
+const QString kCloseDuringConversion = QStringLiteral("--close-during-conversion");
 const QString kCloseWhileBusy = QStringLiteral("--close-while-busy");
 // A child that comes back from the operation instead of ending at once.
 constexpr int kDidNotEnd = 3;
-// A child whose join ended before its tool was seen running: the close came too late to prove anything.
-constexpr int kToolNotSeen = 4;
-// How often the child looks for the join's tool.
+// A child whose join went past the point of the close before it was seen there: the close came
+// too late to prove anything.
+constexpr int kPointNotSeen = 4;
+// How often the child looks at what the join is doing.
 constexpr int kToolLookMs = 5;
 // How long a tool that the program ended may still be seen after the program is gone.
 constexpr int kToolEndMs = 500;
@@ -53,11 +57,17 @@ QString ErrorLocation(int step)
     return QStringLiteral("in Plivane2021/08/31.Form1.Form_Load at line %1\r\r").arg(step);
 }
 
+// True once the join converts a photo with its own profile: the first copy is in the job's folder.
+bool ConvertingProfiles(const QString& temporaryFolder)
+{
+    return QDirIterator(temporaryFolder, {QStringLiteral("srgb-*")}, QDir::Files, QDirIterator::Subdirectories).hasNext();
+}
+
 // The child side of closingEndsAtOnce, run as main() runs the window: closes the window as soon
-// as the join's tool runs from the temporary folder, or as soon as a folder scan's first files
-// are listed. Arguments: the
-// program folder, then for a join the temporary folder, the output folder and the files to join.
-// The event loop must then end on its own, with the join stopped.
+// as the join's tool runs from the temporary folder, or its first profile conversion has begun,
+// or as soon as a folder scan's first files are listed. Arguments: the program folder, then for a
+// join the temporary folder, the output folder and the files to join. The event loop must then
+// end on its own, with the join stopped.
 int CloseInTheMiddle(const QString& mode, const QStringList& arguments)
 {
     WindowRig window(JoinEnvironment::FromVariables(QProcessEnvironment::systemEnvironment()),
@@ -81,15 +91,20 @@ int CloseInTheMiddle(const QString& mode, const QStringList& arguments)
     bool closed = false;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, &form, [&] {
-        if (!closed && !ProcessesRunningFrom(temporaryFolder).isEmpty()) {
+        if (closed)
+            return;
+        const bool toolRuns = !ProcessesRunningFrom(temporaryFolder).isEmpty();
+        if (mode == kCloseDuringJoin ? toolRuns : ConvertingProfiles(temporaryFolder)) {
             closed = true;
             form.close();
+        } else if (toolRuns) {
+            QCoreApplication::exit(kPointNotSeen);
         }
     });
     look.start(kToolLookMs);
     QTimer::singleShot(0, form.PushButton2, &QPushButton::click);
     const int exitCode = QApplication::exec();
-    return closed ? exitCode : kToolNotSeen;
+    return closed ? exitCode : kPointNotSeen;
 }
 }
 
@@ -235,6 +250,7 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::newRow("during a join") << kCloseDuringJoin;
+        QTest::newRow("during a join, while converting profiles") << kCloseDuringConversion;
         QTest::newRow("while busy, as in a folder scan") << kCloseWhileBusy;
     }
     // The program must end the real tool itself: nothing here stops it before the check.
@@ -244,7 +260,9 @@ private slots:
         ProgramFolder program;
         QTemporaryDir temp, output, config;
         // One picture read four times keeps the tool busy for seconds, far longer than the check waits.
-        const QString picture = MakeJpeg(output.filePath(QStringLiteral("a.jpg")), QSize(3000, 2000));
+        QString picture = MakeJpeg(output.filePath(QStringLiteral("a.jpg")), QSize(3000, 2000));
+        if (mode == kCloseDuringConversion)
+            picture = AdobeRgbCopy(picture, output.filePath(QStringLiteral("adobe.jpg")));
         const FolderSnapshot outputBefore = SnapshotOf(output.path());
         const auto endLeftoverTools = qScopeGuard([&] { KillProcessesRunningFrom(temp.path()); });
 
@@ -262,7 +280,7 @@ private slots:
             child.kill();
         QVERIFY(ended);
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(child.exitCode() != kToolNotSeen, "the join ended before its tool was seen running");
+        QVERIFY2(child.exitCode() != kPointNotSeen, "the join went past the point of the close before it was seen there");
         QCOMPARE(child.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(ProcessesRunningFrom(temp.path()).isEmpty(), kToolEndMs);
         QVERIFY(SnapshotOf(output.path()) == outputBefore);
@@ -276,7 +294,7 @@ private:
 int main(int argc, char* argv[])
 {
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (mode == kCloseDuringJoin || mode == kCloseWhileBusy) {
+    if (mode == kCloseDuringJoin || mode == kCloseDuringConversion || mode == kCloseWhileBusy) {
         QApplication application(argc, argv);
         return CloseInTheMiddle(mode, QCoreApplication::arguments().mid(2));
     }

@@ -4,7 +4,6 @@
 // Qt
 #include <QCoreApplication>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -35,19 +34,6 @@ QStringList Photos(const QString& folder, int count)
     return photos;
 }
 
-// Waits, handling events, until the condition holds; false when it does not within the limit.
-bool WaitUntil(const std::function<bool()>& condition, int limitMs = 20000)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > limitMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
 // The child side of programEndsDuringAJoin: one join of the files, stopped when the process is
 // asked to end, as the program does.
 int JoinInChild(const QStringList& arguments)
@@ -71,6 +57,8 @@ private slots:
     void stopWhileTheToolRuns();
     void stopWhileMeasuring();
     void stopWhileConvertingProfiles();
+    void stopAtAPointOfTheJoin_data();
+    void stopAtAPointOfTheJoin();
     void programEndsDuringAJoin_data();
     void programEndsDuringAJoin();
     void lockedFilesOfARunningJoinStay();
@@ -105,12 +93,7 @@ void TestJoinStop::stopWhileTheToolRuns()
     QCOMPARE(stopped->status, JoinOutcome::Status::Stopped);
     QCOMPARE(rig.dialogs.messages, QStringList{"Joining stopped."});
     QVERIFY(rig.dialogs.errors.isEmpty());
-    QCOMPARE(EntriesOf(out.path()), QStringList());
-    QCOMPARE(rig.tempFiles(), QStringList());
-    QCOMPARE(ProcessesRunningFrom(rig.temp.path()), QList<pid_t>());
-    QVERIFY(!rig.busy.isBusy());
-    QCOMPARE(rig.progress.value(), 0);
-    QCOMPARE(rig.progress.text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(rig.leftovers(), QStringList());
 
     // The same job joins again as if nothing had happened.
     rig.files = m_photoFiles.mid(0, 2);
@@ -136,8 +119,7 @@ void TestJoinStop::stopWhileMeasuring()
     QCOMPARE(rig.run()->status, JoinOutcome::Status::Stopped);
     QVERIFY2(rig.progress.values.size() < 500, qPrintable(QString::number(rig.progress.values.size())));
     QVERIFY(!rig.lastPlan());
-    QCOMPARE(EntriesOf(out.path()), QStringList());
-    QCOMPARE(rig.tempFiles(), QStringList());
+    QCOMPARE(rig.leftovers(), QStringList());
 
     rig.files = rig.files.mid(0, 50);
     QCOMPARE(rig.run()->status, JoinOutcome::Status::Done);
@@ -169,13 +151,48 @@ void TestJoinStop::stopWhileConvertingProfiles()
     QVERIFY(!watch.isActive());
     QVERIFY(!toolRan);
     QCOMPARE(rig.dialogs.messages, QStringList{"Joining stopped."});
-    QCOMPARE(EntriesOf(out.path()), QStringList());
-    QCOMPARE(rig.tempFiles(), QStringList());
-    QVERIFY(!rig.busy.isBusy());
+    QCOMPARE(rig.leftovers(), QStringList());
 
     rig.files = rig.files.mid(0, 2);
     QCOMPARE(rig.run()->status, JoinOutcome::Status::Done);
     QCOMPARE(PictureSizeOf(out.filePath("joined.jpg")), QSize(4800, 1600));
+}
+
+void TestJoinStop::stopAtAPointOfTheJoin_data()
+{
+    QTest::addColumn<QString>("text"); // the bar's text whose showing brings the stop
+    QTest::addColumn<int>("showing");  // which showing of it
+    QTest::addColumn<bool>("written"); // whether the tool has written the picture by then
+    QTest::newRow("all measured, not yet planned") << "Processing: joining files... " << 1 << false;
+    QTest::newRow("the picture written, not yet placed") << "Processing: joining files... " << 2 << true;
+}
+
+// A stop between the steps of a join, however late, ends it with nothing left: also a picture the
+// tool has finished goes with the job's folder instead of into the output folder.
+void TestJoinStop::stopAtAPointOfTheJoin()
+{
+    QFETCH(QString, text);
+    QFETCH(int, showing);
+    QFETCH(bool, written);
+    QTemporaryDir out;
+    JoinRig rig(out.path());
+    rig.files = m_photoFiles;
+    int shown = 0;
+    bool pictureWritten = false;
+    rig.progress.onText = [&](const QString& shownText) {
+        if (shownText != text || ++shown != showing)
+            return;
+        QDirIterator pictures(rig.temp.path(), {QStringLiteral("*.jpg")}, QDir::Files, QDirIterator::Subdirectories);
+        pictureWritten = pictures.hasNext();
+        rig.job().stop();
+    };
+    const std::optional<JoinOutcome> stopped = rig.run();
+    QCOMPARE(shown, showing);
+    QCOMPARE(pictureWritten, written);
+    QCOMPARE(stopped->status, JoinOutcome::Status::Stopped);
+    QCOMPARE(rig.dialogs.messages, QStringList{"Joining stopped."});
+    QVERIFY(rig.dialogs.errors.isEmpty());
+    QCOMPARE(rig.leftovers(), QStringList());
 }
 
 void TestJoinStop::programEndsDuringAJoin_data()
@@ -196,14 +213,14 @@ void TestJoinStop::programEndsDuringAJoin()
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(), QStringList{kJoinInChild, temp.path(), out.path()} + m_photoFiles);
     QVERIFY(child.waitForStarted());
-    QVERIFY2(WaitUntil([&] { return !ProcessesRunningFrom(temp.path()).isEmpty(); }), "the tool never ran");
+    QVERIFY2(QTest::qWaitFor([&] { return !ProcessesRunningFrom(temp.path()).isEmpty(); }, 20000), "the tool never ran");
     // Our own child, started above and still running: its id is checked by QProcess.
     QCOMPARE(child.state(), QProcess::Running);
     QVERIFY(child.processId() > 0);
     ::kill(pid_t(child.processId()), signalNumber);
     QVERIFY(child.waitForFinished(20000));
     // The tool has a second of work left: it must be gone long before that.
-    QVERIFY2(WaitUntil([&] { return ProcessesRunningFrom(temp.path()).isEmpty(); }, 300), "the tool outlived the program");
+    QVERIFY2(QTest::qWaitFor([&] { return ProcessesRunningFrom(temp.path()).isEmpty(); }, 300), "the tool outlived the program");
 
     if (signalNumber == SIGTERM) {
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);

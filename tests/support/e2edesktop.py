@@ -170,7 +170,8 @@ class XServer:
 class Tessaline:
     """One run of the program on the X server, with its own home and settings folder."""
 
-    def __init__(self, xserver, executable, home, extra_env=None):
+    def __init__(self, xserver, executable, home, extra_env=None, arguments=()):
+        """arguments: what the program is started with, as files opened with it."""
         self.x = xserver
         self.home = Path(home)
         self.config_home = self.home / ".config"
@@ -185,7 +186,8 @@ class Tessaline:
         env.update({key: value for key, value in os.environ.items() if key.endswith("SAN_OPTIONS")})
         env.update(extra_env or {})
         self.log = open(self.home / "tessaline.log", "ab")
-        self.process = subprocess.Popen([str(executable)], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen([str(executable), *map(str, arguments)], env=env, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
         xserver.programs.append(self)
         self.window = wait_until("the Tessaline window, centred on the screen", self._find_main_window)
         self.origin = self.x.geometry(self.window)[:2]

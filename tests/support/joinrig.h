@@ -15,6 +15,7 @@
 #include "join/joinjob.h"
 #include "join/joinoptions.h"
 #include "support/enginefixtures.h"
+#include "support/folderprocesses.h"
 #include "support/joinfakes.h"
 #include "support/recordingdialogs.h"
 
@@ -77,6 +78,24 @@ struct JoinRig
     int quality() const { return outcome && outcome->plan ? outcome->plan->quality : 0; }
     QString commandLine() const { return outcome && outcome->plan ? outcome->plan->command.text() : QString(); }
     QStringList tempFiles() const { return EntriesOf(temp.path()); }
+    // What the last join left that it must not once it has ended, each as "what: which"; empty
+    // when the output folder and the temporary folder hold nothing, no tool runs, the busy state
+    // is idle and the bar is at rest.
+    QStringList leftovers() const
+    {
+        QStringList left;
+        for (const QString& entry : EntriesOf(options.outputFolder))
+            left << QStringLiteral("in the output folder: ") + entry;
+        for (const QString& entry : tempFiles())
+            left << QStringLiteral("in the temporary folder: ") + entry;
+        for (const pid_t tool : ProcessesRunningFrom(temp.path()))
+            left << QStringLiteral("a tool process: %1").arg(tool);
+        if (busy.isBusy())
+            left << QStringLiteral("the busy state: busy");
+        if (progress.value() != 0 || progress.text() != QStringLiteral("Progress Bar"))
+            left << QStringLiteral("the bar: %1 at %2").arg(progress.text()).arg(progress.value());
+        return left;
+    }
 
     static constexpr int kLongestJoinMs = 240000;
     static inline const QString kLocation = OperationLocation(QStringLiteral("Form1"), QStringLiteral("PushButton2_Click"));
