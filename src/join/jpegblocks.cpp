@@ -126,8 +126,10 @@ JpegBlockLayout JpegBlockReader::layout()
         JpegBlockLayout::Component component;
         component.horizontalSampling = info.h_samp_factor;
         component.verticalSampling = info.v_samp_factor;
-        // A table the header names but never defines leaves the values zero, which no file has.
-        if (const JQUANT_TBL* table = m_reader.quant_tbl_ptrs[info.quant_tbl_no])
+        // A table the header names but never defines, or a number past the four JPEG allows (the
+        // header holds four bits for it), leaves the values zero, which no file has.
+        const bool numbered = info.quant_tbl_no >= 0 && info.quant_tbl_no < NUM_QUANT_TBLS;
+        if (const JQUANT_TBL* table = numbered ? m_reader.quant_tbl_ptrs[info.quant_tbl_no] : nullptr)
             std::copy(std::begin(table->quantval), std::end(table->quantval), component.quantTable.begin());
         layout.components.push_back(component);
     }

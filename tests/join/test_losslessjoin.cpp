@@ -78,6 +78,7 @@ private slots:
     void engineChoice();
     void backgroundIsFlatColour();
     void damagedDataIsNamed();
+    void tableNumberPastFourGoesToTheTool();
     void stopWhileWritingLeavesNothing();
     void takenNameIsNotReplaced();
 
@@ -246,6 +247,30 @@ void TestLosslessJoin::damagedDataIsNamed()
     QVERIFY(outcome && outcome->plan->engine == JoinEngineKind::Lossless);
     QCOMPARE(outcome->status, JoinOutcome::Status::Done);
     QCOMPARE(outcome->damagedInputs, QStringList{broken});
+}
+
+// The frame header holds four bits for a component's table number, and JPEG has four tables: a
+// number past them is read as no table, never looked up, and the join is not lossless.
+void TestLosslessJoin::tableNumberPastFourGoesToTheTool()
+{
+    const QTemporaryDir folder;
+    const QString odd = MakeSampledJpeg(folder.filePath("odd.jpg"), {64, 48}, Sampling::Yuv420, false, 1);
+    QFile file(odd);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    // The first component's table number, after the marker, length, precision, sides and count.
+    const qsizetype frame = bytes.indexOf("\xFF\xC0");
+    QVERIFY(frame > 0);
+    bytes[frame + 2 + 2 + 1 + 4 + 1 + 2] = 8;
+    QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+    file.close();
+    JoinRig rig(folder.path());
+    rig.files << MakeSampledJpeg(folder.filePath("a.jpg"), {64, 48}, Sampling::Yuv420, false, 1) << odd;
+    rig.options = LosslessOptions(folder.path());
+    PlanningPorts ports;
+    const PlannedJoin planned = PlanRequest({rig.files, rig.options}, rig.environment, ports);
+    QVERIFY(planned.plan);
+    QCOMPARE(planned.plan->engine, JoinEngineKind::ImageTool);
 }
 
 void TestLosslessJoin::stopWhileWritingLeavesNothing()
