@@ -2,6 +2,7 @@
 # Sets up a Debian 12 machine for Tessaline (packages, configure, build), then:
 #   ./build.sh run    builds only the program and starts it
 #   ./build.sh test   builds everything (tests, benchmarks) and runs the whole test suite
+#   ./build.sh package  builds what the Debian package holds and makes build/tessaline_<version>_<arch>.deb
 #   ./build.sh        sets up and builds everything
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -15,6 +16,8 @@ program_packages=(
   fonts-liberation
   xvfb xauth
 )
+# What cpack needs for the Debian package: dpkg-shlibdeps finds the libraries it depends on.
+package_packages=(dpkg-dev file)
 # What only the tests, benchmarks and fuzzers need.
 test_packages=(
   libjpeg-turbo-progs graphicsmagick
@@ -53,13 +56,21 @@ case "${1:-}" in
     configure OFF
     cmake --build build --target tessaline
     ;;
+  package)
+    install_missing_packages "${program_packages[@]}" "${package_packages[@]}"
+    configure OFF
+    # Whatever was built before, everything the package installs is built now (the manual page
+    # too): without the tests, the whole build is just that.
+    cmake --build build
+    cd build && exec cpack -G DEB
+    ;;
   test | "")
     install_missing_packages "${program_packages[@]}" "${test_packages[@]}"
     configure ON
     cmake --build build
     ;;
   *)
-    echo "usage: $0 [run|test]" >&2
+    echo "usage: $0 [run|test|package]" >&2
     exit 2
     ;;
 esac

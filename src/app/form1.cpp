@@ -541,7 +541,9 @@ void Form1::showJoinOutcome(const JoinOutcome& outcome)
     if (m_closing)
         return;
     GuardedSteps steps(m_dialogs, Location("PushButton2_Click"));
-    ShowJoinOutcome(steps, m_dialogs, m_desktop, outcome);
+    JoinOutcome told = outcome;
+    told.message = MessageForList(outcome, currentRequest().files);
+    ShowJoinOutcome(steps, m_dialogs, m_desktop, told);
 }
 
 void Form1::PushButton3_Click()

@@ -54,7 +54,8 @@ int RunCommandLine(const QStringList& arguments)
                     qPrintable(QCoreApplication::applicationVersion()));
         return 0;
     case CommandLineRequest::Action::UsageError:
-        WriteToStandardError(QStringLiteral("tessaline: ") + request.usageError + QLatin1Char('\n') + CommandLineHelp());
+        WriteToStandardError(QStringLiteral("tessaline: ") + request.usageError
+                             + QStringLiteral("\nTry 'tessaline --help'."));
         return kUsageError;
     case CommandLineRequest::Action::Join:
         break;

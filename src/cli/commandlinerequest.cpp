@@ -2,6 +2,7 @@
 
 // Qt
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 
 // Local
@@ -210,11 +211,17 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments, const QString&
     return request;
 }
 
+// The parser names the program by the path it was started from; the usage names the command.
 QString CommandLineHelp()
 {
     QCommandLineParser parser;
     Describe(parser);
-    return parser.helpText();
+    QString help = parser.helpText();
+    const QString startedAs = QCoreApplication::arguments().value(0);
+    const QString usage = QStringLiteral("Usage: ");
+    if (help.startsWith(usage + startedAs))
+        help.replace(usage.size(), startedAs.size(), QStringLiteral("tessaline"));
+    return help;
 }
 
 } // namespace tessaline

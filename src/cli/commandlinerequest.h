@@ -33,7 +33,7 @@ struct CommandLineRequest
 // Parses the arguments (the program's name first); relative paths are taken from currentFolder.
 CommandLineRequest ParseCommandLine(const QStringList& arguments, const QString& currentFolder);
 
-// The text of --help, which a usage error shows too.
+// The text of --help, naming the program "tessaline" however it was started.
 QString CommandLineHelp();
 
 } // namespace tessaline

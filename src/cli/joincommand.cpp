@@ -105,6 +105,7 @@ int Join(const JoinRequest& request, const JoinEnvironment& environment, Dialogs
     if (!job.start(request, OperationLocation(QStringLiteral("CommandLine"), QStringLiteral("Join"))))
         return kNotWritten;
     QCoreApplication::exec();
+    progress.endLine();
     if (!outcome)
         return kNotWritten;
     for (const QString& box : outcome->errorBoxes)

@@ -7,6 +7,25 @@
 
 namespace tessaline {
 
+namespace {
+QString Pictures(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 picture") : QStringLiteral("%1 pictures").arg(count);
+}
+
+// "Joined 6 pictures; 1 added during the join is in the list for the next join."
+QString ListChangeNote(const QStringList& joined, const QStringList& listed)
+{
+    const qsizetype added = listed.size() - joined.size();
+    if (added <= 0 || listed.mid(0, joined.size()) != joined)
+        return QStringLiteral("Joined %1; the list changed during the join.").arg(Pictures(joined.size()));
+    return QStringLiteral("Joined %1; %2 added during the join %3 in the list for the next join.")
+        .arg(Pictures(joined.size()))
+        .arg(added)
+        .arg(added == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+}
+}
+
 JoinOutcome JoinOutcome::refused(QString message, int reportStep)
 {
     JoinOutcome outcome;
@@ -49,6 +68,21 @@ JoinOutcome JoinOutcome::done(QString outputPath, QStringList damagedInputs, boo
                                           "part of the joined picture is partly grey.\r\n")
             + outcome.damagedInputs.join(QStringLiteral("\r\n"));
     return outcome;
+}
+
+QString MessageForList(const JoinOutcome& outcome, const QStringList& listed)
+{
+    if (outcome.status != JoinOutcome::Status::Done || !outcome.plan)
+        return outcome.message;
+    QStringList joined;
+    for (const MeasuredInput& input : outcome.plan->inputs)
+        joined << input.path;
+    if (listed == joined)
+        return outcome.message;
+    const qsizetype firstLineEnd = outcome.message.indexOf(QLatin1Char('\r'));
+    QString message = outcome.message;
+    message.insert(firstLineEnd < 0 ? message.size() : firstLineEnd, QLatin1Char(' ') + ListChangeNote(joined, listed));
+    return message;
 }
 
 QString SavedBoxText(const QString& message, const QString& savedFile)

@@ -49,6 +49,11 @@ struct JoinOutcome
     std::optional<JoinPlan> plan;
 };
 
+// The message of the outcome as the window tells it with the list as it is now: when the list
+// changed while the picture was written (files sent to the window or added meanwhile), the first
+// line goes on to say how many pictures were joined and what became of the others, for the
+// preview shows the list, not the picture written. Any other message as it is.
+QString MessageForList(const JoinOutcome& outcome, const QStringList& listed);
 // The text of the box of a written picture: the message's first line ("Done."), the saved file's
 // name, then the rest of the message (the damaged files).
 QString SavedBoxText(const QString& message, const QString& savedFile);

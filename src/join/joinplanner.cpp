@@ -97,7 +97,7 @@ PlannedJoin Planner::plan()
         return planned;
     }
     if (m_ports.progress)
-        m_steps.run(190, [&] { m_ports.progress->setText(QStringLiteral("Processing: joining files... ")); });
+        m_steps.run(190, [&] { m_ports.progress->setText(JoiningProgressText()); });
     m_steps.run(196, [&] { planned.plan = PlanJoin(inputs, m_request.options, QualityToWrite(m_quality, m_request.options), output, m_ports.toolPath); });
     if (!planned.plan) {
         planned.refusal = JoinOutcome::failed(kCouldNotJoin);
@@ -203,6 +203,11 @@ void Planner::takeQualityFrom(const MeasuredInput& input)
     }
     m_steps.run(178, [&] { m_quality = QualityAfter(m_quality, options, input); });
 }
+}
+
+QString JoiningProgressText()
+{
+    return QStringLiteral("Processing: joining files... ");
 }
 
 PlannedJoin PlanRequest(const JoinRequest& request, const JoinEnvironment& environment, const PlanningPorts& ports)

@@ -49,6 +49,10 @@ struct PlanningPorts
     bool planRefusedJoins = false;
 };
 
+// The progress text while the measured pictures are joined, after each picture's
+// "Processing: name".
+QString JoiningProgressText();
+
 // Checks the request, picks the free output name, measures every file, takes the quality and
 // plans the join, then checks the plan against JPEG's limits and what the machine can give.
 PlannedJoin PlanRequest(const JoinRequest& request, const JoinEnvironment& environment, const PlanningPorts& ports = {});

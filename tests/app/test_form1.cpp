@@ -642,6 +642,61 @@ private slots:
         QCOMPARE(EntriesOf(output.path()), QStringList{QStringLiteral("joined.jpg")});
     }
 
+    // Files sent to the window while a join writes wait in the list for the next join: the preview
+    // shows them, so "Done." says how many pictures the written one holds.
+    void filesSentDuringTheJoinWaitForTheNext_data()
+    {
+        QTest::addColumn<int>("joined");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("one sent") << 2 << 1
+                                  << "Done. Joined 2 pictures; 1 added during the join is in the list for the next join.";
+        QTest::newRow("two sent to a join of one") << 1 << 2
+                                                   << "Done. Joined 1 picture; 2 added during the join are in the list "
+                                                      "for the next join.";
+    }
+    void filesSentDuringTheJoinWaitForTheNext()
+    {
+        QFETCH(int, joined);
+        QFETCH(int, sent);
+        QFETCH(QString, told);
+        QTemporaryDir temp, inputs, tool;
+        const QString started = tool.filePath(QStringLiteral("started"));
+        const QByteArray release = QFile::encodeName(tool.filePath(QStringLiteral("release")));
+        JoinEnvironment environment = JoinEnvironmentIn(temp.path(), 10);
+        environment.toolSource = WriteTestScript(tool.filePath(QStringLiteral("held-convert")),
+                                                 "touch '" + QFile::encodeName(started) + "'\nwhile [ ! -e '" + release
+                                                     + "' ]; do sleep 0.05; done\nexec convert \"$@\"");
+        RecordingDialogs dialogs;
+        WindowRig window(dialogs, m_desktop, m_random, environment);
+        Form1& form = window.form;
+        form.Form_Load();
+        form.Text1->setText(inputs.path());
+        form.LosslessBox->setChecked(false);
+        for (int i = 0; i < joined; ++i)
+            form.fileList().append(MakeJpeg(inputs.filePath(QStringLiteral("in%1.jpg").arg(i)), QSize(20, 10)));
+        QStringList arriving;
+        for (int i = 0; i < sent; ++i)
+            arriving << MakeJpeg(inputs.filePath(QStringLiteral("sent%1.jpg").arg(i)), QSize(20, 10));
+        // Sent once the tool writes; the tool goes on once they are in the list.
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &form, [&] {
+            if (!arriving.isEmpty() && QFile::exists(started))
+                QVERIFY(form.addOpenedWith(std::exchange(arriving, {})));
+            if (arriving.isEmpty() && form.fileList().count() == joined + sent)
+                WriteTestFile(QFile::decodeName(release), "");
+        });
+        watch.start(2);
+
+        const std::optional<JoinOutcome> outcome = window.join();
+
+        QVERIFY(outcome && outcome->plan);
+        QCOMPARE(outcome->plan->inputs.size(), joined);
+        QCOMPARE(PictureSizeOf(inputs.filePath(QStringLiteral("joined.jpg"))), QSize(20 * joined, 10));
+        QCOMPARE(dialogs.messages, QStringList{told});
+        QCOMPARE(form.fileList().count(), joined + sent);
+    }
+
 private:
     SettingsSandbox& m_sandbox;
     RecordingDesktop m_desktop;

@@ -12,7 +12,9 @@
 // Local
 #include "support/enginefixtures.h"
 #include "support/foldertree.h"
+#include "support/photopictures.h"
 #include "support/programrun.h"
+#include "support/terminalrun.h"
 #include "support/testpictures.h"
 
 using namespace tessaline;
@@ -46,6 +48,7 @@ private slots:
         MakeJpeg(path("tree/c.jpg"), QSize(10, 30), 60);
         MakeJpeg(path("tree/sub/d.jpg"), QSize(10, 30), 60);
         MakeJpeg(path("new\nline.jpg"), QSize(5, 30), 60);
+        MakePhotoJpeg(path("photo.jpg"), QSize(64, 32));
         WriteTestFile(path("lines.txt"), "a.jpg\nb.jpg\n");
         WriteTestFile(path("nuls.txt"), QByteArray("a.jpg\0b.jpg\0", 12));
     }
@@ -229,8 +232,11 @@ private slots:
         QCOMPARE(run.standardOutput, QByteArray());
         const QString error = QString::fromLocal8Bit(run.standardError);
         QVERIFY2(error.contains(message), qPrintable(error));
-        // A usage error shows the usage.
-        QCOMPARE(error.contains(QLatin1String("Usage: ")), exitCode == 2);
+        // A usage error is one line and a pointer to the usage, not the usage itself.
+        if (exitCode == 2)
+            QVERIFY2(error.startsWith(QLatin1String("tessaline: ")) && error.endsWith(QLatin1String("\nTry 'tessaline --help'.\n"))
+                         && error.count(QLatin1Char('\n')) == 2,
+                     qPrintable(error));
         QCOMPARE(EntriesOf(m_root.path()), before);
     }
 
@@ -267,6 +273,57 @@ private slots:
                                            EnvironmentWithoutDisplay());
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.standardOutput.contains("--files-from <LIST>"));
+        // Named as the command, not by the path it was started from.
+        QVERIFY2(help.standardOutput.startsWith("Usage: tessaline [options] FILE|FOLDER...\n"), help.standardOutput.constData());
+    }
+
+    // On a terminal the progress is one line drawn again in place: carriage return, the text, clear
+    // to the line's end; the messages start on a line of their own.
+    void progressOnATerminal_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("columns");
+        // The tool is held until the terminal shows this.
+        QTest::addColumn<QByteArray>("holdToolUntil");
+        QTest::addColumn<QByteArrayList>("drawn");
+        const QByteArray joining = "\rProcessing: joining files...";
+        QTest::newRow("each picture read, then the tool's wait counted")
+            << QStringList{"--lossless", "never", "a.jpg", "b.jpg"} << 80 << QByteArray("Please wait.. 2")
+            << QByteArrayList{"\rProcessing: a.jpg\033[K", "\rProcessing: b.jpg\033[K", joining + "\033[K",
+                              joining + " , Please wait.. 1\033[K", joining + " , Please wait.. 2\033[K"};
+        QTest::newRow("a lossless join's percentage")
+            << QStringList{"photo.jpg", "photo.jpg"} << 80 << QByteArray("joining files")
+            << QByteArrayList{"\rProcessing: photo.jpg\033[K", joining + "\033[K", "%\033[K"};
+        QTest::newRow("a line break in a name shown as ?, the line cut to the width, never wrapped")
+            << QStringList{"--lossless", "never", "a.jpg", "new\nline.jpg"} << 20 << QByteArray("new?lin")
+            << QByteArrayList{"\rProcessing: a.jpg\033[K", "\rProcessing: new?lin\033[K"};
+    }
+
+    void progressOnATerminal()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, columns);
+        QFETCH(QByteArray, holdToolUntil);
+        QFETCH(QByteArrayList, drawn);
+        QTemporaryDir toolFolder;
+        const QByteArray release = QFile::encodeName(toolFolder.filePath(QStringLiteral("release")));
+        QProcessEnvironment environment = EnvironmentWithoutDisplay();
+        environment.insert(QStringLiteral("TESSALINE_IMAGE_TOOL"),
+                           WriteTestScript(toolFolder.filePath(QStringLiteral("held-convert")),
+                                           "while [ ! -e '" + release + "' ]; do sleep 0.05; done\nexec convert \"$@\""));
+        const auto releaseTool = [&](const QByteArray& shown) {
+            if (shown.contains(holdToolUntil))
+                WriteTestFile(QFile::decodeName(release), "");
+        };
+        const TerminalRun run = RunOnTerminal(kProgram, QStringList{"--join"} + arguments, m_root.path(), environment,
+                                              columns, releaseTool);
+        QCOMPARE(run.exitCode, 0);
+        const qsizetype done = run.output.indexOf("Done.");
+        QVERIFY2(done > 0, run.output.constData());
+        const QByteArray progress = run.output.left(done);
+        for (const QByteArray& line : drawn)
+            QVERIFY2(progress.contains(line), progress.constData());
+        QVERIFY2(progress.endsWith("\033[K\r\n") && progress.count('\n') == 1, progress.constData());
     }
 
 private:

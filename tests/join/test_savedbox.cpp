@@ -79,6 +79,38 @@ private slots:
         QCOMPARE(SavedBoxText(QStringLiteral("Done.\r\n\r\nThese files are damaged:\r\n/p/a.jpg"), QStringLiteral("/p/j.jpg")),
                  QStringLiteral("Done.\r\n\r\nSaved as /p/j.jpg\r\n\r\nThese files are damaged:\r\n/p/a.jpg"));
     }
+
+    // The list as the join ends against the pictures joined: the first line tells of any change,
+    // "Done." first and the damaged files still after it.
+    void messageTellsOfTheListChanged_data()
+    {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("told");
+        const QString damaged = QStringLiteral("\r\n\r\nThese files are damaged: their picture data ends too soon, so "
+                                               "their part of the joined picture is partly grey.\r\n/p/b.jpg");
+        QTest::newRow("unchanged") << QStringList{"/p/a.jpg", "/p/b.jpg"} << "Done." + damaged;
+        QTest::newRow("added") << QStringList{"/p/a.jpg", "/p/b.jpg", "/p/g.jpg"}
+                               << "Done. Joined 2 pictures; 1 added during the join is in the list for the next join."
+                                      + damaged;
+        QTest::newRow("otherwise changed") << QStringList{"/p/b.jpg", "/p/a.jpg"}
+                                           << "Done. Joined 2 pictures; the list changed during the join." + damaged;
+    }
+
+    void messageTellsOfTheListChanged()
+    {
+        QFETCH(QStringList, listed);
+        QFETCH(QString, told);
+        JoinOutcome outcome = JoinOutcome::done(QStringLiteral("/p/joined.jpg"), {QStringLiteral("/p/b.jpg")});
+        outcome.plan = JoinPlan{};
+        for (const QString& path : {QStringLiteral("/p/a.jpg"), QStringLiteral("/p/b.jpg")}) {
+            MeasuredInput input;
+            input.path = path;
+            outcome.plan->inputs << input;
+        }
+        QCOMPARE(MessageForList(outcome, listed), told);
+        // Only a written picture's message changes.
+        QCOMPARE(MessageForList(JoinOutcome::stopped(), listed), QStringLiteral("Joining stopped."));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSavedBox)
