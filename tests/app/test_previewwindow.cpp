@@ -260,7 +260,9 @@ private slots:
 
         QVERIFY(window.join());
 
-        QCOMPARE(window.dialogs.messages, QStringList{QStringLiteral("Done.")});
+        // The file added meanwhile waits in the list for the next join, and the box says so.
+        QCOMPARE(window.dialogs.messages,
+                 QStringList{"Done. Joined 20 pictures; 1 added during the join is in the list for the next join."});
         QCOMPARE(PictureSizeOf(output.filePath(QStringLiteral("joined.jpg"))), QSize(24000, 800));
         QVERIFY2(ticks > 1, qPrintable(QString::number(ticks)));
         QVERIFY2(bar.paints > 1, qPrintable(QString::number(bar.paints)));
