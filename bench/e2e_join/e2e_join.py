@@ -103,6 +103,9 @@ def main():
         home, output = work / "home", work / "home" / "Desktop"
         output.mkdir(parents=True)
         photos = make_photos(work / "photos", arguments.tool)
+        # The figure is the image tool's join in the window: lossless joins are turned off.
+        (home / ".config").mkdir(parents=True, exist_ok=True)
+        (home / ".config" / "Kestrova.conf").write_text("[Tessaline]\nLossless=0\n")
         x = XServer(work, arguments.xclient)
         try:
             app = Tessaline(x, arguments.app, home,

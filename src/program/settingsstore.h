@@ -86,7 +86,7 @@ inline constexpr std::array<StoredSetting, kSettingCount> kSettingsTable{{
     {SettingKey::LayoutBorder, "LayoutBorder", SettingForm::Number, SettingDefault::Given, "0", 0, 1000, 184},
     {SettingKey::LayoutColumns, "LayoutColumns", SettingForm::Number, SettingDefault::Given, "0", 0, 1000, 186},
     // Join by copying the photos' blocks whenever they allow it.
-    {SettingKey::Lossless, "Lossless", SettingForm::Flag, SettingDefault::Given, "1", 0, 0, 188},
+    {SettingKey::Lossless, "Lossless", SettingForm::Flag, SettingDefault::Given, "1", 0, 0, 190},
 }};
 
 // Row i holds the key numbered i, so finding a row is indexing the table.
