@@ -5,6 +5,11 @@
 
 namespace tessaline {
 
+namespace {
+// How often a refused join is planned again while the refusal shows.
+constexpr int kRecheckMs = 3000;
+}
+
 LivePreview::LivePreview(JoinEnvironment environment, std::function<JoinRequest()> current, QObject* parent)
     : QObject(parent)
     , m_environment(std::move(environment))
@@ -16,6 +21,8 @@ LivePreview::LivePreview(JoinEnvironment environment, std::function<JoinRequest(
     m_soon.setInterval(0);
     connect(&m_soon, &QTimer::timeout, this, &LivePreview::build);
     connect(&m_watcher, &QFutureWatcher<PreviewPicture>::finished, this, &LivePreview::finished);
+    m_recheck.setInterval(kRecheckMs);
+    connect(&m_recheck, &QTimer::timeout, this, &LivePreview::refresh);
 }
 
 LivePreview::~LivePreview()
@@ -43,8 +50,8 @@ void LivePreview::refresh()
 void LivePreview::setHeld(bool held)
 {
     m_held = held;
-    if (!m_held && m_changed && !m_building)
-        m_soon.start();
+    if (!m_held)
+        refresh();
 }
 
 bool LivePreview::pending() const
@@ -74,6 +81,11 @@ void LivePreview::finished()
         return;
     }
     m_picture = m_watcher.result();
+    // Only a refusal of files that were planned can go away by itself.
+    if (m_picture.refusal.isEmpty() || !m_picture.plan)
+        m_recheck.stop();
+    else if (!m_recheck.isActive())
+        m_recheck.start();
     emit built();
 }
 

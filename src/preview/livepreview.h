@@ -21,7 +21,8 @@ namespace tessaline {
 // The preview of the join the window would start now, kept up to date: every change asks for it
 // again, and it is built off the window's thread, one build at a time. Changes that come while a
 // build runs are gathered into one more build after it, so the window never waits and the last
-// change is always shown.
+// change is always shown. A refusal is checked again every few seconds and after each join: what
+// it refused for (a missing folder, every name taken, memory, disk) changes outside the window.
 class LivePreview : public QObject
 {
     Q_OBJECT
@@ -35,8 +36,8 @@ public:
     void setArea(QSize pixels);
     // Builds the preview again at the next turn of the event loop, or once the hold ends.
     void refresh();
-    // While held no build starts: a running join keeps the processor to itself. The changes that
-    // come meanwhile make one build when the hold ends.
+    // While held no build starts: a running join keeps the processor to itself. The end of a hold
+    // builds again: the join wrote a file, and changes may have come meanwhile.
     void setHeld(bool held);
 
     // The preview last built; empty before the first.
@@ -58,6 +59,7 @@ private:
     ThumbnailCache m_cache;
     PreviewPicture m_picture;
     QTimer m_soon;
+    QTimer m_recheck;
     // A change not yet built; a build running. Kept here, not read from the future, whose state
     // turns before its end is reported here.
     bool m_changed = false;

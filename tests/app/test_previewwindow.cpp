@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -108,6 +109,11 @@ private slots:
         QCOMPARE(form.Preview1->picture()->text(), kFolderDoesNotExist);
         QVERIFY(form.Preview1->picture()->pixmap().isNull());
         QVERIFY(window.dialogs.errors.isEmpty() && window.dialogs.messages.isEmpty());
+
+        // The folder made outside the window: the refusal goes within a few seconds, untouched.
+        QVERIFY(QDir(inputs.path()).mkdir(QStringLiteral("gone")));
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Preview1->picture()->pixmap().isNull(), 10000);
+        QCOMPARE(form.livePreview().picture().refusal, QString());
     }
 
     // Each shortcut and mnemonic does what its button does; with the folder box focused, letters
