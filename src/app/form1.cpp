@@ -628,6 +628,13 @@ void Form1::mouseMoveEvent(QMouseEvent* event)
     QWidget::mouseMoveEvent(event);
 }
 
+void Form1::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_preview)
+        m_preview->refresh();
+    QWidget::changeEvent(event);
+}
+
 void Form1::closeEvent(QCloseEvent* event)
 {
     Form_Unload();

@@ -159,6 +159,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Coming back to the window plans the join again: folders and files may have changed meanwhile.
+    void changeEvent(QEvent* event) override;
 
 private:
     void createControls();
