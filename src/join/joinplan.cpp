@@ -12,7 +12,6 @@
 // Local
 #include "jpegquality.h"
 #include "layoutcolour.h"
-#include "losslessplan.h"
 #include "picturemeasure.h"
 #include "reducedread.h"
 
@@ -265,9 +264,6 @@ JoinPlan PlanJoin(const QList<MeasuredInput>& inputs, const JoinOptions& options
     else
         PlaceAll(plan);
     AddCommand(plan);
-    plan.losslessRefusal = LosslessRefusal(plan);
-    if (plan.losslessRefusal.isEmpty())
-        plan.engine = JoinEngineKind::Lossless;
     return plan;
 }
 

@@ -11,6 +11,7 @@
 #include "joinenvironment.h"
 #include "joinquality.h"
 #include "joinrefusals.h"
+#include "losslessplan.h"
 #include "pendingoutput.h"
 #include "progressdisplay.h"
 
@@ -103,6 +104,10 @@ PlannedJoin Planner::plan()
         planned.refusal = JoinOutcome::failed(kCouldNotJoin);
         return planned;
     }
+    // The blocks of the photos decide the engine: copied where they line up, else the tool's.
+    planned.plan->losslessRefusal = LosslessRefusal(*planned.plan);
+    if (planned.plan->losslessRefusal.isEmpty())
+        planned.plan->engine = JoinEngineKind::Lossless;
     if (planned.refusal)
         return planned;
     // Each input as it was measured: an entry swapped for a named pipe after the list was checked
