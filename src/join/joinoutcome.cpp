@@ -8,6 +8,13 @@
 namespace tessaline {
 
 namespace {
+// The message with text added to its first line ("Done."), before the lines that follow it.
+QString WithFirstLineEnding(QString message, const QString& text)
+{
+    const qsizetype firstLineEnd = message.indexOf(QLatin1Char('\r'));
+    return message.insert(firstLineEnd < 0 ? message.size() : firstLineEnd, text);
+}
+
 QString Pictures(qsizetype count)
 {
     return count == 1 ? QStringLiteral("1 picture") : QStringLiteral("%1 pictures").arg(count);
@@ -79,19 +86,13 @@ QString MessageForList(const JoinOutcome& outcome, const QStringList& listed)
         joined << input.path;
     if (listed == joined)
         return outcome.message;
-    const qsizetype firstLineEnd = outcome.message.indexOf(QLatin1Char('\r'));
-    QString message = outcome.message;
-    message.insert(firstLineEnd < 0 ? message.size() : firstLineEnd, QLatin1Char(' ') + ListChangeNote(joined, listed));
-    return message;
+    return WithFirstLineEnding(outcome.message, QLatin1Char(' ') + ListChangeNote(joined, listed));
 }
 
 QString SavedBoxText(const QString& message, const QString& savedFile)
 {
     // "Done." stays the first line; the saved file follows it, the damaged files after that.
-    const qsizetype firstLineEnd = message.indexOf(QLatin1Char('\r'));
-    QString text = message;
-    text.insert(firstLineEnd < 0 ? message.size() : firstLineEnd, QStringLiteral("\r\n\r\nSaved as ") + savedFile);
-    return text;
+    return WithFirstLineEnding(message, QStringLiteral("\r\n\r\nSaved as ") + savedFile);
 }
 
 namespace {
