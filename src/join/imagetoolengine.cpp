@@ -4,7 +4,6 @@
 #include "common/stoptoken.h"
 #include "inputstaging.h"
 #include "joinplan.h"
-#include "losslessengine.h"
 #include "pendingoutput.h"
 #include "profileconversion.h"
 #include "progressdisplay.h"
@@ -30,17 +29,6 @@ QString FailureText(const ToolRunResult& result)
         reason += QStringLiteral("\r\n\r\n") + result.errorText;
     return reason;
 }
-}
-
-std::unique_ptr<JoinEngine> EngineFor(const JoinPlan& plan, const JoinEnvironment& environment)
-{
-    switch (plan.engine) {
-    case JoinEngineKind::ImageTool:
-        break;
-    case JoinEngineKind::Lossless:
-        return std::make_unique<LosslessEngine>(environment);
-    }
-    return std::make_unique<ImageToolEngine>(environment);
 }
 
 ImageToolEngine::ImageToolEngine(const JoinEnvironment& environment)
