@@ -59,8 +59,7 @@ public:
     PlannedJoin plan();
 
 private:
-    std::optional<JoinOutcome> refusalBeforeMeasuring();
-    bool mayMeasure() const;
+    std::optional<JoinOutcome> refusalBeforeMeasuring(const QString& nonRegular);
     QString firstCandidate();
     QString freeOutputPath(QString path);
     std::optional<JoinOutcome> refusalOfName(const QString& output) const;
@@ -81,8 +80,11 @@ private:
 PlannedJoin Planner::plan()
 {
     PlannedJoin planned;
-    planned.refusal = refusalBeforeMeasuring();
-    if ((planned.refusal && !m_ports.planRefusedJoins) || !mayMeasure())
+    // A named pipe or a device can block for good when opened: nothing is read of such a list.
+    const QString nonRegular = NonRegularEntriesRefusal(m_request.files);
+    planned.refusal = refusalBeforeMeasuring(nonRegular);
+    const bool mayMeasure = !m_request.files.isEmpty() && nonRegular.isEmpty();
+    if ((planned.refusal && !m_ports.planRefusedJoins) || !mayMeasure)
         return planned;
     planned.firstCandidate = firstCandidate();
     QString output = m_request.outputPath.isEmpty() ? freeOutputPath(planned.firstCandidate) : planned.firstCandidate;
@@ -122,23 +124,17 @@ PlannedJoin Planner::plan()
     return planned;
 }
 
-std::optional<JoinOutcome> Planner::refusalBeforeMeasuring()
+std::optional<JoinOutcome> Planner::refusalBeforeMeasuring(const QString& nonRegular)
 {
     if (m_steps.test(104, [&] { return m_request.files.isEmpty(); }))
         return JoinOutcome::refused(kNoFilesAdded, 214);
     if (m_steps.test(106, [&] { return !FolderExists(OutputFolderOf(m_request)); }))
         return JoinOutcome::refused(kFolderDoesNotExist, 212);
-    for (const QString& refusal : {TakenOutputRefusal(m_request.outputPath), NonRegularEntriesRefusal(m_request.files)}) {
+    for (const QString& refusal : {TakenOutputRefusal(m_request.outputPath), nonRegular}) {
         if (!refusal.isEmpty())
             return JoinOutcome::refused(refusal);
     }
     return std::nullopt;
-}
-
-// A named pipe or a device can block for good when opened: nothing is read of such a list.
-bool Planner::mayMeasure() const
-{
-    return !m_request.files.isEmpty() && NonRegularEntriesRefusal(m_request.files).isEmpty();
 }
 
 QString Planner::firstCandidate()
