@@ -88,6 +88,8 @@ private slots:
         QTemporaryDir temp, inputs;
         WindowRig window(JoinEnvironmentIn(temp.path()));
         Form1& form = window.form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(WaitForPreview(form));
         QCOMPARE(form.Preview1->picture()->text(), kNoFilesAdded);
 
@@ -305,6 +307,32 @@ private slots:
             const QRect shown(control->mapTo(&form, QPoint(0, 0)), control->size());
             QVERIFY2(viewport.contains(shown), qPrintable(control->objectName()));
         }
+    }
+
+    // A reason why the join is not lossless names files and runs past the panel's edge: the line
+    // is shortened to the width the panel has once shown, and its tooltip says it whole.
+    void longLosslessReasonIsReachable()
+    {
+        QTemporaryDir temp, inputs;
+        WindowRig window(JoinEnvironmentIn(temp.path()));
+        Form1& form = window.form;
+        form.Text1->setText(inputs.path());
+        const QString first = QStringLiteral("On the coast, the first evening after the storm.jpg");
+        const QString second = QStringLiteral("On the coast, the second morning in the harbour.jpg");
+        form.fileList().append(MakeJpeg(inputs.filePath(first), QSize(64, 48), 92));
+        form.fileList().append(MakeJpeg(inputs.filePath(second), QSize(64, 48), 60));
+        // Built before the window is shown, while the line has no width of its own yet.
+        QVERIFY(WaitForPreview(form));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        const QLabel* facts = form.Preview1->facts();
+        const QString reason = QStringLiteral(", not lossless: %1 and %2 were saved with different quantisation tables").arg(first, second);
+        QVERIFY2(facts->toolTip().startsWith(QStringLiteral("128 x 48 pixels, quality ")), qPrintable(facts->toolTip()));
+        QVERIFY2(facts->toolTip().endsWith(reason), qPrintable(facts->toolTip()));
+        QVERIFY(facts->fontMetrics().horizontalAdvance(facts->toolTip()) > facts->width());
+        QCOMPARE(facts->text(), facts->fontMetrics().elidedText(facts->toolTip(), Qt::ElideRight, facts->width()));
+        QVERIFY2(facts->text().size() > 40, qPrintable(facts->text()));
     }
 
 private:
