@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -66,6 +68,19 @@ void ShowActive(Form1& form)
     form.show();
     QApplication::setActiveWindow(&form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
+}
+
+// Where a control is on the window's canvas, which keeps every control's place while it scrolls.
+QRect PlaceOnCanvas(const Form1& form, const QWidget& control)
+{
+    return QRect(control.mapTo(form.canvas(), QPoint(0, 0)), control.size());
+}
+
+// The part of the canvas the window shows now.
+QRect ShownArea(const Form1& form)
+{
+    const QWidget* viewport = form.findChild<QScrollArea*>()->viewport();
+    return QRect(form.canvas()->mapFrom(viewport, QPoint(0, 0)), viewport->size());
 }
 }
 
@@ -306,6 +321,47 @@ private slots:
             scroll->ensureWidgetVisible(control, 0, 0);
             const QRect shown(control->mapTo(&form, QPoint(0, 0)), control->size());
             QVERIFY2(viewport.contains(shown), qPrintable(control->objectName()));
+        }
+    }
+
+    // A mnemonic moves the focus as Tab does, and the control it reaches scrolls into view
+    // wherever the window was scrolled: nothing is changed out of sight.
+    void mnemonicsScrollTheirControlIntoView_data()
+    {
+        QTest::addColumn<QKeyCombination>("keys");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("Alt+G, the layout's alignment") << QKeyCombination(Qt::AltModifier, Qt::Key_G) << "LayoutAlignment";
+        QTest::newRow("Alt+W, pictures per row") << QKeyCombination(Qt::AltModifier, Qt::Key_W) << "LayoutColumns";
+        QTest::newRow("Alt+I, lossless") << QKeyCombination(Qt::AltModifier, Qt::Key_I) << "Lossless";
+        QTest::newRow("Alt+O, folder of original") << QKeyCombination(Qt::AltModifier, Qt::Key_O) << "Option3";
+        QTest::newRow("Alt+Z, full-sized") << QKeyCombination(Qt::AltModifier, Qt::Key_Z) << "Option6";
+    }
+    void mnemonicsScrollTheirControlIntoView()
+    {
+        QFETCH(QKeyCombination, keys);
+        QFETCH(QString, control);
+        WindowRig window;
+        Form1& form = window.form;
+        ShowActive(form);
+        QWidget* reached = form.findChild<QWidget*>(control);
+        QVERIFY(reached);
+        // Scrolled as far from the control as the window goes.
+        auto* scroll = form.findChild<QScrollArea*>();
+        const QPoint middle = PlaceOnCanvas(form, *reached).center();
+        for (QScrollBar* bar : {scroll->horizontalScrollBar(), scroll->verticalScrollBar()}) {
+            const bool nearStart = bar == scroll->horizontalScrollBar() ? middle.x() < form.canvas()->width() / 2
+                                                                        : middle.y() < form.canvas()->height() / 2;
+            bar->setValue(nearStart ? bar->maximum() : bar->minimum());
+        }
+        QVERIFY2(!ShownArea(form).contains(PlaceOnCanvas(form, *reached)), "the window is large enough to show the control");
+
+        QTest::keyClick(&form, keys.key(), keys.keyboardModifiers());
+
+        QTRY_COMPARE(QApplication::focusWidget(), reached);
+        QTRY_VERIFY(ShownArea(form).contains(PlaceOnCanvas(form, *reached)));
+        if (auto* alignment = qobject_cast<QComboBox*>(reached)) {
+            QTest::keyClick(alignment, Qt::Key_Down);
+            QCOMPARE(form.joinOptions().layout.alignment, Alignment::Center);
         }
     }
 
