@@ -50,7 +50,7 @@
 namespace tessaline {
 
 namespace {
-constexpr int kTwipsPerPixel = 15;
+constexpr int kTwipsPerInch = 1440;
 constexpr int kListColumnWidth = 6500;
 // The controls' own area and, below it, the band of the layout group and the preview.
 constexpr int kFormWidth = 15960;
@@ -61,9 +61,11 @@ QString Location(const char* handler)
     return OperationLocation(QStringLiteral("Form1"), QLatin1String(handler));
 }
 
-int Pixels(int twips)
+// A twip is a length on the screen, not a pixel: with a larger font setting (more dots per inch)
+// the controls grow as their captions do, and none is cut.
+int Pixels(int twips, const QWidget& shownOn)
 {
-    return qRound(double(twips) / kTwipsPerPixel);
+    return qRound(double(twips) * shownOn.logicalDpiY() / kTwipsPerInch);
 }
 
 // Places a control by its twips geometry, relative to its container, and names it.
@@ -71,7 +73,7 @@ template <typename Control>
 Control* Place(Control* control, const char* name, int left, int top, int width, int height)
 {
     control->setObjectName(QLatin1String(name));
-    control->setGeometry(Pixels(left), Pixels(top), Pixels(width), Pixels(height));
+    control->setGeometry(Pixels(left, *control), Pixels(top, *control), Pixels(width, *control), Pixels(height, *control));
     // Each control answers the mouse on its own: a move over an option button must not reach
     // the frame around it and change the pointer there.
     control->setAttribute(Qt::WA_NoMousePropagation);
@@ -332,7 +334,7 @@ void Form1::connectShortcuts()
 
 void Form1::holdControlsInScrollArea()
 {
-    m_canvas = HoldInScrollArea(*this, QSize(Pixels(kFormWidth), Pixels(kFormHeight)));
+    m_canvas = HoldInScrollArea(*this, QSize(Pixels(kFormWidth, *this), Pixels(kFormHeight, *this)));
     m_canvas->setObjectName(QStringLiteral("Canvas"));
     m_canvas->setMouseTracking(true);
     m_canvas->installEventFilter(this);
@@ -373,7 +375,7 @@ void Form1::Form_Load()
         setWindowIcon(ApplicationIcon());
     });
     steps.run(132, [&] { ListView1->setHeaderLabels({QStringLiteral("JPG File(s)")}); });
-    steps.run(134, [&] { ListView1->setColumnWidth(0, Pixels(kListColumnWidth)); });
+    steps.run(134, [&] { ListView1->setColumnWidth(0, Pixels(kListColumnWidth, *ListView1)); });
     restoreSettings(steps);
     m_preview->refresh();
     // Step 174 makes the pixel the window's unit; Qt's geometry is in pixels from the start.

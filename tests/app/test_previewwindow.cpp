@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -14,6 +15,8 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -23,6 +26,7 @@
 
 // Local
 #include "app/form1.h"
+#include "app/picturebutton.h"
 #include "app/previewpanel.h"
 #include "join/joinrefusals.h"
 #include "preview/livepreview.h"
@@ -81,6 +85,56 @@ QRect ShownArea(const Form1& form)
 {
     const QWidget* viewport = form.findChild<QScrollArea*>()->viewport();
     return QRect(form.canvas()->mapFrom(viewport, QPoint(0, 0)), viewport->size());
+}
+
+// The style's room for a caption in its control, as the control paints it.
+QRect CaptionRoom(QAbstractButton& button)
+{
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    option.icon = button.icon();
+    option.iconSize = button.iconSize();
+    QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+    if (qobject_cast<QRadioButton*>(&button))
+        contents = QStyle::SE_RadioButtonContents;
+    else if (qobject_cast<QCheckBox*>(&button))
+        contents = QStyle::SE_CheckBoxContents;
+    // The arrow buttons paint their caption inside their own margins, under the picture.
+    if (qobject_cast<PictureButton*>(&button))
+        return button.rect().adjusted(4, 6, -4, -6);
+    QRect room = button.style()->subElementRect(contents, &option, &button);
+    if (!button.icon().isNull())
+        room.setLeft(room.left() + button.iconSize().width() + 4);
+    return room;
+}
+
+// The caption's parts that must each fit across: the whole caption, or each word where the
+// control wraps it onto lines of its own (the arrow buttons, their two lines under the picture).
+QStringList CaptionLines(const QAbstractButton& button)
+{
+    const QString caption = QString(button.text()).remove(QLatin1Char('&'));
+    if (qobject_cast<const PictureButton*>(&button))
+        return caption.split(QLatin1Char(' '));
+    return {caption};
+}
+
+// Whether the control shows its caption whole; the reason when not.
+QString CaptionCut(const QWidget& control, const QStringList& lines, const QRect& room)
+{
+    const QFontMetrics metrics = control.fontMetrics();
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int high = metrics.height() * int(lines.size());
+    if (widest <= room.width() && high <= room.height())
+        return {};
+    return QStringLiteral("%1 \"%2\" needs %3 x %4, has %5 x %6")
+        .arg(control.objectName(), lines.join(QLatin1Char(' ')))
+        .arg(widest)
+        .arg(high)
+        .arg(room.width())
+        .arg(room.height());
 }
 }
 
@@ -322,6 +376,30 @@ private slots:
             const QRect shown(control->mapTo(&form, QPoint(0, 0)), control->size());
             QVERIFY2(viewport.contains(shown), qPrintable(control->objectName()));
         }
+    }
+
+    // Every caption shows whole, whatever the font setting: the controls grow with the font's dots
+    // per inch. The window is checked again at scale 2 and with a 144-dpi font (see CMakeLists).
+    void captionsShowWhole()
+    {
+        WindowRig window;
+        Form1& form = window.form;
+        form.fileList().append(QStringLiteral("/nowhere/a.jpg"));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(WaitForPreview(form));
+        QStringList cut;
+        for (QAbstractButton* button : form.findChildren<QAbstractButton*>())
+            cut << CaptionCut(*button, CaptionLines(*button), CaptionRoom(*button));
+        for (const QLabel* label : form.findChildren<QLabel*>()) {
+            // The preview's picture wraps its refusal over the picture's area.
+            if (!label->wordWrap() && !label->text().isEmpty())
+                cut << CaptionCut(*label, {QString(label->text()).remove(QLatin1Char('&'))}, label->contentsRect());
+        }
+        for (const QGroupBox* frame : form.findChildren<QGroupBox*>())
+            cut << CaptionCut(*frame, {frame->title()}, frame->contentsRect());
+        cut.removeAll(QString());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     // A mnemonic moves the focus as Tab does, and the control it reaches scrolls into view
