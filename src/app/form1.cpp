@@ -244,11 +244,15 @@ void Form1::createControls()
             option->resize(option->sizeHint().width(), option->height());
     }
 
-    // The tab order of the control table; frames, the progress bar and the picture take no focus.
-    const QList<QWidget*> tabOrder{ListView1,   PushButton3, PushButton5, PushButton1, PushButton4, PushButton6,
-                                   PushButton7, Option1,     Option2,     Option6,     Option7,     Slider2,
-                                   PushButton2, Slider1,     Option21,    LosslessBox, Option22,    PushButton8, Option3,
-                                   Option4,     Text1,       PushButton9};
+    // Tab reads the window as a page: the left column top to bottom (the list and its buttons, the
+    // size, the layout), then the right one, each row left to right, "Start Joining" last. Frames,
+    // the progress bar and the preview take no focus.
+    QList<QWidget*> tabOrder{ListView1, PushButton3, PushButton5, PushButton1, PushButton4, PushButton6,
+                             PushButton7, Option6, Option7, Slider2};
+    for (const OptionBinding& binding : m_layout->bindings())
+        tabOrder << WidgetOf(binding.control);
+    tabOrder << QList<QWidget*>{Option21, LosslessBox, PushButton8, Option22, Slider1, Option1, Option2,
+                                Option4, Text1, PushButton9, Option3, PushButton2};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }

@@ -87,6 +87,36 @@ QRect ShownArea(const Form1& form)
     return QRect(form.canvas()->mapFrom(viewport, QPoint(0, 0)), viewport->size());
 }
 
+// Reading order on the window: the left column before the right one, within a column a row
+// below another after it, and within a row (each holding the other's middle) left to right.
+bool ReadsBefore(const Form1& form, const QRect& first, const QRect& second)
+{
+    const int rightColumn = form.Frame5->x();
+    const bool firstOnRight = first.left() >= rightColumn;
+    const bool secondOnRight = second.left() >= rightColumn;
+    if (firstOnRight != secondOnRight)
+        return secondOnRight;
+    const bool sameRow = (first.top() <= second.center().y() && second.center().y() <= first.bottom())
+        || (second.top() <= first.center().y() && first.center().y() <= second.bottom());
+    if (sameRow)
+        return first.left() < second.left();
+    return first.center().y() < second.top();
+}
+
+// The controls Tab reaches from the list, in order, once round the window.
+QStringList WalkTab(Form1& form)
+{
+    form.ListView1->setFocus(Qt::TabFocusReason);
+    QStringList walked{form.ListView1->objectName()};
+    for (int presses = 0; presses < 100; ++presses) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == form.ListView1)
+            break;
+        walked << QApplication::focusWidget()->objectName();
+    }
+    return walked;
+}
+
 // The style's room for a caption in its control, as the control paints it.
 QRect CaptionRoom(QAbstractButton& button)
 {
@@ -441,6 +471,81 @@ private slots:
             QTest::keyClick(alignment, Qt::Key_Down);
             QCOMPARE(form.joinOptions().layout.alignment, Alignment::Center);
         }
+    }
+
+    // Tab reads the window as a page, left column then right, and each group of options is one
+    // stop, at its selected button; unavailable controls are passed over.
+    void tabFollowsReadingOrder_data()
+    {
+        QTest::addColumn<QStringList>("selected"); // option buttons stored as selected
+        QTest::addColumn<QStringList>("walked");
+        const QStringList listAndItsButtons{"ListView1", "PushButton3", "PushButton5", "PushButton1",
+                                            "PushButton4", "PushButton6", "PushButton7"};
+        const QStringList layout{"LayoutMatching", "LayoutAlignment", "LayoutBackground",
+                                 "LayoutSpacing",  "LayoutBorder",    "LayoutColumns"};
+        QTest::newRow("first start") << QStringList{}
+                                     << listAndItsButtons + QStringList{"Option6", "Slider2"} + layout
+                + QStringList{"Option21", "Lossless", "PushButton8", "Option1", "Option4", "Text1", "PushButton9",
+                              "PushButton2"};
+        QTest::newRow("the other option of each group")
+            << QStringList{"Option7", "Option22", "Option2", "Option3"}
+            << listAndItsButtons + QStringList{"Option7", "Slider2"} + layout
+                + QStringList{"Lossless", "PushButton8", "Option22", "Slider1", "Option2", "Option3", "PushButton2"};
+    }
+    void tabFollowsReadingOrder()
+    {
+        QFETCH(QStringList, selected);
+        QFETCH(QStringList, walked);
+        for (const auto& [option, partner] : {std::pair{"Option7", "Option6"}, {"Option22", "Option21"},
+                                              {"Option2", "Option1"}, {"Option3", "Option4"}}) {
+            if (selected.contains(QLatin1String(option))) {
+                m_sandbox.plant(QLatin1String(option), QStringLiteral("True"));
+                m_sandbox.plant(QLatin1String(partner), QStringLiteral("False"));
+            }
+        }
+        WindowRig window;
+        Form1& form = window.form;
+        QVERIFY(window.dialogs.errors.isEmpty());
+        ShowActive(form);
+
+        const QStringList tabbed = WalkTab(form);
+
+        QCOMPARE(tabbed, walked);
+        for (qsizetype i = 1; i < tabbed.size(); ++i) {
+            const QRect before = PlaceOnCanvas(form, *form.findChild<QWidget*>(tabbed[i - 1]));
+            const QRect after = PlaceOnCanvas(form, *form.findChild<QWidget*>(tabbed[i]));
+            QVERIFY2(ReadsBefore(form, before, after), qPrintable(tabbed[i - 1] + QStringLiteral(" before ") + tabbed[i]));
+        }
+        // Every control that takes the keyboard is a stop, but an option that is not selected.
+        for (const QWidget* control : form.canvas()->findChildren<QWidget*>()) {
+            const auto* option = qobject_cast<const QRadioButton*>(control);
+            const bool takesTab = (control->focusPolicy() & Qt::TabFocus) && !control->focusProxy()
+                && control->isEnabled() && control->isVisibleTo(&form);
+            QCOMPARE(tabbed.contains(control->objectName()), option ? option->isChecked() : takesTab);
+        }
+    }
+
+    // The arrow keys move within a group of options and select as they go; Tab and Shift+Tab
+    // leave it for the controls around it.
+    void arrowsMoveWithinAGroup()
+    {
+        WindowRig window;
+        Form1& form = window.form;
+        ShowActive(form);
+        form.Option21->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form.Option21, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), form.Option22);
+        QVERIFY(form.Option22->isChecked());
+        QCOMPARE(form.joinOptions().qualityMode, QualityMode::Fixed);
+        QTest::keyClick(form.Option22, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form.Slider1);
+        QTest::keyClick(form.Slider1, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(form.Option22, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), form.PushButton8);
+        QTest::keyClick(form.PushButton8, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), form.LosslessBox);
+        QTest::keyClick(form.LosslessBox, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("LayoutColumns"));
     }
 
     // A reason why the join is not lossless names files and runs past the panel's edge: the line
