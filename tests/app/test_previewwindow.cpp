@@ -88,7 +88,7 @@ QRect ShownArea(const Form1& form)
 }
 
 // Reading order on the window: the left column before the right one, within a column a row
-// below another after it, and within a row (each holding the other's middle) left to right.
+// below another after it, and within a row (one holding the other's middle) left to right.
 bool ReadsBefore(const Form1& form, const QRect& first, const QRect& second)
 {
     const int rightColumn = form.Frame5->x();
