@@ -50,7 +50,7 @@
 namespace tessaline {
 
 namespace {
-constexpr int kTwipsPerPixel = 15;
+constexpr int kTwipsPerInch = 1440;
 constexpr int kListColumnWidth = 6500;
 // The controls' own area and, below it, the band of the layout group and the preview.
 constexpr int kFormWidth = 15960;
@@ -61,9 +61,11 @@ QString Location(const char* handler)
     return OperationLocation(QStringLiteral("Form1"), QLatin1String(handler));
 }
 
-int Pixels(int twips)
+// A twip is a length on the screen, not a pixel: with a larger font setting (more dots per inch)
+// the controls grow as their captions do, and none is cut.
+int Pixels(int twips, const QWidget& shownOn)
 {
-    return qRound(double(twips) / kTwipsPerPixel);
+    return qRound(double(twips) * shownOn.logicalDpiY() / kTwipsPerInch);
 }
 
 // Places a control by its twips geometry, relative to its container, and names it.
@@ -71,7 +73,7 @@ template <typename Control>
 Control* Place(Control* control, const char* name, int left, int top, int width, int height)
 {
     control->setObjectName(QLatin1String(name));
-    control->setGeometry(Pixels(left), Pixels(top), Pixels(width), Pixels(height));
+    control->setGeometry(Pixels(left, *control), Pixels(top, *control), Pixels(width, *control), Pixels(height, *control));
     // Each control answers the mouse on its own: a move over an option button must not reach
     // the frame around it and change the pointer there.
     control->setAttribute(Qt::WA_NoMousePropagation);
@@ -242,11 +244,15 @@ void Form1::createControls()
             option->resize(option->sizeHint().width(), option->height());
     }
 
-    // The tab order of the control table; frames, the progress bar and the picture take no focus.
-    const QList<QWidget*> tabOrder{ListView1,   PushButton3, PushButton5, PushButton1, PushButton4, PushButton6,
-                                   PushButton7, Option1,     Option2,     Option6,     Option7,     Slider2,
-                                   PushButton2, Slider1,     Option21,    LosslessBox, Option22,    PushButton8, Option3,
-                                   Option4,     Text1,       PushButton9};
+    // Tab reads the window as a page: the left column top to bottom (the list and its buttons, the
+    // size, the layout), then the right one, each row left to right, "Start Joining" last. Frames,
+    // the progress bar and the preview take no focus.
+    QList<QWidget*> tabOrder{ListView1, PushButton3, PushButton5, PushButton1, PushButton4, PushButton6,
+                             PushButton7, Option6, Option7, Slider2};
+    for (const OptionBinding& binding : m_layout->bindings())
+        tabOrder << WidgetOf(binding.control);
+    tabOrder << QList<QWidget*>{Option21, LosslessBox, PushButton8, Option22, Slider1, Option1, Option2,
+                                Option4, Text1, PushButton9, Option3, PushButton2};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }
@@ -332,7 +338,7 @@ void Form1::connectShortcuts()
 
 void Form1::holdControlsInScrollArea()
 {
-    m_canvas = HoldInScrollArea(*this, QSize(Pixels(kFormWidth), Pixels(kFormHeight)));
+    m_canvas = HoldInScrollArea(*this, QSize(Pixels(kFormWidth, *this), Pixels(kFormHeight, *this)));
     m_canvas->setObjectName(QStringLiteral("Canvas"));
     m_canvas->setMouseTracking(true);
     m_canvas->installEventFilter(this);
@@ -373,7 +379,7 @@ void Form1::Form_Load()
         setWindowIcon(ApplicationIcon());
     });
     steps.run(132, [&] { ListView1->setHeaderLabels({QStringLiteral("JPG File(s)")}); });
-    steps.run(134, [&] { ListView1->setColumnWidth(0, Pixels(kListColumnWidth)); });
+    steps.run(134, [&] { ListView1->setColumnWidth(0, Pixels(kListColumnWidth, *ListView1)); });
     restoreSettings(steps);
     m_preview->refresh();
     // Step 174 makes the pixel the window's unit; Qt's geometry is in pixels from the start.

@@ -1,6 +1,7 @@
 #include "optioncontrols.h"
 
 // C++
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
@@ -28,11 +29,6 @@ struct Overloaded : Handlers...
 {
     using Handlers::operator()...;
 };
-
-QWidget* WidgetOf(const OptionControl& control)
-{
-    return std::visit([](auto* widget) -> QWidget* { return widget; }, control);
-}
 
 SettingForm FormShownBy(const OptionControl& control)
 {
@@ -88,6 +84,11 @@ void SetSelected(QRadioButton& button, bool selected)
 }
 }
 
+QWidget* WidgetOf(const OptionControl& control)
+{
+    return std::visit([](auto* widget) -> QWidget* { return widget; }, control);
+}
+
 OptionControls::OptionControls(QObject& window, SettingsStore& settings, const QList<OptionBinding>& bindings)
     : QObject(&window)
     , m_settings(settings)
@@ -104,6 +105,10 @@ OptionControls::OptionControls(QObject& window, SettingsStore& settings, const Q
             (*slider)->setRange(setting.minimum, setting.maximum);
         else if (auto* const* box = std::get_if<QSpinBox*>(&binding.control))
             (*box)->setRange(setting.minimum, setting.maximum);
+        else if (auto* const* option = std::get_if<QRadioButton*>(&binding.control)) {
+            giveGroupOneTabStop(*(*option)->parentWidget());
+            connect(*option, &QRadioButton::toggled, this, [this, option = *option] { giveGroupOneTabStop(*option->parentWidget()); });
+        }
     }
 }
 
@@ -123,7 +128,10 @@ void OptionControls::restoreOne(const OptionControl& control, const StoredSettin
     for (QWidget* sibling : WidgetOf(control)->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         quiet.push_back(std::make_unique<QSignalBlocker>(sibling));
     std::visit(Overloaded{
-                   [&](QRadioButton* option) { SetSelected(*option, m_settings.readFlag(setting)); },
+                   [&](QRadioButton* option) {
+                       SetSelected(*option, m_settings.readFlag(setting));
+                       giveGroupOneTabStop(*option->parentWidget());
+                   },
                    [&](QCheckBox* box) { box->setChecked(m_settings.readFlag(setting)); },
                    [&](QSlider* slider) { slider->setValue(m_settings.readNumber(setting)); },
                    [&](QSpinBox* box) { box->setValue(m_settings.readNumber(setting)); },
@@ -185,6 +193,17 @@ void OptionControls::storeGroupOf(const QRadioButton& option)
         if (member && *member && (*member)->parentWidget() == option.parentWidget())
             m_settings.writeFlag(setting, (*member)->isChecked(), SaveWhen::Soon);
     }
+}
+
+// Qt moves a group's Tab stop only to a button that takes the focus; a selection made by restoring
+// or by the program would leave it on a button that is not selected, or on every button.
+void OptionControls::giveGroupOneTabStop(const QWidget& group)
+{
+    const QList<QRadioButton*> options = group.findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+    const auto selected = std::find_if(options.begin(), options.end(), [](const QRadioButton* option) { return option->isChecked(); });
+    const QRadioButton* stop = selected != options.end() ? *selected : options.first();
+    for (QRadioButton* option : options)
+        option->setFocusPolicy(option == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 bool OptionControls::selected(SettingKey key) const

@@ -38,9 +38,16 @@ struct OptionBinding
     OptionControl control;
 };
 
+// The control as a widget, whatever its kind.
+QWidget* WidgetOf(const OptionControl& control);
+
 // The window's option controls bound to the settings store: the window hands over each control
 // with its key when it is built, and restoring and storing walk the settings table. A new option
 // is one row, one control and its binding.
+//
+// Each group of option buttons (the buttons of one parent) is one Tab stop, as desktop users
+// expect: Tab reaches the selected button, or the group's first while none is, and the arrow keys
+// move and select within the group.
 class OptionControls : public QObject
 {
     Q_OBJECT
@@ -72,6 +79,7 @@ private:
     void restoreOne(const OptionControl& control, const StoredSetting& setting);
     void storeChangesOf(const OptionControl& control, const StoredSetting& setting);
     void storeGroupOf(const QRadioButton& option);
+    void giveGroupOneTabStop(const QWidget& group);
 
     SettingsStore& m_settings;
     // The control of each row, by key; a null option button for the rows no control shows.

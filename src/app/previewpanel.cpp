@@ -52,6 +52,8 @@ void PreviewPanel::resizeEvent(QResizeEvent* event)
     m_facts->setGeometry(margin, m_unreadable->y() - line, width, line);
     m_picture->setGeometry(margin, top, width, m_facts->y() - top - 2);
     m_preview.setArea(m_picture->size() * devicePixelRatio());
+    // The lines have no width before the first layout.
+    elideLines();
 }
 
 void PreviewPanel::showPreview()
@@ -65,10 +67,18 @@ void PreviewPanel::showPreview()
         m_picture->setPixmap(pixmap);
     }
     m_picture->setToolTip(preview.refusal);
-    const QString unreadable = UnreadableNote(preview);
-    m_facts->setText(PreviewFacts(preview));
-    m_unreadable->setText(fontMetrics().elidedText(unreadable, Qt::ElideRight, m_unreadable->width()));
+    m_factsText = PreviewFacts(preview);
+    m_unreadableText = UnreadableNote(preview);
+    // A reason why the join is not lossless names files and can run far past the panel's edge.
+    m_facts->setToolTip(m_factsText);
     m_unreadable->setToolTip(preview.unreadable.join(QLatin1Char('\n')));
+    elideLines();
+}
+
+void PreviewPanel::elideLines()
+{
+    m_facts->setText(m_facts->fontMetrics().elidedText(m_factsText, Qt::ElideRight, m_facts->width()));
+    m_unreadable->setText(m_unreadable->fontMetrics().elidedText(m_unreadableText, Qt::ElideRight, m_unreadable->width()));
 }
 
 } // namespace tessaline

@@ -1,7 +1,8 @@
 #include "screenfit.h"
 
 // Qt
-#include <QGuiApplication>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QRect>
 #include <QScreen>
 #include <QScrollArea>
@@ -15,6 +16,41 @@ const QScreen* ScreenOf(const QWidget& window)
 {
     return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
 }
+
+// The scroll area brings a control into view only when Tab reaches it; a mnemonic or the arrow
+// keys would leave the control they focus out of sight, to be changed unseen. A click needs no
+// scrolling: the control is under the pointer, and moving it would pull it away from a drag. Nor
+// does coming back to the window, which would undo the user's own scrolling.
+bool MovedByKeys(Qt::FocusReason reason)
+{
+    return reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason;
+}
+
+class FocusInView : public QObject
+{
+public:
+    explicit FocusInView(QScrollArea& scroll)
+        : QObject(&scroll)
+        , m_scroll(scroll)
+    {
+        // Focus events go to the focused control itself, not through its parents.
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn && MovedByKeys(static_cast<QFocusEvent&>(*event).reason())) {
+            auto* control = qobject_cast<QWidget*>(watched);
+            if (control && m_scroll.widget() && m_scroll.widget()->isAncestorOf(control))
+                m_scroll.ensureWidgetVisible(control);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QScrollArea& m_scroll;
+};
 }
 
 QWidget* HoldInScrollArea(QWidget& window, QSize canvasSize)
@@ -34,6 +70,7 @@ QWidget* HoldInScrollArea(QWidget& window, QSize canvasSize)
     // paint both over it.
     scroll->viewport()->setAutoFillBackground(false);
     canvas->setAutoFillBackground(false);
+    new FocusInView(*scroll);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);

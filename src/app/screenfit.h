@@ -11,7 +11,7 @@ namespace tessaline {
 // the layout's size inside a scroll area that fills the window.
 
 // Moves the window's own controls onto a new canvas of canvasSize, in their order, so that the tab
-// order stays; returns the canvas.
+// order stays; returns the canvas. A control the keys move the focus to scrolls into view.
 QWidget* HoldInScrollArea(QWidget& window, QSize canvasSize);
 // The window exactly as large as whole where the screen has room for it; on a smaller screen as
 // large as the screen, scrolling, and free to be made larger again up to whole.

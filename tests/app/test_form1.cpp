@@ -602,6 +602,9 @@ private slots:
         Form1& form = window.form;
         form.Form_Load();
         form.show();
+        // Escape is a shortcut of the window, which takes it only once active.
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         form.Text1->setText(output.path());
         // The stop reaches the image tool's process.
         form.LosslessBox->setChecked(false);

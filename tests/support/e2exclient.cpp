@@ -167,6 +167,21 @@ int RunDragSource(Display* display, const std::string& title, const std::vector<
     bool dragging = false;
     bool accepted = false;
     bool dropped = false;
+    // The target answers each position with a status; a release that comes before the answer to
+    // the last one waits for it, as the drag protocol asks, instead of judging by an older answer.
+    bool statusPending = false;
+    std::optional<Time> releasedAt;
+    const auto release = [&](Time time) {
+        if (target == None || !accepted) {
+            std::fprintf(stderr, "e2e_xclient: released where nothing takes the drop\n");
+            if (target != None)
+                SendClientMessage(display, target, atoms.leave, {long(source), 0, 0, 0, 0});
+            return false;
+        }
+        SendClientMessage(display, target, atoms.drop, {long(source), 0, long(time), 0, 0});
+        dropped = true;
+        return true;
+    };
     for (;;) {
         XEvent event;
         NextEvent(display, event);
@@ -176,7 +191,7 @@ int RunDragSource(Display* display, const std::string& title, const std::vector<
             XSetSelectionOwner(display, atoms.selection, source, event.xbutton.time);
             break;
         case MotionNotify: {
-            if (!dragging || dropped)
+            if (!dragging || dropped || releasedAt)
                 break;
             const XMotionEvent& motion = event.xmotion;
             const Window under = DropTargetAt(display, atoms, motion.x_root, motion.y_root, source);
@@ -189,28 +204,31 @@ int RunDragSource(Display* display, const std::string& title, const std::vector<
                     SendClientMessage(display, target, atoms.enter,
                                       {long(source), kXdndVersion << 24, long(atoms.uriList), 0, 0});
             }
-            if (target != None)
+            if (target != None) {
                 SendClientMessage(display, target, atoms.position,
                                   {long(source), 0, (long(motion.x_root) << 16) | motion.y_root, long(motion.time),
                                    long(atoms.actionCopy)});
+                statusPending = true;
+            }
             break;
         }
         case ButtonRelease:
-            if (!dragging || dropped)
+            if (!dragging || dropped || releasedAt)
                 break;
-            if (target == None || !accepted) {
-                std::fprintf(stderr, "e2e_xclient: released where nothing takes the drop\n");
-                if (target != None)
-                    SendClientMessage(display, target, atoms.leave, {long(source), 0, 0, 0, 0});
-                return 1;
+            if (target != None && statusPending) {
+                releasedAt = event.xbutton.time;
+                break;
             }
-            SendClientMessage(display, target, atoms.drop, {long(source), 0, long(event.xbutton.time), 0, 0});
-            dropped = true;
+            if (!release(event.xbutton.time))
+                return 1;
             break;
         case ClientMessage:
-            if (event.xclient.message_type == atoms.status)
+            if (event.xclient.message_type == atoms.status) {
                 accepted = (event.xclient.data.l[1] & 1) != 0;
-            else if (event.xclient.message_type == atoms.finished)
+                statusPending = false;
+                if (releasedAt && !dropped && !release(*releasedAt))
+                    return 1;
+            } else if (event.xclient.message_type == atoms.finished)
                 return dropped ? 0 : 1;
             break;
         case SelectionRequest:
