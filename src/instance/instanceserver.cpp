@@ -26,14 +26,12 @@ InstanceServer::InstanceServer(QString socketPath, OpenHandler handler, QObject*
 
 bool InstanceServer::listen()
 {
-    if (m_socketPath.isEmpty())
+    // The server makes its socket beside the name and renames it there, in place of whatever was
+    // there: a window of ours that is there, even one too busy to answer yet, keeps its socket.
+    if (m_socketPath.isEmpty() || ConnectToWindow(m_socketPath, kLivenessTimeoutMs))
         return false;
-    if (m_server.listen(m_socketPath))
-        return true;
-    if (m_server.serverError() != QAbstractSocket::AddressInUseError || ConnectToWindow(m_socketPath, kLivenessTimeoutMs))
-        return false;
-    // Nobody of ours answers there: the socket of a killed window, or one that is not ours in our
-    // own private folder.
+    // Nobody of ours is there: the socket of a killed window, or one that is not ours in our own
+    // private folder.
     QLocalServer::removeServer(m_socketPath);
     return m_server.listen(m_socketPath);
 }
@@ -51,9 +49,12 @@ void InstanceServer::accept()
             socket->abort();
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { answer(socket); });
+        // Queued: a request is handled from the event loop, never inside the socket's own signal, and
+        // a handler that is still to run when its socket goes is dropped with it. A socket whose start
+        // hung up is deleted later, back in the event loop, so it lives until its handler returns.
+        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { answer(socket); }, Qt::QueuedConnection);
         if (socket->bytesAvailable() > 0)
-            answer(socket);
+            QMetaObject::invokeMethod(socket, [this, socket] { answer(socket); }, Qt::QueuedConnection);
     }
 }
 

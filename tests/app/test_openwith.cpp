@@ -35,6 +35,23 @@ void MakeStaleSocket(const QString& path)
     QCOMPARE(::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(descriptor);
 }
+
+// The sockets open under folder, listening or connected at the listening end, taken or still
+// waiting to be: the kernel lists each under the name the socket was made with there.
+int SocketsIn(const QString& folder)
+{
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    constexpr int kPathField = 7;
+    int sockets = 0;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > kPathField && fields[kPathField].startsWith(QFile::encodeName(folder) + '/'))
+            ++sockets;
+    }
+    return sockets;
+}
 }
 
 // "tessaline FILE|FOLDER..." from the file manager: the window opens with them listed, and a
@@ -62,6 +79,8 @@ private slots:
     {
         if (m_window.state() != QProcess::NotRunning) {
             m_window.terminate();
+            // A window a failed test left paused.
+            ::kill(pid_t(m_window.processId()), SIGCONT);
             QVERIFY(m_window.waitForFinished(20000));
         }
         QFile::remove(socketPath());
@@ -135,6 +154,46 @@ private slots:
         startWindow({QStringLiteral("a.jpg")});
         QCOMPARE(listedOnceUp(), QStringList{path("a.jpg")});
         QVERIFY(!others.hasPendingConnections());
+    }
+
+    // A later start gives up waiting while the window cannot answer (here it is paused) and opens its
+    // own window; the first window then takes the request of a start that is gone, and goes on or
+    // is asked to end, without crashing.
+    void windowOutlivesAStartThatGaveUp_data()
+    {
+        QTest::addColumn<bool>("endedMeanwhile");
+        QTest::newRow("the window goes on") << false;
+        QTest::newRow("the window is ended") << true;
+    }
+
+    void windowOutlivesAStartThatGaveUp()
+    {
+        QFETCH(bool, endedMeanwhile);
+        startWindow({QStringLiteral("a.jpg")});
+        QCOMPARE(listedOnceUp(), QStringList{path("a.jpg")});
+        // The window's own socket alone: the connection of the question above is gone.
+        QVERIFY(QTest::qWaitFor([&] { return SocketsIn(m_runtime.path()) == 1; }, 20000));
+        const pid_t window = pid_t(m_window.processId());
+        QCOMPARE(::kill(window, SIGSTOP), 0);
+        QProcess second;
+        second.setProcessEnvironment(m_environment);
+        second.setWorkingDirectory(m_files.path());
+        second.start(kProgram, {QStringLiteral("b c.jpg")});
+        // Its request, then, given up, the look for a window still there before it takes the socket.
+        const bool gaveUp = QTest::qWaitFor([&] { return SocketsIn(m_runtime.path()) == 3; }, 20000);
+        second.terminate();
+        QVERIFY(second.waitForFinished(20000));
+        if (endedMeanwhile)
+            QCOMPARE(::kill(window, SIGTERM), 0);
+        QCOMPARE(::kill(window, SIGCONT), 0);
+        QVERIFY(gaveUp);
+        if (!endedMeanwhile) {
+            QCOMPARE(listedOnceUp(), QStringList({path("a.jpg"), path("b c.jpg")}));
+            m_window.terminate();
+        }
+        QVERIFY(m_window.waitForFinished(20000));
+        QCOMPARE(m_window.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_window.exitCode(), 0);
     }
 
 private:
