@@ -69,4 +69,12 @@ QString StripExtension(const QString& path)
     return dot >= 1 ? path.left(dot) : path;
 }
 
+QString PathLines(const QStringList& paths)
+{
+    QString lines = paths.mid(0, kMostPathsNamed).join(QStringLiteral("\r\n"));
+    if (paths.size() > kMostPathsNamed)
+        lines += QStringLiteral("\r\nand %1 more").arg(paths.size() - kMostPathsNamed);
+    return lines;
+}
+
 } // namespace tessaline

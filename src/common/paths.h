@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 namespace tessaline {
 
@@ -31,5 +32,11 @@ QString FileNameOf(const QString& path, QChar separator = NativeSeparator());
 QString FolderOf(const QString& path, QChar separator = NativeSeparator());
 // The text before the last ".", unless that dot is the first character or absent.
 QString StripExtension(const QString& path);
+
+// The most paths a message names before it only counts the rest.
+inline constexpr qsizetype kMostPathsNamed = 40;
+// The paths one a line, as the boxes write them (CR LF): the first kMostPathsNamed, then a line
+// "and N more", so that a message about a list of thousands stays one that can be read.
+QString PathLines(const QStringList& paths);
 
 } // namespace tessaline
