@@ -1,7 +1,10 @@
 // Qt
 #include <QBuffer>
 #include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +13,7 @@
 // Local
 #include "instance/instanceprotocol.h"
 #include "instance/instanceserver.h"
+#include "instance/instancesocket.h"
 
 using namespace tessaline;
 
@@ -222,6 +226,30 @@ private slots:
         QTest::newRow("a path longer than any list holds") << kRequestKind + Number(1) + Number(0x7ffffffe);
     }
 
+    // The socket is made in the runtime folder the session names; a relative one would be the
+    // folder each start happens to run in, and counts as none.
+    void socketLivesInTheRuntimeFolder_data()
+    {
+        QTest::addColumn<QString>("runtime");
+        QTest::addColumn<bool>("inRuntime");
+        QTest::newRow("absolute") << m_runtime.path() << true;
+        QTest::newRow("relative") << QStringLiteral("tessaline-runtime") << false;
+        QTest::newRow("unset") << QString() << false;
+    }
+
+    void socketLivesInTheRuntimeFolder()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(bool, inRuntime);
+        QProcessEnvironment variables;
+        if (!runtime.isNull())
+            variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        const QString socketPath = InstanceSocketPath(variables);
+        QVERIFY(QDir::isAbsolutePath(socketPath));
+        QCOMPARE(socketPath.startsWith(m_runtime.path() + QStringLiteral("/tessaline/")), inRuntime);
+        QVERIFY(!QFileInfo::exists(QStringLiteral("tessaline-runtime")));
+    }
+
     // The window neither waits for the rest of a message it turned away nor hears of its paths.
     void windowDropsAGarbledConnection()
     {
@@ -236,6 +264,9 @@ private slots:
         QVERIFY(dropped.wait(5000));
         QVERIFY(window.handed().isEmpty());
     }
+
+private:
+    QTemporaryDir m_runtime;
 };
 
 QTEST_GUILESS_MAIN(TestInstanceProtocol)
