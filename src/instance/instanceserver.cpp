@@ -1,9 +1,12 @@
 #include "instanceserver.h"
 
+// C++
+#include <memory>
+
 // Qt
-#include <QDataStream>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QTimer>
 
 // Local
 #include "instanceprotocol.h"
@@ -13,6 +16,11 @@ namespace tessaline {
 
 namespace {
 constexpr int kLivenessTimeoutMs = 1000;
+// The most connections the window holds at once; later ones wait for a place, those beyond the
+// server's queue in the system's, so that connections left open cannot take every descriptor.
+constexpr int kMostConnections = 16;
+// How long a connection may take to send its request.
+constexpr int kRequestTimeoutMs = 5000;
 }
 
 InstanceServer::InstanceServer(QString socketPath, OpenHandler handler, QObject* parent)
@@ -21,6 +29,7 @@ InstanceServer::InstanceServer(QString socketPath, OpenHandler handler, QObject*
     , m_handler(std::move(handler))
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    m_server.setMaxPendingConnections(kMostConnections);
     connect(&m_server, &QLocalServer::newConnection, this, &InstanceServer::accept);
 }
 
@@ -43,44 +52,64 @@ void InstanceServer::close()
 
 void InstanceServer::accept()
 {
-    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+    while (m_connections < kMostConnections) {
+        QLocalSocket* socket = m_server.nextPendingConnection();
+        if (!socket)
+            return;
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!PeerIsThisUser(socket->socketDescriptor())) {
             socket->abort();
             continue;
         }
+        ++m_connections;
+        // Queued, so that it never runs while the server goes.
+        connect(socket, &QObject::destroyed, this, [this] {
+            --m_connections;
+            accept();
+        }, Qt::QueuedConnection);
+        const auto reader = std::make_shared<OpenRequestReader>();
         // Queued: a request is handled from the event loop, never inside the socket's own signal, and
         // a handler that is still to run when its socket goes is dropped with it. A socket whose start
         // hung up is deleted later, back in the event loop, so it lives until its handler returns.
-        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { answer(socket); }, Qt::QueuedConnection);
+        connect(socket, &QLocalSocket::readyRead, socket, [this, socket, reader] { answer(*socket, *reader); },
+                Qt::QueuedConnection);
         if (socket->bytesAvailable() > 0)
-            QMetaObject::invokeMethod(socket, [this, socket] { answer(socket); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(socket, [this, socket, reader] { answer(*socket, *reader); }, Qt::QueuedConnection);
+        // A start sends its request at once: a connection still without one holds a place for nothing.
+        QTimer::singleShot(kRequestTimeoutMs, socket, [socket, reader] {
+            if (reader->state() == OpenRequestReader::State::Reading)
+                socket->abort();
+        });
     }
 }
 
-void InstanceServer::answer(QLocalSocket* socket)
+void InstanceServer::answer(QLocalSocket& socket, OpenRequestReader& reader)
 {
-    std::optional<QStringList> paths;
-    {
-        QDataStream stream(socket);
-        paths = ReadOpenRequest(stream);
-        // Whatever wrote it is no later start of ours; waiting for more would only hold its bytes.
-        if (stream.status() == QDataStream::ReadCorruptData) {
-            socket->abort();
-            return;
-        }
-    }
-    if (!paths)
+    // One request a connection: what comes after it is no later start of ours.
+    if (reader.state() == OpenRequestReader::State::Whole) {
+        if (socket.bytesAvailable() > 0)
+            socket.abort();
         return;
+    }
+    switch (reader.readFrom(socket)) {
+    case OpenRequestReader::State::Reading:
+        return;
+    case OpenRequestReader::State::Garbled:
+        // Whatever wrote it is no later start of ours; waiting for more would only hold its bytes.
+        socket.abort();
+        return;
+    case OpenRequestReader::State::Whole:
+        break;
+    }
     // The reply may come after a folder's scan, and a start that gave up waiting is gone by then.
-    const Reply reply = [asker = QPointer<QLocalSocket>(socket)](const std::optional<QStringList>& listed) {
+    const Reply reply = [asker = QPointer<QLocalSocket>(&socket)](const std::optional<QStringList>& listed) {
         if (!asker)
             return;
         asker->write(EncodeOpenReply({listed.has_value(), listed.value_or(QStringList())}));
         asker->flush();
     };
     if (m_server.isListening())
-        m_handler(*paths, reply);
+        m_handler(reader.paths(), reply);
     else
         reply(std::nullopt);
 }

@@ -13,6 +13,8 @@ class QLocalSocket;
 
 namespace tessaline {
 
+class OpenRequestReader;
+
 // The running window's end of the socket: takes the paths of later starts of the same user and
 // hands them to the window, then answers with the window's list.
 class InstanceServer : public QObject
@@ -37,11 +39,12 @@ public:
 
 private:
     void accept();
-    void answer(QLocalSocket* socket);
+    void answer(QLocalSocket& socket, OpenRequestReader& reader);
 
     QString m_socketPath;
     OpenHandler m_handler;
     QLocalServer m_server;
+    int m_connections = 0;
 };
 
 } // namespace tessaline

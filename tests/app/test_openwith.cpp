@@ -1,7 +1,9 @@
 // C++
+#include <algorithm>
 #include <csignal>
 
 // POSIX
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +37,20 @@ void MakeStaleSocket(const QString& path)
     qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
     QCOMPARE(::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(descriptor);
+}
+
+// A connection to the socket made without waiting for the other end to take it; -1 when the
+// socket's queue is full.
+int ConnectWithoutWaiting(const QString& path)
+{
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
+    if (::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return descriptor;
+    ::close(descriptor);
+    return -1;
 }
 
 // The sockets open under folder, listening or connected at the listening end, taken or still
@@ -194,6 +211,48 @@ private slots:
         QVERIFY(m_window.waitForFinished(20000));
         QCOMPARE(m_window.exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_window.exitCode(), 0);
+    }
+
+    // Connections left open, more than the window has descriptors, neither take its descriptors
+    // nor its socket: it holds a few at a time, drops those that send nothing, and answers a later
+    // start once they are gone.
+    void idleConnectionsLeaveTheWindowItsSocket()
+    {
+        m_window.setChildProcessModifier([] {
+            const rlimit fewDescriptors{64, 64};
+            ::setrlimit(RLIMIT_NOFILE, &fewDescriptors);
+        });
+        startWindow({QStringLiteral("a.jpg")});
+        QCOMPARE(listedOnceUp(), QStringList{path("a.jpg")});
+        QList<int> idle;
+        const auto closeIdle = [&] {
+            for (const int connection : std::as_const(idle))
+                ::close(connection);
+            idle.clear();
+        };
+        const auto cleanUp = qScopeGuard([&] {
+            closeIdle();
+            m_window.setChildProcessModifier({});
+        });
+        // More than the window has descriptors, made as fast as its queue takes them.
+        QVERIFY(QTest::qWaitFor([&] {
+            while (idle.size() <= 64) {
+                const int connection = ConnectWithoutWaiting(socketPath());
+                if (connection < 0)
+                    return false;
+                idle << connection;
+            }
+            return true;
+        }, 20000));
+        const bool someDropped = QTest::qWaitFor([&] {
+            return std::any_of(idle.cbegin(), idle.cend(), [](int connection) {
+                char byte = 0;
+                return ::recv(connection, &byte, 1, MSG_DONTWAIT) == 0;
+            });
+        }, 20000);
+        QVERIFY(someDropped);
+        closeIdle();
+        QCOMPARE(listedOnceUp(), QStringList{path("a.jpg")});
     }
 
 private:

@@ -226,6 +226,27 @@ private slots:
         QTest::newRow("a path longer than any list holds") << kRequestKind + Number(1) + Number(0x7ffffffe);
     }
 
+    // The window reads a request as it arrives: every byte is taken once, when it comes, and never
+    // read again with the next (a large request would otherwise be read over and over).
+    void windowReadsARequestByteByByteOnce()
+    {
+        const qsizetype messageSize = EncodeOpenRequest(kTwoPaths).size();
+        const QByteArray arrives = EncodeOpenRequest(kTwoPaths) + "next";
+        QBuffer socket;
+        socket.open(QIODevice::ReadWrite);
+        OpenRequestReader reader;
+        for (qsizetype i = 0; i < arrives.size(); ++i) {
+            const qint64 readTo = socket.pos();
+            socket.seek(socket.size());
+            socket.write(arrives.mid(i, 1));
+            socket.seek(readTo);
+            reader.readFrom(socket);
+            QCOMPARE(socket.pos(), std::min(i + 1, messageSize));
+        }
+        QCOMPARE(reader.state(), OpenRequestReader::State::Whole);
+        QCOMPARE(reader.paths(), kTwoPaths);
+    }
+
     // The socket is made in the runtime folder the session names; a relative one would be the
     // folder each start happens to run in, and counts as none.
     void socketLivesInTheRuntimeFolder_data()
