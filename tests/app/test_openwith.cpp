@@ -215,11 +215,20 @@ private slots:
 
     // Connections left open, more than the window has descriptors, neither take its descriptors
     // nor its socket: it holds a few at a time, drops those that send nothing, and answers a later
-    // start once they are gone.
+    // start once they are gone. With fewer descriptors than it holds connections, it turns away
+    // those it has no descriptor for and goes on listening.
+    void idleConnectionsLeaveTheWindowItsSocket_data()
+    {
+        QTest::addColumn<int>("descriptors");
+        QTest::newRow("more connections than descriptors") << 64;
+        QTest::newRow("descriptors run out") << 24;
+    }
+
     void idleConnectionsLeaveTheWindowItsSocket()
     {
-        m_window.setChildProcessModifier([] {
-            const rlimit fewDescriptors{64, 64};
+        QFETCH(int, descriptors);
+        m_window.setChildProcessModifier([descriptors] {
+            const rlimit fewDescriptors{rlim_t(descriptors), rlim_t(descriptors)};
             ::setrlimit(RLIMIT_NOFILE, &fewDescriptors);
         });
         startWindow({QStringLiteral("a.jpg")});
