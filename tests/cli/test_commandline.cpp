@@ -49,6 +49,7 @@ private slots:
         MakeJpeg(path("tree/c.jpg"), QSize(10, 30), 60);
         MakeJpeg(path("tree/sub/d.jpg"), QSize(10, 30), 60);
         MakeJpeg(path("new\nline.jpg"), QSize(5, 30), 60);
+        MakeJpeg(m_root.path() + "/:colon.jpg", QSize(10, 10), 60);
         MakePhotoJpeg(path("photo.jpg"), QSize(64, 32));
         WriteTestFile(path("lines.txt"), "a.jpg\nb.jpg\n");
         WriteTestFile(path("nuls.txt"), QByteArray("a.jpg\0b.jpg\0", 12));
@@ -119,6 +120,9 @@ private slots:
             << QStringList{"--files-from", "-", "-0", "a.jpg"} << QByteArray("new\nline.jpg\0tree/c.jpg\0", 24)
             // The name with a line break prints as two lines.
             << QStringList{path("a.jpg"), path("new"), "line.jpg", path("tree/c.jpg"), "size: 55x30"};
+        // Qt would take it for one of its resources (so does the test's own path()).
+        QTest::newRow("a name that starts with a colon") << QStringList{"--files-from", "-"} << QByteArray(":colon.jpg\n")
+                                                         << QStringList{m_root.path() + "/:colon.jpg", "size: 10x10"};
         QTest::newRow("one a line from a file") << QStringList{"--files-from", "list.txt"} << QByteArray()
                                                 << QStringList{path("b.jpg"), path("tree/c.jpg"), "size: 30x30"};
     }
