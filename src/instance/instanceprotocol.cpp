@@ -27,10 +27,10 @@ void Reject(QDataStream& stream)
     stream.setStatus(QDataStream::ReadCorruptData);
 }
 
-// Whether a path's byte count can be UTF-16 within what the message may still hold.
+// Whether a path's byte count can be UTF-16 of a path, within what the message may still hold.
 bool PathLengthFits(quint32 length, qint64 bytesLeft)
 {
-    return length % 2 == 0 && length <= bytesLeft;
+    return length % 2 == 0 && length <= 2 * kMaxOpenPathLength && length <= bytesLeft;
 }
 
 // The path the UTF-16 bytes hold; nothing for bytes that are no UTF-16.

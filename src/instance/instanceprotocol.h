@@ -25,6 +25,9 @@ struct OpenReply
 // more than any list a window shows, and a bound on what the reader holds for one message.
 inline constexpr quint32 kMaxOpenPaths = 1 << 20;
 inline constexpr qint64 kMaxOpenPathBytes = 64 << 20;
+// The longest path a message may carry, in UTF-16 units: the system takes no longer one (PATH_MAX),
+// and a window would otherwise lay out megabytes of one name in its box of missing files.
+inline constexpr quint32 kMaxOpenPathLength = 4096;
 
 // Reads a later start's request from a device as its bytes arrive: each byte is read once, however
 // the message is cut, what is held grows with the bytes that arrived and not with what the message

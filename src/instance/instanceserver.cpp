@@ -170,6 +170,9 @@ void InstanceServer::take(int connection)
 
 void InstanceServer::answer(QLocalSocket& socket, OpenRequestReader& reader)
 {
+    // A readiness told before the connection was dropped.
+    if (!socket.isOpen())
+        return;
     // One request a connection: what comes after it is no later start of ours.
     if (reader.state() == OpenRequestReader::State::Whole) {
         if (socket.bytesAvailable() > 0)

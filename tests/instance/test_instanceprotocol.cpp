@@ -124,7 +124,7 @@ private slots:
             << kRequestKind + Number(1000000) + Utf16(QStringLiteral("/a")) << Status::ReadPastEnd << QStringList()
             << qint64(16);
         QTest::newRow("a long path claimed, a little sent")
-            << header + Number(32 << 20) + "ab" << Status::ReadPastEnd << QStringList() << qint64(14);
+            << header + Number(2 * kMaxOpenPathLength) + "ab" << Status::ReadPastEnd << QStringList() << qint64(14);
 
         QTest::newRow("the reply's kind") << EncodeOpenReply({true, kTwoPaths}) << Status::ReadCorruptData
                                           << QStringList() << qint64(-1);
@@ -134,6 +134,8 @@ private slots:
                                                         << QStringList() << qint64(-1);
         QTest::newRow("a path longer than any list holds")
             << header + Number(0xfffffffe) << Status::ReadCorruptData << QStringList() << qint64(-1);
+        QTest::newRow("a path longer than any the system takes")
+            << header + Number(2 * kMaxOpenPathLength + 2) << Status::ReadCorruptData << QStringList() << qint64(-1);
         QTest::newRow("odd byte count (UTF-8 sent as UTF-16)")
             << header + Number(3) + "a.j" << Status::ReadCorruptData << QStringList() << qint64(-1);
         QTest::newRow("lone surrogate") << header + Number(2) + QByteArray("\xd8\x3d", 2) << Status::ReadCorruptData
