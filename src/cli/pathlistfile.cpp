@@ -6,6 +6,9 @@
 // Qt
 #include <QFile>
 
+// Local
+#include "common/paths.h"
+
 namespace tessaline {
 
 namespace {
@@ -21,15 +24,6 @@ QString SeparatedTheOtherWay(const QByteArray& bytes, bool nulSeparated)
     if (!nulSeparated && bytes.contains('\0'))
         return QStringLiteral("by NULs: add -0.");
     return QString();
-}
-
-// The entry taken from the folder when relative. Joined by hand: QDir takes a name that starts
-// with ':' for one of Qt's resources and leaves it relative.
-QString AbsolutePath(const QString& folder, const QString& entry)
-{
-    if (entry.startsWith(QLatin1Char('/')))
-        return entry;
-    return folder.endsWith(QLatin1Char('/')) ? folder + entry : folder + QLatin1Char('/') + entry;
 }
 
 Failure ListFailure(const QString& listName, const QString& why)
@@ -80,7 +74,7 @@ Expected<PathList> ParsePathList(const QByteArray& bytes, bool nulSeparated, con
             continue;
         if (list.paths.size() == kMaxPathListEntries)
             return ListFailure(listName, QStringLiteral("names more than %1 files.").arg(kMaxPathListEntries));
-        list.paths << AbsolutePath(currentFolder, QFile::decodeName(entry.toByteArray()));
+        list.paths << AbsoluteFrom(currentFolder, QFile::decodeName(entry.toByteArray()));
     }
     if (crBeforeBreak)
         list.notice = QStringLiteral("The list %1 ends its lines with CR and a line break, as Windows does: the CR "

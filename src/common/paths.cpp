@@ -30,6 +30,13 @@ QString ExpandHome(const QString& path, const QString& home)
     return path;
 }
 
+QString AbsoluteFrom(const QString& folder, const QString& path)
+{
+    if (path.startsWith(QLatin1Char('/')))
+        return path;
+    return folder.endsWith(QLatin1Char('/')) ? folder + path : folder + QLatin1Char('/') + path;
+}
+
 static QString CollapseDoubledSeparators(const QString& text, QChar separator)
 {
     QString result;

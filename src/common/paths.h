@@ -26,6 +26,10 @@ QString NormalizePath(const QString& path, QChar separator = NativeSeparator());
 // is returned as it is ("~user" too: only the user's own home is meant).
 QString ExpandHome(const QString& path, const QString& home);
 
+// The path taken from folder when it is relative. Unlike QDir, a path that starts with ':' is a
+// relative one here, not one of Qt's resources.
+QString AbsoluteFrom(const QString& folder, const QString& path);
+
 // The text after the last separator, or the whole text when there is none.
 QString FileNameOf(const QString& path, QChar separator = NativeSeparator());
 // The text up to and including the last separator, or "" when there is none.
