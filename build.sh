@@ -11,6 +11,8 @@ cd "$(dirname "$0")"
 program_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # The image plugins that read WebP and TIFF, which the program offers beside JPEG.
+  qt6-image-formats-plugins
   imagemagick icc-profiles-free
   libjpeg62-turbo-dev
   fonts-liberation

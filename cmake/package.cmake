@@ -25,9 +25,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# The libraries the program links come from dpkg-shlibdeps; the image tool it runs is named here.
+# The libraries the program links come from dpkg-shlibdeps; the image tool it runs is named here,
+# and Qt's image plugins, which it loads to measure WebP and TIFF pictures.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS imagemagick)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "imagemagick, qt6-image-formats-plugins")
 # Open and Show in Folder hand the picture to the desktop's programs through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 include(CPack)

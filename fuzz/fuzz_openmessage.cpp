@@ -35,11 +35,36 @@ void CheckReader(const QByteArray& bytes, const std::function<std::optional<QStr
     QDataStream readAgain(&sentAgain);
     FuzzCheck(read(readAgain) == paths && sentAgain.atEnd());
 }
+
+// The window reads a request as its bytes arrive: cut in three, it comes to the same as read whole.
+void CheckPieceByPiece(const QByteArray& bytes)
+{
+    QByteArray whole = bytes;
+    QBuffer wholeDevice(&whole);
+    wholeDevice.open(QIODevice::ReadOnly);
+    OpenRequestReader wholeReader;
+    wholeReader.readFrom(wholeDevice);
+
+    QBuffer device;
+    device.open(QIODevice::ReadWrite);
+    OpenRequestReader reader;
+    const qsizetype third = bytes.size() / 3;
+    for (const QByteArray& piece : {bytes.left(third), bytes.mid(third, third), bytes.mid(2 * third)}) {
+        const qint64 readTo = device.pos();
+        device.seek(device.size());
+        device.write(piece);
+        device.seek(readTo);
+        reader.readFrom(device);
+    }
+    FuzzCheck(reader.state() == wholeReader.state() && reader.paths() == wholeReader.paths());
+    FuzzCheck(device.pos() == wholeDevice.pos());
+}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = FuzzBytes(data, size);
+    CheckPieceByPiece(bytes);
     CheckReader(bytes, ReadOpenRequest, EncodeOpenRequest);
     CheckReader(
         bytes,

@@ -1,6 +1,3 @@
-// C++
-#include <csignal>
-
 // Qt
 #include <QApplication>
 #include <QElapsedTimer>
@@ -69,7 +66,7 @@ int main(int argc, char* argv[])
         form.addOpenedWith(paths);
     // Asked to end (a logout, kill, Ctrl+C): the window closes as if the user closed it, which
     // stops a running join and removes what it wrote, and every open box goes with the program.
-    TerminationSignals endRequests({SIGTERM, SIGINT, SIGHUP});
+    TerminationSignals endRequests;
     QObject::connect(&endRequests, &TerminationSignals::received, &form, [&form] {
         form.close();
         QCoreApplication::quit();

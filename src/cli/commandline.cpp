@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 
 // Local
+#include "common/paths.h"
 #include "commandlinerequest.h"
 #include "joincommand.h"
 #include "stderrdialogs.h"
@@ -36,9 +37,9 @@ QStringList OpenWithPaths(const QStringList& arguments)
     QStringList paths = arguments.mid(1);
     if (!paths.isEmpty() && paths.first() == QLatin1String("--"))
         paths.removeFirst();
-    const QDir current = QDir::current();
+    const QString current = QDir::currentPath();
     for (QString& path : paths)
-        path = QDir::cleanPath(current.absoluteFilePath(path));
+        path = QDir::cleanPath(AbsoluteFrom(current, path));
     return paths;
 }
 

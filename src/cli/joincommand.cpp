@@ -1,7 +1,6 @@
 #include "joincommand.h"
 
 // C++
-#include <csignal>
 #include <cstdio>
 
 // Qt
@@ -95,7 +94,7 @@ int Join(const JoinRequest& request, const JoinEnvironment& environment, Dialogs
     TerminalProgress progress;
     BusyState busy;
     JoinJob job({progress, busy}, environment);
-    TerminationSignals endRequests({SIGINT, SIGTERM});
+    TerminationSignals endRequests;
     QObject::connect(&endRequests, &TerminationSignals::received, &job, [&job] { job.stop(); });
     std::optional<JoinOutcome> outcome;
     QObject::connect(&job, &JoinJob::finished, &job, [&outcome](const JoinOutcome& ended) {
@@ -124,12 +123,14 @@ int RunJoinCommand(const CommandLineRequest& request, const JoinEnvironment& env
     StderrDialogs dialogs;
     QStringList paths = request.paths;
     if (!request.listFile.isEmpty()) {
-        const Expected<QStringList> listed = ReadPathListFile(request.listFile, request.nulSeparated, QDir::currentPath());
+        const Expected<PathList> listed = ReadPathListFile(request.listFile, request.nulSeparated, QDir::currentPath());
         if (!listed) {
             WriteToStandardError(listed.failure().message);
             return kNotWritten;
         }
-        paths << *listed;
+        if (!listed->notice.isEmpty())
+            WriteToStandardError(listed->notice);
+        paths << listed->paths;
     }
     const JoinRequest join{FilesToJoin(paths, dialogs), request.options, request.outputPath};
     return request.dryRun ? DryRun(join, environment) : Join(join, environment, dialogs);

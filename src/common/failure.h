@@ -31,6 +31,7 @@ public:
     T& operator*() { return std::get<T>(m_held); }
     const T& operator*() const { return std::get<T>(m_held); }
     T* operator->() { return &std::get<T>(m_held); }
+    const T* operator->() const { return &std::get<T>(m_held); }
     const Failure& failure() const { return std::get<Failure>(m_held); }
 
 private:

@@ -30,6 +30,13 @@ QString ExpandHome(const QString& path, const QString& home)
     return path;
 }
 
+QString AbsoluteFrom(const QString& folder, const QString& path)
+{
+    if (path.startsWith(QLatin1Char('/')))
+        return path;
+    return folder.endsWith(QLatin1Char('/')) ? folder + path : folder + QLatin1Char('/') + path;
+}
+
 static QString CollapseDoubledSeparators(const QString& text, QChar separator)
 {
     QString result;
@@ -67,6 +74,14 @@ QString StripExtension(const QString& path)
 {
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     return dot >= 1 ? path.left(dot) : path;
+}
+
+QString PathLines(const QStringList& paths)
+{
+    QString lines = paths.mid(0, kMostPathsNamed).join(QStringLiteral("\r\n"));
+    if (paths.size() > kMostPathsNamed)
+        lines += QStringLiteral("\r\nand %1 more").arg(paths.size() - kMostPathsNamed);
+    return lines;
 }
 
 } // namespace tessaline

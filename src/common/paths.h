@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 namespace tessaline {
 
@@ -25,11 +26,21 @@ QString NormalizePath(const QString& path, QChar separator = NativeSeparator());
 // is returned as it is ("~user" too: only the user's own home is meant).
 QString ExpandHome(const QString& path, const QString& home);
 
+// The path taken from folder when it is relative. Unlike QDir, a path that starts with ':' is a
+// relative one here, not one of Qt's resources.
+QString AbsoluteFrom(const QString& folder, const QString& path);
+
 // The text after the last separator, or the whole text when there is none.
 QString FileNameOf(const QString& path, QChar separator = NativeSeparator());
 // The text up to and including the last separator, or "" when there is none.
 QString FolderOf(const QString& path, QChar separator = NativeSeparator());
 // The text before the last ".", unless that dot is the first character or absent.
 QString StripExtension(const QString& path);
+
+// The most paths a message names before it only counts the rest.
+inline constexpr qsizetype kMostPathsNamed = 40;
+// The paths one a line, as the boxes write them (CR LF): the first kMostPathsNamed, then a line
+// "and N more", so that a message about a list of thousands stays one that can be read.
+QString PathLines(const QStringList& paths);
 
 } // namespace tessaline

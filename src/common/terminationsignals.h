@@ -1,6 +1,7 @@
 #pragma once
 
 // C++
+#include <csignal>
 #include <initializer_list>
 
 // Qt
@@ -19,7 +20,8 @@ class TerminationSignals : public QObject
     Q_OBJECT
 
 public:
-    explicit TerminationSignals(std::initializer_list<int> numbers, QObject* parent = nullptr);
+    // By default every signal that asks a program to end: a closed terminal (SIGHUP) as well.
+    explicit TerminationSignals(std::initializer_list<int> numbers = {SIGTERM, SIGINT, SIGHUP}, QObject* parent = nullptr);
     ~TerminationSignals() override;
 
 signals:

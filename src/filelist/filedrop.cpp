@@ -88,7 +88,7 @@ QString MissingFilesText(const QStringList& missing)
 {
     if (missing.isEmpty())
         return QString();
-    return QStringLiteral("Not added: these files are not there.\r\n") + missing.join(QStringLiteral("\r\n"));
+    return QStringLiteral("Not added: these files are not there.\r\n") + PathLines(missing);
 }
 
 DroppedItems ReadDrop(const QMimeData& data)

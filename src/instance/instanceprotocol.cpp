@@ -2,6 +2,7 @@
 
 // C++
 #include <algorithm>
+#include <utility>
 
 // Qt
 #include <QDataStream>
@@ -26,6 +27,27 @@ void Reject(QDataStream& stream)
     stream.setStatus(QDataStream::ReadCorruptData);
 }
 
+// Whether a path's byte count can be UTF-16 of a path, within what the message may still hold.
+bool PathLengthFits(quint32 length, qint64 bytesLeft)
+{
+    return length % 2 == 0 && length <= 2 * kMaxOpenPathLength && length <= bytesLeft;
+}
+
+// The path the UTF-16 bytes hold; nothing for bytes that are no UTF-16.
+std::optional<QString> PathFromUtf16(const QByteArray& bytes)
+{
+    QString path(bytes.size() / 2, Qt::Uninitialized);
+    qFromBigEndian<char16_t>(bytes.constData(), path.size(), path.data());
+    if (!QStringView(path).isValidUtf16())
+        return std::nullopt;
+    return path;
+}
+
+quint32 BigEndianNumber(const QByteArray& bytes)
+{
+    return qFromBigEndian<quint32>(bytes.constData());
+}
+
 // A path's text, sent as QDataStream sends a QString: the byte count, then UTF-16. A null text
 // reads as an empty one; one that is no UTF-16 is turned away.
 QString ReadPath(QDataStream& stream, qint64& bytesLeft)
@@ -34,7 +56,7 @@ QString ReadPath(QDataStream& stream, qint64& bytesLeft)
     stream >> length;
     if (stream.status() != QDataStream::Ok || length == kNullTextLength)
         return {};
-    if (length % 2 != 0 || length > bytesLeft) {
+    if (!PathLengthFits(length, bytesLeft)) {
         Reject(stream);
         return {};
     }
@@ -48,11 +70,10 @@ QString ReadPath(QDataStream& stream, qint64& bytesLeft)
     }
     if (stream.status() != QDataStream::Ok)
         return {};
-    QString path(bytes.size() / 2, Qt::Uninitialized);
-    qFromBigEndian<char16_t>(bytes.constData(), path.size(), path.data());
-    if (!QStringView(path).isValidUtf16())
+    const std::optional<QString> path = PathFromUtf16(bytes);
+    if (!path)
         Reject(stream);
-    return path;
+    return path.value_or(QString());
 }
 
 // The list as QDataStream sends a QStringList, read without trusting its count: nothing is set
@@ -116,9 +137,96 @@ QByteArray EncodeOpenReply(const OpenReply& reply)
     return bytes;
 }
 
+OpenRequestReader::State OpenRequestReader::readFrom(QIODevice& device)
+{
+    while (m_state == State::Reading) {
+        const QByteArray piece = device.read(std::min<qint64>(kReadPiece, m_wanted - m_held.size()));
+        if (piece.isEmpty())
+            break;
+        m_held += piece;
+        if (m_held.size() == m_wanted)
+            takePart(std::exchange(m_held, {}));
+    }
+    return m_state;
+}
+
+void OpenRequestReader::takePart(const QByteArray& part)
+{
+    switch (m_part) {
+    case Part::Kind:
+        if (BigEndianNumber(part) != kOpenRequest)
+            m_state = State::Garbled;
+        else
+            expect(Part::Count, sizeof(quint32));
+        return;
+    case Part::Count:
+        m_count = BigEndianNumber(part);
+        if (m_count > kMaxOpenPaths)
+            m_state = State::Garbled;
+        else
+            expectPathOrEnd();
+        return;
+    case Part::Length:
+        takeLength(BigEndianNumber(part));
+        return;
+    case Part::Text:
+        if (const std::optional<QString> path = PathFromUtf16(part))
+            takePath(*path);
+        else
+            m_state = State::Garbled;
+        return;
+    }
+}
+
+void OpenRequestReader::takeLength(quint32 length)
+{
+    if (length == kNullTextLength || length == 0)
+        return takePath(QString());
+    if (!PathLengthFits(length, m_bytesLeft)) {
+        m_state = State::Garbled;
+        return;
+    }
+    m_bytesLeft -= length;
+    expect(Part::Text, length);
+}
+
+void OpenRequestReader::takePath(const QString& path)
+{
+    m_paths << path;
+    expectPathOrEnd();
+}
+
+void OpenRequestReader::expectPathOrEnd()
+{
+    if (quint32(m_paths.size()) == m_count)
+        m_state = State::Whole;
+    else
+        expect(Part::Length, sizeof(quint32));
+}
+
+void OpenRequestReader::expect(Part part, qint64 bytes)
+{
+    m_part = part;
+    m_wanted = bytes;
+}
+
 std::optional<QStringList> ReadOpenRequest(QDataStream& stream)
 {
-    return ReadMessage(stream, kOpenRequest, [&] { return ReadPaths(stream); });
+    stream.startTransaction();
+    OpenRequestReader reader;
+    switch (reader.readFrom(*stream.device())) {
+    case OpenRequestReader::State::Reading:
+        stream.setStatus(QDataStream::ReadPastEnd);
+        break;
+    case OpenRequestReader::State::Garbled:
+        Reject(stream);
+        break;
+    case OpenRequestReader::State::Whole:
+        break;
+    }
+    if (!stream.commitTransaction())
+        return std::nullopt;
+    return reader.paths();
 }
 
 std::optional<OpenReply> ReadOpenReply(QDataStream& stream)

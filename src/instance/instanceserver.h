@@ -5,13 +5,15 @@
 #include <optional>
 
 // Qt
-#include <QLocalServer>
 #include <QObject>
 #include <QStringList>
 
 class QLocalSocket;
+class QSocketNotifier;
 
 namespace tessaline {
+
+class OpenRequestReader;
 
 // The running window's end of the socket: takes the paths of later starts of the same user and
 // hands them to the window, then answers with the window's list.
@@ -28,20 +30,33 @@ public:
     using OpenHandler = std::function<void(const QStringList& paths, const Reply& reply)>;
 
     InstanceServer(QString socketPath, OpenHandler handler, QObject* parent = nullptr);
+    ~InstanceServer() override;
+    InstanceServer(const InstanceServer&) = delete;
+    InstanceServer& operator=(const InstanceServer&) = delete;
 
     // Starts listening, in place of a socket that a killed window left; false when another window
     // of this user listens already or the socket cannot be made (this window then takes no files).
     bool listen();
-    // Stops taking files: a closing window leaves later starts to open their own.
+    // Stops taking files and removes the socket, unless another window's has taken its name: a
+    // closing window leaves later starts to open their own.
     void close();
 
 private:
+    bool isListening() const { return m_listening >= 0; }
     void accept();
-    void answer(QLocalSocket* socket);
+    void turnAwayOne();
+    void take(int connection);
+    void answer(QLocalSocket& socket, OpenRequestReader& reader);
 
     QString m_socketPath;
     OpenHandler m_handler;
-    QLocalServer m_server;
+    int m_listening = -1;
+    // The socket file this window made, told from one another window put in its place.
+    quint64 m_socketFile = 0;
+    QSocketNotifier* m_waiting = nullptr;
+    // Held open to be given up when the descriptors have run out (see turnAwayOne).
+    int m_spare = -1;
+    int m_connections = 0;
 };
 
 } // namespace tessaline

@@ -35,7 +35,11 @@ bool IsOurSocket(const QString& path)
 
 QString InstanceSocketPath(const QProcessEnvironment& variables)
 {
-    const QString runtime = variables.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    // A relative runtime folder is no folder of the session but the folder the program starts
+    // in, different for each start: it counts as unset, as the variable's rules say.
+    QString runtime = variables.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    if (!QDir::isAbsolutePath(runtime))
+        runtime.clear();
     const QString folder = runtime.isEmpty() ? PrivateTemporaryFolder(QDir::tempPath())
                                              : QDir::cleanPath(runtime) + QStringLiteral("/tessaline");
     const QByteArray native = QFile::encodeName(folder);

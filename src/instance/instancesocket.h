@@ -12,8 +12,8 @@ class QProcessEnvironment;
 namespace tessaline {
 
 // The socket on which a running window takes files from later starts. It lives in a folder that
-// is the user's alone (mode 0700): $XDG_RUNTIME_DIR/tessaline, or without that variable the
-// per-user temporary folder. The folder is made when missing; "" when it cannot be made or is not
+// is the user's alone (mode 0700): $XDG_RUNTIME_DIR/tessaline, or without that variable (or with a
+// relative one) the per-user temporary folder. The folder is made when missing; "" when it cannot be made or is not
 // the user's alone, and then every start opens its own window.
 QString InstanceSocketPath(const QProcessEnvironment& variables);
 

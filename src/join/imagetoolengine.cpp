@@ -61,7 +61,10 @@ EngineResult ImageToolEngine::write(const JoinPlan& plan, const InputStaging& in
         return {EngineResult::Status::Stopped, {}, {}};
     if (result.succeeded() && output.holdsPicture())
         return {EngineResult::Status::Written, {}, {}};
-    result.errorText = inputs.withOriginalNames(result.errorText.replace(PendingOutput::toolPath(), plan.outputPath));
+    // The tool writes the picture in the job's folder, so a write it could not finish ("out of disk
+    // space?") is about the temporary folder, not the output folder: the text names where it wrote.
+    const QString written = m_files.folder() + QLatin1Char('/') + PendingOutput::toolPath();
+    result.errorText = inputs.withOriginalNames(result.errorText.replace(PendingOutput::toolPath(), written));
     return {EngineResult::Status::Failed, FailureText(result), {}};
 }
 

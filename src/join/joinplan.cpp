@@ -155,20 +155,6 @@ void Arrange(JoinPlan& plan)
     plan.joinedSize = InRowTerms(content + QSize(2 * border, 2 * border), stacked);
 }
 
-// WebP and TIFF are formats the tool reads that this system's image plugins may lack; their
-// first bytes tell them apart from a note or a thumbnail cache.
-QByteArray ToolOnlyPictureFormat(QIODevice& file)
-{
-    if (!file.seek(0))
-        return {};
-    const QByteArray head = file.read(12);
-    if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
-        return "webp";
-    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)))
-        return "tiff";
-    return {};
-}
-
 // How the tool reads a picture that must end up placedSize: at its own size (no sizing), or sized
 // from the smallest JPEG decoding scale that still holds it.
 ReducedRead ArrangedRead(const MeasuredInput& input, QSize placedSize)
@@ -227,18 +213,19 @@ MeasuredInput MeasureInput(const InputFile& file)
         || !device.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return input;
     PictureSurface surface;
-    if (!LoadPictureInto(surface, device)) {
-        input.format = ToolOnlyPictureFormat(device);
-        input.picture = !input.format.isEmpty();
+    // Every format the program offers has its image plugin here (WebP and TIFF come with the
+    // program's dependencies): what no plugin reads is no picture, never one of unknown size.
+    if (!LoadPictureInto(surface, device))
         return input;
-    }
     input.picture = true;
     device.seek(0);
     const QImageReader reader(&device);
+    // The format first: the TIFF plugin reads its header to tell the transformation, after which
+    // it no longer tells its format.
+    input.format = reader.format();
     input.storedSize = surface.size();
     input.turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     input.upright = reader.transformation() == QImageIOHandler::TransformationNone;
-    input.format = reader.format();
     input.jpeg = input.format == "jpeg";
     if (input.jpeg && device.seek(0))
         input.tableQuality = QualityFromQuantTables(ReadJpegQuantTables(device));

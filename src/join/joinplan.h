@@ -36,7 +36,7 @@ struct MeasuredInput
     // Its EXIF orientation is the normal one (or it has none): viewers show it as stored.
     bool upright = true;
     bool jpeg = false;
-    // Its header is that of a picture format the tool reads, whether or not it loaded here.
+    // It loaded here as a picture, so its size is known.
     bool picture = false;
     InputAccess access = InputAccess::Opened;
     // The format its first bytes show, by the tool's name for it ("jpeg", "png", "webp"): the tool

@@ -1,6 +1,7 @@
 #include "joinrefusals.h"
 
 // Local
+#include "common/paths.h"
 #include "pendingoutput.h"
 
 namespace tessaline {
@@ -16,7 +17,7 @@ QString NonRegularText(const QStringList& refused)
     if (refused.isEmpty())
         return {};
     return kCouldNotJoin + QStringLiteral("These entries are not files that can be read as pictures:\r\n")
-        + refused.join(QStringLiteral("\r\n"));
+        + PathLines(refused);
 }
 
 QString MissingText(QStringList missing)
@@ -24,7 +25,7 @@ QString MissingText(QStringList missing)
     if (missing.isEmpty())
         return {};
     missing.removeDuplicates();
-    return kCouldNotJoin + QStringLiteral("These files cannot be found:\r\n") + missing.join(QStringLiteral("\r\n"));
+    return kCouldNotJoin + QStringLiteral("These files cannot be found:\r\n") + PathLines(missing);
 }
 
 QStringList PathsOf(const QList<MeasuredInput>& inputs, InputAccess access)
@@ -105,25 +106,7 @@ QString NotPicturesRefusal(const QList<MeasuredInput>& inputs)
     if (refused.isEmpty())
         return {};
     refused.removeDuplicates();
-    return kCouldNotJoin + QStringLiteral("These files are not pictures:\r\n") + refused.join(QStringLiteral("\r\n"));
-}
-
-QString UnmeasuredRefusal(const JoinPlan& plan)
-{
-    if (!plan.arranged)
-        return {};
-    QStringList unmeasured;
-    for (const MeasuredInput& input : plan.inputs) {
-        if (input.picture && !input.storedSize.isValid())
-            unmeasured << input.path;
-    }
-    if (unmeasured.isEmpty())
-        return {};
-    unmeasured.removeDuplicates();
-    return kCouldNotJoin
-        + QStringLiteral("The size of these pictures cannot be read here, which arranging them needs. Join them with "
-                         "the layout's defaults, or convert them to JPEG:\r\n")
-        + unmeasured.join(QStringLiteral("\r\n"));
+    return kCouldNotJoin + QStringLiteral("These files are not pictures:\r\n") + PathLines(refused);
 }
 
 // Pixels that do not fit in memory go to the job's folder; a join that fits neither cannot finish.
@@ -143,7 +126,7 @@ QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QStri
 QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const QString& temporaryFolder)
 {
     for (const QString& refusal : {NonRegularEntriesRefusal(plan.inputs), NotPicturesRefusal(plan.inputs),
-                                    UnmeasuredRefusal(plan), SizeRefusal(plan.joinedSize)}) {
+                                    SizeRefusal(plan.joinedSize)}) {
         if (!refusal.isEmpty())
             return refusal;
     }

@@ -30,17 +30,14 @@ QString NoFreeNameRefusal(const QString& folder);
 // Listed files that no picture reader knows: notes, thumbnail caches and sidecar files beside the
 // photos of a dropped folder, which the tool would refuse in words of its own, naming no file.
 QString NotPicturesRefusal(const QList<MeasuredInput>& inputs);
-// Pictures the tool reads whose size this system cannot tell (a format without an image plugin
-// here): an arranged join must know every picture's size to place it.
-QString UnmeasuredRefusal(const JoinPlan& plan);
 // A joined picture larger than JPEG allows.
 QString SizeRefusal(QSize joined);
 // A joined picture whose pixels fit neither in the memory the tool can have nor in the free space of
 // the job's temporary folder, where the tool puts what does not fit.
 QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QString& folder);
 // What a measured plan is refused for, in the order the job checks: entries that are no regular
-// files, no pictures, pictures an arranged join cannot place, too large for JPEG, for memory and
-// disk. Missing files are the caller's to report first.
+// files, no pictures, too large for JPEG, for memory and disk. Missing files are the caller's to
+// report first.
 QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const QString& temporaryFolder);
 // An exact output name that is taken already: the join never replaces a file.
 QString TakenOutputRefusal(const QString& outputPath);

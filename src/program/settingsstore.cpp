@@ -1,8 +1,16 @@
 #include "settingsstore.h"
 
 // C++
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
+
+// POSIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Qt
 #include <QDebug>
@@ -44,28 +52,58 @@ QString CannotConvert(const StoredSetting& setting, const QString& stored, const
         .arg(stored, setting.name(), QLatin1String(expected));
 }
 
+const QString kNotARegularFile = QStringLiteral("it is not a regular file");
+
+// Why the settings file cannot be read, "" when it can be or is not there yet. A named pipe or a
+// device in its place would hold the program at its first read, before any window: it is refused
+// by its kind and never opened, and a file is opened without blocking, so that one swapped in
+// meanwhile is not waited on either.
+QString ReadRefusal(const QString& fileName)
+{
+    const QByteArray native = QFile::encodeName(fileName);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0)
+        return errno == ENOENT ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        return kNotARegularFile;
+    const int descriptor = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    ::close(descriptor);
+    return {};
+}
+
 // One access to the store. Opening it re-reads the file when it changed since the last access
 // of this process, which is what keeps a second running copy's writes.
 class Section
 {
 public:
+    // The settings object reads the file as it is made, so a file that is no regular file never
+    // gets one: it is neither read nor written.
     Section()
-        : m_settings(QSettings::NativeFormat, QSettings::UserScope, kApplication)
+        : m_readRefusal(ReadRefusal(SettingsStore::fileName()))
     {
-        m_settings.beginGroup(QLatin1String(kProductName));
+        if (!usable())
+            return;
+        m_settings.emplace(QSettings::NativeFormat, QSettings::UserScope, kApplication);
+        m_settings->beginGroup(QLatin1String(kProductName));
     }
-    QSettings* operator->() { return &m_settings; }
+    QSettings* operator->() { return &*m_settings; }
+    bool usable() const { return m_readRefusal != kNotARegularFile; }
 
     // Parses every line, so that a damaged line shows in the status and not only at the next write.
     SettingsFileProblem check()
     {
-        m_settings.allKeys();
+        if (usable())
+            m_settings->allKeys();
         return problem();
     }
 
     SettingsFileProblem problem() const
     {
-        switch (m_settings.status()) {
+        if (!usable())
+            return SettingsFileProblem::CannotRead;
+        switch (m_settings->status()) {
         case QSettings::NoError:
             return SettingsFileProblem::None;
         case QSettings::FormatError:
@@ -75,25 +113,26 @@ public:
         }
         // Opening also retries writes that failed before, so an access error of a file that can
         // be read is a write that still cannot be made.
-        QFile file(m_settings.fileName());
-        if (file.exists() && !file.open(QIODevice::ReadOnly))
-            return SettingsFileProblem::CannotRead;
-        return SettingsFileProblem::CannotWrite;
+        return ReadRefusal(SettingsStore::fileName()).isEmpty() ? SettingsFileProblem::CannotWrite
+                                                            : SettingsFileProblem::CannotRead;
     }
 
     // A write that fails is the write's problem, even when the file cannot be read either.
     SettingsFileProblem writeProblem() const
     {
-        return m_settings.status() == QSettings::AccessError ? SettingsFileProblem::CannotWrite : problem();
+        return !usable() || m_settings->status() == QSettings::AccessError ? SettingsFileProblem::CannotWrite : problem();
     }
 
 private:
-    QSettings m_settings;
+    QString m_readRefusal;
+    std::optional<QSettings> m_settings;
 };
 
 // Why the settings file cannot be written, as far as the file system tells.
 QString WriteRefusal(const QString& fileName)
 {
+    if (ReadRefusal(fileName) == kNotARegularFile)
+        return kNotARegularFile;
     QFile file(fileName);
     if (file.exists() && !file.open(QIODevice::ReadWrite))
         return file.errorString();
@@ -110,12 +149,9 @@ QString ProblemText(SettingsFileProblem problem, const QString& fileName)
     switch (problem) {
     case SettingsFileProblem::None:
         break;
-    case SettingsFileProblem::CannotRead: {
-        QFile file(fileName);
-        file.open(QIODevice::ReadOnly);
+    case SettingsFileProblem::CannotRead:
         return QStringLiteral("The settings file %1 cannot be read (%2). The saved options are not used.")
-            .arg(fileName, file.errorString());
-    }
+            .arg(fileName, ReadRefusal(fileName));
     case SettingsFileProblem::Damaged:
         return QStringLiteral("The settings file %1 has lines that cannot be read. They are skipped, and left out "
                               "when the options are saved next.")
@@ -201,7 +237,10 @@ SettingsStore::~SettingsStore()
 
 QString SettingsStore::fileName()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, kApplication).fileName();
+    // Where the settings object of the user's scope keeps the section of this organisation name,
+    // worked out without making one: making it reads the file.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+        + kApplication + QStringLiteral(".conf");
 }
 
 void SettingsStore::note(SettingsFileProblem problem) const
@@ -229,6 +268,8 @@ QString SettingsStore::readStored(const QString& name, const QString& defaultTex
     note(section.check());
     if (m_unsaved.contains(name))
         return m_unsaved.value(name);
+    if (!section.usable())
+        return defaultText;
     const QVariant stored = section->value(name);
     if (!stored.isValid())
         return defaultText;
@@ -256,9 +297,11 @@ void SettingsStore::save()
     if (before != SettingsFileProblem::None)
         note(before);
     Section section;
-    for (auto unsaved = m_unsaved.cbegin(); unsaved != m_unsaved.cend(); ++unsaved)
-        section->setValue(unsaved.key(), unsaved.value());
-    section->sync();
+    if (section.usable()) {
+        for (auto unsaved = m_unsaved.cbegin(); unsaved != m_unsaved.cend(); ++unsaved)
+            section->setValue(unsaved.key(), unsaved.value());
+        section->sync();
+    }
     const SettingsFileProblem after = section.writeProblem();
     if (after != SettingsFileProblem::CannotWrite)
         m_unsaved.clear();

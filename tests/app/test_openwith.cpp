@@ -1,7 +1,9 @@
 // C++
+#include <algorithm>
 #include <csignal>
 
 // POSIX
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +37,37 @@ void MakeStaleSocket(const QString& path)
     qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
     QCOMPARE(::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(descriptor);
+}
+
+// A connection to the socket made without waiting for the other end to take it; -1 when the
+// socket's queue is full.
+int ConnectWithoutWaiting(const QString& path)
+{
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
+    if (::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return descriptor;
+    ::close(descriptor);
+    return -1;
+}
+
+// The sockets open under folder, listening or connected at the listening end, taken or still
+// waiting to be: the kernel lists each under the name the socket was made with there.
+int SocketsIn(const QString& folder)
+{
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    constexpr int kPathField = 7;
+    int sockets = 0;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > kPathField && fields[kPathField].startsWith(QFile::encodeName(folder) + '/'))
+            ++sockets;
+    }
+    return sockets;
 }
 }
 
@@ -62,6 +96,8 @@ private slots:
     {
         if (m_window.state() != QProcess::NotRunning) {
             m_window.terminate();
+            // A window a failed test left paused.
+            ::kill(pid_t(m_window.processId()), SIGCONT);
             QVERIFY(m_window.waitForFinished(20000));
         }
         QFile::remove(socketPath());
@@ -135,6 +171,97 @@ private slots:
         startWindow({QStringLiteral("a.jpg")});
         QCOMPARE(listedOnceUp(), QStringList{path("a.jpg")});
         QVERIFY(!others.hasPendingConnections());
+    }
+
+    // A later start gives up waiting while the window cannot answer (here it is paused) and opens its
+    // own window; the first window then takes the request of a start that is gone, and goes on or
+    // is asked to end, without crashing.
+    void windowOutlivesAStartThatGaveUp_data()
+    {
+        QTest::addColumn<bool>("endedMeanwhile");
+        QTest::newRow("the window goes on") << false;
+        QTest::newRow("the window is ended") << true;
+    }
+
+    void windowOutlivesAStartThatGaveUp()
+    {
+        QFETCH(bool, endedMeanwhile);
+        startWindow({QStringLiteral("a.jpg")});
+        QCOMPARE(listedOnceUp(), QStringList{path("a.jpg")});
+        // The window's own socket alone: the connection of the question above is gone.
+        QVERIFY(QTest::qWaitFor([&] { return SocketsIn(m_runtime.path()) == 1; }, 20000));
+        const pid_t window = pid_t(m_window.processId());
+        QCOMPARE(::kill(window, SIGSTOP), 0);
+        QProcess second;
+        second.setProcessEnvironment(m_environment);
+        second.setWorkingDirectory(m_files.path());
+        second.start(kProgram, {QStringLiteral("b c.jpg")});
+        // Its request, then, given up, the look for a window still there before it takes the socket.
+        const bool gaveUp = QTest::qWaitFor([&] { return SocketsIn(m_runtime.path()) == 3; }, 20000);
+        second.terminate();
+        QVERIFY(second.waitForFinished(20000));
+        if (endedMeanwhile)
+            QCOMPARE(::kill(window, SIGTERM), 0);
+        QCOMPARE(::kill(window, SIGCONT), 0);
+        QVERIFY(gaveUp);
+        if (!endedMeanwhile) {
+            QCOMPARE(listedOnceUp(), QStringList({path("a.jpg"), path("b c.jpg")}));
+            m_window.terminate();
+        }
+        QVERIFY(m_window.waitForFinished(20000));
+        QCOMPARE(m_window.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_window.exitCode(), 0);
+    }
+
+    // Connections left open, more than the window has descriptors, neither take its descriptors
+    // nor its socket: it holds a few at a time, drops those that send nothing, and answers a later
+    // start once they are gone. With fewer descriptors than it holds connections, it turns away
+    // those it has no descriptor for and goes on listening.
+    void idleConnectionsLeaveTheWindowItsSocket_data()
+    {
+        QTest::addColumn<int>("descriptors");
+        QTest::newRow("more connections than descriptors") << 64;
+        QTest::newRow("descriptors run out") << 24;
+    }
+
+    void idleConnectionsLeaveTheWindowItsSocket()
+    {
+        QFETCH(int, descriptors);
+        m_window.setChildProcessModifier([descriptors] {
+            const rlimit fewDescriptors{rlim_t(descriptors), rlim_t(descriptors)};
+            ::setrlimit(RLIMIT_NOFILE, &fewDescriptors);
+        });
+        startWindow({QStringLiteral("a.jpg")});
+        QCOMPARE(listedOnceUp(), QStringList{path("a.jpg")});
+        QList<int> idle;
+        const auto closeIdle = [&] {
+            for (const int connection : std::as_const(idle))
+                ::close(connection);
+            idle.clear();
+        };
+        const auto cleanUp = qScopeGuard([&] {
+            closeIdle();
+            m_window.setChildProcessModifier({});
+        });
+        // More than the window has descriptors, made as fast as its queue takes them.
+        QVERIFY(QTest::qWaitFor([&] {
+            while (idle.size() <= 64) {
+                const int connection = ConnectWithoutWaiting(socketPath());
+                if (connection < 0)
+                    return false;
+                idle << connection;
+            }
+            return true;
+        }, 20000));
+        const bool someDropped = QTest::qWaitFor([&] {
+            return std::any_of(idle.cbegin(), idle.cend(), [](int connection) {
+                char byte = 0;
+                return ::recv(connection, &byte, 1, MSG_DONTWAIT) == 0;
+            });
+        }, 20000);
+        QVERIFY(someDropped);
+        closeIdle();
+        QCOMPARE(listedOnceUp(), QStringList{path("a.jpg")});
     }
 
 private:

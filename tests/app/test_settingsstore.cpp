@@ -4,6 +4,7 @@
 
 // Qt
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QTest>
@@ -281,6 +282,29 @@ private slots:
                  }),
                  QString());
         QCOMPARE(FileBytes(m_sandbox.configFile()), content);
+    }
+
+    // A named pipe in the settings file's place would hold the program at its first read, before
+    // any window: it is told as a file that cannot be read, and the options work from their
+    // defaults and the choices of this run.
+    void fileThatIsNoRegularFileIsToldAndNotWaitedOn()
+    {
+        QVERIFY(QDir().mkpath(configFolder()));
+        const QByteArray fileName = QFile::encodeName(m_sandbox.configFile());
+        QCOMPARE(::mkfifo(fileName.constData(), 0600), 0);
+        RecordingDialogs dialogs;
+        {
+            SettingsStore store(dialogs);
+            QCOMPARE(store.readNumber(SettingFor(SettingKey::Slider1)), 85);
+            store.writeNumber(SettingFor(SettingKey::Slider1), 9);
+            QCOMPARE(store.readNumber(SettingFor(SettingKey::Slider1)), 9);
+        }
+        QCOMPARE(dialogs.messages.size(), 2);
+        QCOMPARE(dialogs.messages[0], "The settings file " + m_sandbox.configFile()
+                                          + " cannot be read (it is not a regular file). The saved options are not used.");
+        QVERIFY2(dialogs.messages[1].contains("could not be saved"), qPrintable(dialogs.messages[1]));
+        struct stat info {};
+        QVERIFY(::stat(fileName.constData(), &info) == 0 && S_ISFIFO(info.st_mode));
     }
 
     void unwritableFolderIsToldAndChoicesAreSavedOnceItTakesFiles_data()

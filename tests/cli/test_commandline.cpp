@@ -10,6 +10,7 @@
 #include <QTest>
 
 // Local
+#include "cli/pathlistfile.h"
 #include "support/enginefixtures.h"
 #include "support/foldertree.h"
 #include "support/photopictures.h"
@@ -48,9 +49,16 @@ private slots:
         MakeJpeg(path("tree/c.jpg"), QSize(10, 30), 60);
         MakeJpeg(path("tree/sub/d.jpg"), QSize(10, 30), 60);
         MakeJpeg(path("new\nline.jpg"), QSize(5, 30), 60);
+        MakeJpeg(m_root.path() + "/:colon.jpg", QSize(10, 10), 60);
         MakePhotoJpeg(path("photo.jpg"), QSize(64, 32));
         WriteTestFile(path("lines.txt"), "a.jpg\nb.jpg\n");
         WriteTestFile(path("nuls.txt"), QByteArray("a.jpg\0b.jpg\0", 12));
+        WriteTestFile(path("nul-in-a-line.txt"), QByteArray("a.jpg\nb\0.jpg\n", 13));
+        WriteTestFile(path("million.txt"), QByteArray("x\n").repeated(kMaxPathListEntries + 1));
+        QByteArray missing;
+        for (int i = 0; i < 100; ++i)
+            missing += "gone" + QByteArray::number(i) + ".jpg\n";
+        WriteTestFile(path("missing.txt"), missing);
     }
 
     void dryRunPrintsThePlan_data()
@@ -112,6 +120,9 @@ private slots:
             << QStringList{"--files-from", "-", "-0", "a.jpg"} << QByteArray("new\nline.jpg\0tree/c.jpg\0", 24)
             // The name with a line break prints as two lines.
             << QStringList{path("a.jpg"), path("new"), "line.jpg", path("tree/c.jpg"), "size: 55x30"};
+        // Qt would take it for one of its resources (so does the test's own path()).
+        QTest::newRow("a name that starts with a colon") << QStringList{"--files-from", "-"} << QByteArray(":colon.jpg\n")
+                                                         << QStringList{m_root.path() + "/:colon.jpg", "size: 10x10"};
         QTest::newRow("one a line from a file") << QStringList{"--files-from", "list.txt"} << QByteArray()
                                                 << QStringList{path("b.jpg"), path("tree/c.jpg"), "size: 30x30"};
     }
@@ -159,6 +170,51 @@ private slots:
                  run.standardError.constData());
         QCOMPARE(PictureSizeOf(path(written)), size);
         QCOMPARE(ToolQualityOf(path(written)), quality);
+    }
+
+    // WebP and TIFF, which the program offers beside JPEG, are measured as JPEGs are: the dry run
+    // plans the size the join writes, and TIFFs too wide together for JPEG are refused before
+    // anything is written.
+    void plansEveryOfferedType()
+    {
+        QImage nebula(QSize(48, 30), QImage::Format_RGB32);
+        nebula.fill(Qt::darkBlue);
+        QVERIFY(nebula.save(path("nebula.webp"), "WEBP"));
+        QVERIFY(nebula.scaled(64, 30).save(path("nebula.tif"), "TIFF"));
+        QImage strip(QSize(15000, 100), QImage::Format_RGB32);
+        strip.fill(Qt::white);
+        QVERIFY(strip.save(path("strip.tif"), "TIFF"));
+        const auto cleanUp = qScopeGuard([&] {
+            for (const char* name : {"nebula.webp", "nebula.tif", "strip.tif", "offered.jpg"})
+                QFile::remove(path(name));
+        });
+        const QStringList offered{"nebula.webp", "nebula.tif", "b.jpg"};
+        const ProgramRun dryRun = runJoin(QStringList{"--dry-run"} + offered);
+        QCOMPARE(dryRun.exitCode, 0);
+        QCOMPARE(Lines(dryRun.standardOutput).value(3), QStringLiteral("size: 132x30"));
+        QCOMPARE(runJoin(QStringList{"--output", "offered.jpg"} + offered).exitCode, 0);
+        QCOMPARE(PictureSizeOf(path("offered.jpg")), QSize(132, 30));
+
+        const QStringList before = EntriesOf(m_root.path());
+        const ProgramRun tooWide = runJoin(QStringList(5, QStringLiteral("strip.tif")));
+        QCOMPARE(tooWide.exitCode, 1);
+        QVERIFY2(tooWide.standardError.contains("The joined picture would be 75000 x 100 pixels"),
+                 tooWide.standardError.constData());
+        QCOMPARE(EntriesOf(m_root.path()), before);
+    }
+
+    // A list written on Windows: the CR before each line break ends the line with it, and the user
+    // hears how the list was read.
+    void listWithWindowsLineEnds()
+    {
+        WriteTestFile(path("crlf.txt"), "b.jpg\r\ntree/c.jpg\r\n");
+        const ProgramRun run = runJoin({"--dry-run", "--files-from", "crlf.txt"});
+        QFile::remove(path("crlf.txt"));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(Lines(run.standardOutput).mid(0, 3), QStringList({path("b.jpg"), path("tree/c.jpg"), "size: 30x30"}));
+        QVERIFY2(run.standardError.startsWith("The list " + QFile::encodeName(path("crlf.txt"))
+                                              + " ends its lines with CR and a line break"),
+                 run.standardError.constData());
     }
 
     // A listed name that is not valid text is left out with a word and where it is, never called
@@ -218,6 +274,18 @@ private slots:
                                                << "The list " + path("lines.txt") + " seems to be separated by line breaks: leave out -0.";
         QTest::newRow("a NUL-separated list without -0") << QStringList{"--join", "--files-from", "nuls.txt"} << 1
                                                          << "The list " + path("nuls.txt") + " seems to be separated by NULs: add -0.";
+        QTest::newRow("a NUL in a list of lines") << QStringList{"--join", "--files-from", "nul-in-a-line.txt"} << 1
+                                                  << "The list " + path("nul-in-a-line.txt") + " seems to be separated by NULs: add -0.";
+        QTest::newRow("a list without end") << QStringList{"--join", "--files-from", "/dev/zero", "-0"} << 1
+                                            << "The list /dev/zero is longer than 64 MiB.";
+        QTest::newRow("a list that fails to read") << QStringList{"--join", "--files-from", "/proc/self/mem"} << 1
+                                                   << "Cannot read the list /proc/self/mem: ";
+        QTest::newRow("more than a million names") << QStringList{"--join", "--files-from", "million.txt"} << 1
+                                                   << "The list " + path("million.txt") + " names more than 1000000 files.";
+        // A refusal names some dozens of files, then counts the rest.
+        QTest::newRow("a hundred missing files")
+            << QStringList{"--join", "--files-from", "missing.txt"} << 1
+            << "These files cannot be found:\n" + path("gone0.jpg") + '\n' + path("gone1.jpg") + '\n' + path("gone2.jpg");
         QTest::newRow("dry run refused too") << QStringList{"--join", "--dry-run", "empty"} << 1 << "No files added.";
     }
 
@@ -232,6 +300,8 @@ private slots:
         QCOMPARE(run.standardOutput, QByteArray());
         const QString error = QString::fromLocal8Bit(run.standardError);
         QVERIFY2(error.contains(message), qPrintable(error));
+        if (QTest::currentDataTag() == QLatin1String("a hundred missing files"))
+            QVERIFY2(error.endsWith(path("gone39.jpg") + "\nand 60 more\n"), qPrintable(error));
         // A usage error is one line and a pointer to the usage, not the usage itself.
         if (exitCode == 2)
             QVERIFY2(error.startsWith(QLatin1String("tessaline: ")) && error.endsWith(QLatin1String("\nTry 'tessaline --help'.\n"))
@@ -240,27 +310,41 @@ private slots:
         QCOMPARE(EntriesOf(m_root.path()), before);
     }
 
-    // SIGTERM stops the join as "Stop Joining" does: nothing is left and the status is not 0.
+    // Asked to end, by SIGTERM or by its terminal closing (SIGHUP), the join stops as "Stop Joining"
+    // does: nothing is left, its job folder included, and the status is not 0.
+    void terminationStopsTheJoin_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+
     void terminationStopsTheJoin()
     {
+        QFETCH(int, signalNumber);
+        QTemporaryDir temporaryFolder;
         QTemporaryDir toolFolder;
         const QString started = toolFolder.filePath(QStringLiteral("started"));
         const QString tool = WriteTestScript(toolFolder.filePath(QStringLiteral("slow-convert")),
                                              "touch '" + QFile::encodeName(started) + "'\nexec sleep 60\n");
         QProcessEnvironment environment = EnvironmentWithoutDisplay();
         environment.insert(QStringLiteral("TESSALINE_IMAGE_TOOL"), tool);
+        environment.insert(QStringLiteral("TEMP"), temporaryFolder.path());
         const QStringList before = EntriesOf(m_root.path());
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(m_root.path());
         process.start(kProgram, {QStringLiteral("--join"), QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(started); }, 20000));
-        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY(!EntriesOf(temporaryFolder.path()).isEmpty());
+        ::kill(pid_t(process.processId()), signalNumber);
         QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);
         QCOMPARE(process.readAllStandardOutput(), QByteArray());
         QVERIFY(process.readAllStandardError().contains("Joining stopped."));
         QCOMPARE(EntriesOf(m_root.path()), before);
+        QCOMPARE(EntriesOf(temporaryFolder.path()), QStringList());
     }
 
     void helpAndVersion()

@@ -22,6 +22,8 @@ private slots:
     void stripExtension();
     void expandHome_data();
     void expandHome();
+    void absoluteFrom_data();
+    void absoluteFrom();
     void existence();
     void shortTitle_data();
     void shortTitle();
@@ -119,6 +121,27 @@ void TestPaths::expandHome()
     QFETCH(QString, path);
     QFETCH(QString, expected);
     QCOMPARE(ExpandHome(path, QStringLiteral("/home/u")), expected);
+}
+
+// A relative path is taken from the folder, whatever it starts with: QDir would keep a name that
+// starts with ':' as one of Qt's resources.
+void TestPaths::absoluteFrom_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("relative") << "/home/u" << "a.jpg" << "/home/u/a.jpg";
+    QTest::newRow("absolute stays") << "/home/u" << "/p/a.jpg" << "/p/a.jpg";
+    QTest::newRow("a colon first") << "/home/u" << ":a.jpg" << "/home/u/:a.jpg";
+    QTest::newRow("from the root") << "/" << "a.jpg" << "/a.jpg";
+}
+
+void TestPaths::absoluteFrom()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(AbsoluteFrom(folder, path), expected);
 }
 
 void TestPaths::existence()

@@ -1,7 +1,10 @@
 // Qt
 #include <QBuffer>
 #include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +13,7 @@
 // Local
 #include "instance/instanceprotocol.h"
 #include "instance/instanceserver.h"
+#include "instance/instancesocket.h"
 
 using namespace tessaline;
 
@@ -120,7 +124,7 @@ private slots:
             << kRequestKind + Number(1000000) + Utf16(QStringLiteral("/a")) << Status::ReadPastEnd << QStringList()
             << qint64(16);
         QTest::newRow("a long path claimed, a little sent")
-            << header + Number(32 << 20) + "ab" << Status::ReadPastEnd << QStringList() << qint64(14);
+            << header + Number(2 * kMaxOpenPathLength) + "ab" << Status::ReadPastEnd << QStringList() << qint64(14);
 
         QTest::newRow("the reply's kind") << EncodeOpenReply({true, kTwoPaths}) << Status::ReadCorruptData
                                           << QStringList() << qint64(-1);
@@ -130,6 +134,8 @@ private slots:
                                                         << QStringList() << qint64(-1);
         QTest::newRow("a path longer than any list holds")
             << header + Number(0xfffffffe) << Status::ReadCorruptData << QStringList() << qint64(-1);
+        QTest::newRow("a path longer than any the system takes")
+            << header + Number(2 * kMaxOpenPathLength + 2) << Status::ReadCorruptData << QStringList() << qint64(-1);
         QTest::newRow("odd byte count (UTF-8 sent as UTF-16)")
             << header + Number(3) + "a.j" << Status::ReadCorruptData << QStringList() << qint64(-1);
         QTest::newRow("lone surrogate") << header + Number(2) + QByteArray("\xd8\x3d", 2) << Status::ReadCorruptData
@@ -222,6 +228,51 @@ private slots:
         QTest::newRow("a path longer than any list holds") << kRequestKind + Number(1) + Number(0x7ffffffe);
     }
 
+    // The window reads a request as it arrives: every byte is taken once, when it comes, and never
+    // read again with the next (a large request would otherwise be read over and over).
+    void windowReadsARequestByteByByteOnce()
+    {
+        const qsizetype messageSize = EncodeOpenRequest(kTwoPaths).size();
+        const QByteArray arrives = EncodeOpenRequest(kTwoPaths) + "next";
+        QBuffer socket;
+        socket.open(QIODevice::ReadWrite);
+        OpenRequestReader reader;
+        for (qsizetype i = 0; i < arrives.size(); ++i) {
+            const qint64 readTo = socket.pos();
+            socket.seek(socket.size());
+            socket.write(arrives.mid(i, 1));
+            socket.seek(readTo);
+            reader.readFrom(socket);
+            QCOMPARE(socket.pos(), std::min(i + 1, messageSize));
+        }
+        QCOMPARE(reader.state(), OpenRequestReader::State::Whole);
+        QCOMPARE(reader.paths(), kTwoPaths);
+    }
+
+    // The socket is made in the runtime folder the session names; a relative one would be the
+    // folder each start happens to run in, and counts as none.
+    void socketLivesInTheRuntimeFolder_data()
+    {
+        QTest::addColumn<QString>("runtime");
+        QTest::addColumn<bool>("inRuntime");
+        QTest::newRow("absolute") << m_runtime.path() << true;
+        QTest::newRow("relative") << QStringLiteral("tessaline-runtime") << false;
+        QTest::newRow("unset") << QString() << false;
+    }
+
+    void socketLivesInTheRuntimeFolder()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(bool, inRuntime);
+        QProcessEnvironment variables;
+        if (!runtime.isNull())
+            variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        const QString socketPath = InstanceSocketPath(variables);
+        QVERIFY(QDir::isAbsolutePath(socketPath));
+        QCOMPARE(socketPath.startsWith(m_runtime.path() + QStringLiteral("/tessaline/")), inRuntime);
+        QVERIFY(!QFileInfo::exists(QStringLiteral("tessaline-runtime")));
+    }
+
     // The window neither waits for the rest of a message it turned away nor hears of its paths.
     void windowDropsAGarbledConnection()
     {
@@ -236,6 +287,9 @@ private slots:
         QVERIFY(dropped.wait(5000));
         QVERIFY(window.handed().isEmpty());
     }
+
+private:
+    QTemporaryDir m_runtime;
 };
 
 QTEST_GUILESS_MAIN(TestInstanceProtocol)

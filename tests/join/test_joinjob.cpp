@@ -54,6 +54,7 @@ private slots:
     void everyFileNameJoins();
     void failedToolIsNotSuccess_data();
     void failedToolIsNotSuccess();
+    void fullTemporaryFolderIsNamed();
     void failedAppendLeavesFolderAsItWas_data();
     void failedAppendLeavesFolderAsItWas();
     void disguisedFilesAreRefused_data();
@@ -361,6 +362,22 @@ void TestJoinJob::failedToolIsNotSuccess()
     QCOMPARE(rig.progress.text(), QStringLiteral("Progress Bar"));
     QVERIFY(!rig.job().inProgress());
     QCOMPARE(EntriesOf(out.path()), QStringList());
+}
+
+// The tool writes the picture in the job's temporary folder: when that folder is full, the message
+// names it, not the output folder, which may have room.
+void TestJoinJob::fullTemporaryFolderIsNamed()
+{
+    QTemporaryDir out;
+    JoinRig rig(out.path());
+    rig.useFakeTool("for last; do :; done; "
+                    "echo \"convert: Output file write error --- out of disk space? \\`$last'\" >&2; exit 1");
+    rig.files = QStringList{picture("a.jpg", QSize(40, 30))};
+    rig.run();
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    const QString message = rig.dialogs.messages[0];
+    QVERIFY2(message.contains("out of disk space? `" + rig.temp.path() + '/'), qPrintable(message));
+    QVERIFY2(!message.contains(out.path()), qPrintable(message));
 }
 
 void TestJoinJob::failedAppendLeavesFolderAsItWas_data()

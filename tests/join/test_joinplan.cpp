@@ -65,7 +65,6 @@ private slots:
     void arrangedPlacesAndSizeMatchTheTool_data();
     void arrangedPlacesAndSizeMatchTheTool();
     void unreadableInputHasNoPlace();
-    void arrangedJoinOfAnUnmeasuredPictureIsRefused();
     void commandTextAndArgumentsComeFromOneDescription();
 };
 
@@ -223,19 +222,6 @@ void TestJoinPlan::unreadableInputHasNoPlace()
     QCOMPARE(plan.places, (QList<QRect>{{0, 0, 40, 30}, {40, 0, 0, 0}, {40, 0, 40, 30}}));
     QCOMPARE(plan.joinedSize, QSize(80, 30));
     QCOMPARE(plan.quality, 1);
-}
-
-// Placing needs every size: a picture the tool could read but this system cannot measure is refused
-// by name before the tool runs, while the plain join leaves it to the tool as before.
-void TestJoinPlan::arrangedJoinOfAnUnmeasuredPictureIsRefused()
-{
-    QTemporaryDir in;
-    MeasuredInput unmeasured = MeasureInput(MakeJpeg(in.filePath("a.jpg"), QSize(40, 30)));
-    unmeasured.storedSize = QSize();
-    JoinOptions options;
-    QVERIFY(UnmeasuredRefusal(PlanJoin({unmeasured}, options, 85, QString(), QString())).isEmpty());
-    options.layout.spacing = 4;
-    QVERIFY(UnmeasuredRefusal(PlanJoin({unmeasured}, options, 85, QString(), QString())).contains(unmeasured.path));
 }
 
 // The process gets the staged argument; the text shows the user's own path.
