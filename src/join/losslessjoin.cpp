@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+// Qt
+#include <QRect>
+
 // Local
 #include "common/stoptoken.h"
 
@@ -42,6 +45,22 @@ bool Stopped(const StopToken* stop)
     return stop && stop->requested();
 }
 
+// One block's coefficients as its turn leaves them: a transpose swaps the frequencies across and
+// down; a mirror negates the ones that are odd in its direction, as a cosine of odd frequency
+// changes sign about the block's centre.
+void TurnBlock(const JCOEF* from, JCOEF* to, BlockTurn turn)
+{
+    for (int row = 0; row < DCTSIZE; ++row) {
+        for (int column = 0; column < DCTSIZE; ++column) {
+            const int down = turn.transposed ? column : row;
+            const int across = turn.transposed ? row : column;
+            const bool negated = (turn.mirroredAcross && (across & 1)) != (turn.mirroredDown && (down & 1));
+            const JCOEF value = from[row * DCTSIZE + column];
+            to[down * DCTSIZE + across] = negated ? JCOEF(-value) : value;
+        }
+    }
+}
+
 // The joined picture as libjpeg writes it from blocks. Each step that calls libjpeg holds the
 // setjmp its errors jump back to, and no object with a destructor.
 class BlockWriter
@@ -49,7 +68,7 @@ class BlockWriter
 public:
     BlockWriter(const LosslessJoin& join, const StopToken* stop)
         : m_join(join)
-        , m_layout(join.pieces.first().layout)
+        , m_layout(join.pieces.first().layout.turnedBy(join.pieces.first().turn))
     {
         m_trap.stop = stop;
         m_writer.err = TrapErrors(m_trap);
@@ -64,7 +83,7 @@ public:
 
     bool start(int descriptor);
     bool fillBackground();
-    bool copy(JpegBlockReader& piece, QPoint place);
+    bool copy(JpegBlockReader& piece, const LosslessPiece& placed);
     bool finish();
 
     QString message() const { return QString::fromLocal8Bit(m_trap.message); }
@@ -74,15 +93,19 @@ private:
     bool create();
     void setParameters();
     void requestArrays();
-    void fillRows(int component, JDIMENSION row, JCOEF dc);
-    void copyRows(JpegBlockReader& piece, int component, QPoint firstBlock, JDIMENSION row);
+    void fillRow(int component, JDIMENSION row, JCOEF dc);
+    void copyRow(JpegBlockReader& piece, int component, QPoint firstBlock, JDIMENSION row);
+    void turnRow(JpegBlockReader& piece, BlockTurn turn, int component, QRect blocks, JDIMENSION row);
 
     const LosslessJoin& m_join;
-    const JpegBlockLayout& m_layout;
+    // The joined picture's: the first piece's, turned upright.
+    const JpegBlockLayout m_layout;
     JpegTrap m_trap;
     jpeg_compress_struct m_writer{};
     std::unique_ptr<DescriptorDestination> m_destination = std::make_unique<DescriptorDestination>();
     jvirt_barray_ptr m_arrays[MAX_COMPONENTS]{};
+    // Every row of each component's blocks: the arrays are held whole in memory.
+    JBLOCKARRAY m_rows[MAX_COMPONENTS]{};
     bool m_created = false;
 };
 
@@ -107,6 +130,10 @@ bool BlockWriter::start(int descriptor)
     setParameters();
     requestArrays();
     jpeg_write_coefficients(&m_writer, m_arrays);
+    for (int i = 0; i < m_writer.num_components; ++i)
+        m_rows[i] = (*m_writer.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&m_writer), m_arrays[i], 0,
+                                                         RoundUp(m_writer.comp_info[i].height_in_blocks, m_writer.comp_info[i].v_samp_factor),
+                                                         TRUE);
     // The one profile all pieces share; nothing else of theirs is copied.
     if (!m_layout.iccProfile.isEmpty())
         jpeg_write_icc_profile(&m_writer, reinterpret_cast<const JOCTET*>(m_layout.iccProfile.constData()),
@@ -152,9 +179,10 @@ void BlockWriter::requestArrays()
         const QSize blocks = m_layout.blocksOf(component, m_join.size);
         const int h = component.horizontalSampling;
         const int v = component.verticalSampling;
+        // Accessed whole: no backing store, which libjpeg here has not, would fit it anyway.
         m_arrays[i] = (*m_writer.mem->request_virt_barray)(
             reinterpret_cast<j_common_ptr>(&m_writer), JPOOL_IMAGE, FALSE, RoundUp(blocks.width(), h),
-            RoundUp(blocks.height(), v), JDIMENSION(v));
+            RoundUp(blocks.height(), v), RoundUp(blocks.height(), v));
     }
 }
 
@@ -165,38 +193,34 @@ bool BlockWriter::fillBackground()
     std::vector<JCOEF> dcs;
     for (size_t i = 0; i < m_layout.components.size(); ++i)
         dcs.push_back(FlatDc(i < levels.size() ? levels[i] : 128.0, m_layout.components[i].quantTable[0]));
-    if (setjmp(m_trap.jump))
-        return false;
     for (size_t i = 0; i < m_layout.components.size(); ++i) {
-        const JDIMENSION step = JDIMENSION(m_layout.components[i].verticalSampling);
-        const JDIMENSION rows = JDIMENSION(RoundUp(m_writer.comp_info[i].height_in_blocks, step));
-        for (JDIMENSION row = 0; row < rows; row += step) {
+        const JDIMENSION rows = RoundUp(m_writer.comp_info[i].height_in_blocks, m_writer.comp_info[i].v_samp_factor);
+        for (JDIMENSION row = 0; row < rows; ++row) {
             if (Stopped(m_trap.stop)) {
                 m_trap.stopped = true;
                 return false;
             }
-            fillRows(int(i), row, dcs[i]);
+            fillRow(int(i), row, dcs[i]);
         }
     }
     return true;
 }
 
-void BlockWriter::fillRows(int component, JDIMENSION row, JCOEF dc)
+void BlockWriter::fillRow(int component, JDIMENSION row, JCOEF dc)
 {
     const jpeg_component_info& info = m_writer.comp_info[component];
-    const JDIMENSION across = JDIMENSION(RoundUp(info.width_in_blocks, info.h_samp_factor));
-    JBLOCKARRAY blocks = (*m_writer.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&m_writer),
-                                                              m_arrays[component], row, JDIMENSION(info.v_samp_factor), TRUE);
-    for (int r = 0; r < info.v_samp_factor; ++r) {
-        std::memset(blocks[r], 0, across * sizeof(JBLOCK));
-        for (JDIMENSION b = 0; b < across; ++b)
-            blocks[r][b][0] = dc;
-    }
+    const JDIMENSION across = RoundUp(info.width_in_blocks, info.h_samp_factor);
+    JBLOCKROW blocks = m_rows[component][row];
+    std::memset(blocks, 0, across * sizeof(JBLOCK));
+    for (JDIMENSION b = 0; b < across; ++b)
+        blocks[b][0] = dc;
 }
 
-bool BlockWriter::copy(JpegBlockReader& piece, QPoint place)
+bool BlockWriter::copy(JpegBlockReader& piece, const LosslessPiece& placed)
 {
+    const QPoint place = placed.place;
     const QSize grid = m_layout.blockSize();
+    const QSize uprightSize = placed.layout.turnedBy(placed.turn).size;
     if (!piece.readBlocks())
         return false;
     // Reading the piece's blocks may fail in its own object, writing them in ours.
@@ -208,33 +232,53 @@ bool BlockWriter::copy(JpegBlockReader& piece, QPoint place)
     for (int i = 0; i < reader.num_components && i < m_writer.num_components; ++i) {
         const jpeg_component_info& info = m_writer.comp_info[i];
         const QPoint firstBlock(place.x() / grid.width() * info.h_samp_factor, place.y() / grid.height() * info.v_samp_factor);
-        const JDIMENSION rows = std::min<JDIMENSION>(reader.comp_info[i].height_in_blocks,
-                                                     info.height_in_blocks - std::min<JDIMENSION>(info.height_in_blocks, firstBlock.y()));
-        for (JDIMENSION row = 0; row < rows; row += JDIMENSION(info.v_samp_factor)) {
+        const QSize uprightBlocks = m_layout.blocksOf(m_layout.components[size_t(i)], uprightSize);
+        for (JDIMENSION row = 0; row < reader.comp_info[i].height_in_blocks; ++row) {
             if (Stopped(m_trap.stop)) {
                 m_trap.stopped = true;
                 return false;
             }
-            copyRows(piece, i, firstBlock, row);
+            if (placed.turn.none())
+                copyRow(piece, i, firstBlock, row);
+            else
+                turnRow(piece, placed.turn, i, {firstBlock, uprightBlocks}, row);
         }
     }
     return true;
 }
 
-// One row of sampling units of the piece's component to its place; what lies past the joined
-// picture's edge is left out.
-void BlockWriter::copyRows(JpegBlockReader& piece, int component, QPoint firstBlock, JDIMENSION row)
+// One row of the piece's component's blocks to its place; what lies past the joined picture's edge
+// is left out.
+void BlockWriter::copyRow(JpegBlockReader& piece, int component, QPoint firstBlock, JDIMENSION row)
 {
     const jpeg_component_info& from = piece.reader().comp_info[component];
     const jpeg_component_info& to = m_writer.comp_info[component];
-    const JDIMENSION count = std::min<JDIMENSION>(JDIMENSION(to.v_samp_factor), from.height_in_blocks - row);
-    const JDIMENSION across = std::min<JDIMENSION>(from.width_in_blocks,
-                                                   to.width_in_blocks - std::min<JDIMENSION>(to.width_in_blocks, firstBlock.x()));
-    JBLOCKARRAY source = (*piece.object()->mem->access_virt_barray)(piece.object(), piece.blocks()[component], row, count, FALSE);
-    JBLOCKARRAY target = (*m_writer.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&m_writer), m_arrays[component],
-                                                              JDIMENSION(firstBlock.y()) + row, count, TRUE);
-    for (JDIMENSION r = 0; r < count; ++r)
-        std::memcpy(target[r] + firstBlock.x(), source[r], across * sizeof(JBLOCK));
+    const JDIMENSION targetRow = JDIMENSION(firstBlock.y()) + row;
+    if (targetRow >= to.height_in_blocks || JDIMENSION(firstBlock.x()) >= to.width_in_blocks)
+        return;
+    const JDIMENSION across = std::min<JDIMENSION>(from.width_in_blocks, to.width_in_blocks - JDIMENSION(firstBlock.x()));
+    JBLOCKARRAY source = (*piece.object()->mem->access_virt_barray)(piece.object(), piece.blocks()[component], row, 1, FALSE);
+    std::memcpy(m_rows[component][targetRow] + firstBlock.x(), source[0], across * sizeof(JBLOCK));
+}
+
+// One row of the piece's stored blocks, each turned, to where the turn puts it among the upright
+// piece's blocks. A mirrored side ends on the block grid (the planner sees to it), so the piece's
+// blocks fill the upright side exactly in that direction.
+void BlockWriter::turnRow(JpegBlockReader& piece, BlockTurn turn, int component, QRect blocks, JDIMENSION row)
+{
+    const jpeg_component_info& from = piece.reader().comp_info[component];
+    const jpeg_component_info& to = m_writer.comp_info[component];
+    JBLOCKARRAY source = (*piece.object()->mem->access_virt_barray)(piece.object(), piece.blocks()[component], row, 1, FALSE);
+    for (JDIMENSION column = 0; column < from.width_in_blocks; ++column) {
+        QPoint at = turn.transposed ? QPoint(int(row), int(column)) : QPoint(int(column), int(row));
+        if (turn.mirroredAcross)
+            at.rx() = blocks.width() - 1 - at.x();
+        if (turn.mirroredDown)
+            at.ry() = blocks.height() - 1 - at.y();
+        at += blocks.topLeft();
+        if (at.x() >= 0 && at.y() >= 0 && JDIMENSION(at.x()) < to.width_in_blocks && JDIMENSION(at.y()) < to.height_in_blocks)
+            TurnBlock(source[0][column], m_rows[component][at.y()][at.x()], turn);
+    }
 }
 
 bool BlockWriter::finish()
@@ -253,7 +297,8 @@ qint64 LosslessJoinBytes(const LosslessJoin& join)
     qint64 largestPiece = 0;
     for (const LosslessPiece& piece : join.pieces)
         largestPiece = std::max(largestPiece, piece.layout.coefficientBytes(piece.layout.size));
-    return join.pieces.first().layout.coefficientBytes(join.size) + largestPiece;
+    const LosslessPiece& first = join.pieces.first();
+    return first.layout.turnedBy(first.turn).coefficientBytes(join.size) + largestPiece;
 }
 
 LosslessWritten WriteLosslessJoin(const LosslessJoin& join, int outputDescriptor, const StopToken* stop,
@@ -282,7 +327,7 @@ LosslessWritten WriteLosslessJoin(const LosslessJoin& join, int outputDescriptor
             written.failedPiece = i;
             return written;
         }
-        if (!writer.copy(reader, piece.place))
+        if (!writer.copy(reader, piece))
             return reader.stopped() || reader.failed() ? ended(reader, i) : ended(writer, -1);
         if (reader.warned())
             written.damagedPieces << i;
