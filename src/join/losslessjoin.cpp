@@ -8,8 +8,12 @@
 // Qt
 #include <QRect>
 
+// libjpeg
+#include <jerror.h>
+
 // Local
 #include "common/stoptoken.h"
+#include "huffmantables.h"
 
 namespace tessaline {
 
@@ -84,6 +88,7 @@ public:
     bool start(int descriptor);
     bool fillBackground();
     bool copy(JpegBlockReader& piece, const LosslessPiece& placed);
+    bool makeHuffmanTables();
     bool finish();
 
     QString message() const { return QString::fromLocal8Bit(m_trap.message); }
@@ -96,6 +101,7 @@ private:
     void fillRow(int component, JDIMENSION row, JCOEF dc);
     void copyRow(JpegBlockReader& piece, int component, QPoint firstBlock, JDIMENSION row);
     void turnRow(JpegBlockReader& piece, BlockTurn turn, int component, QRect blocks, JDIMENSION row);
+    bool countSymbols(int component, SymbolCounts& dc, SymbolCounts& ac);
 
     const LosslessJoin& m_join;
     // The joined picture's: the first piece's, turned upright.
@@ -169,7 +175,9 @@ void BlockWriter::setParameters()
         std::copy(component.quantTable.begin(), component.quantTable.end(), std::begin(table->quantval));
         table->sent_table = FALSE;
     }
-    m_writer.optimize_coding = TRUE;
+    // The tables are made for the joined blocks by makeHuffmanTables, in one pass of its own
+    // rather than libjpeg's slower counting pass.
+    m_writer.optimize_coding = FALSE;
 }
 
 void BlockWriter::requestArrays()
@@ -281,6 +289,67 @@ void BlockWriter::turnRow(JpegBlockReader& piece, BlockTurn turn, int component,
     }
 }
 
+// Each table is made from the symbols of the components that use it. Blocks past a component's
+// edge that fill out its last sampling units are coded as libjpeg codes them: the DC of the block
+// before and no AC.
+bool BlockWriter::makeHuffmanTables()
+{
+    std::array<SymbolCounts, NUM_HUFF_TBLS> dcCounts{};
+    std::array<SymbolCounts, NUM_HUFF_TBLS> acCounts{};
+    if (setjmp(m_trap.jump))
+        return false;
+    for (int i = 0; i < m_writer.num_components; ++i) {
+        const jpeg_component_info& info = m_writer.comp_info[i];
+        if (!countSymbols(i, dcCounts[size_t(info.dc_tbl_no)], acCounts[size_t(info.ac_tbl_no)]))
+            return false;
+    }
+    for (int i = 0; i < m_writer.num_components; ++i) {
+        const jpeg_component_info& info = m_writer.comp_info[i];
+        for (auto [tables, counts, number] : {std::tuple(m_writer.dc_huff_tbl_ptrs, &dcCounts, info.dc_tbl_no),
+                                              std::tuple(m_writer.ac_huff_tbl_ptrs, &acCounts, info.ac_tbl_no)}) {
+            if (!tables[number])
+                tables[number] = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(&m_writer));
+            MakeOptimalTable((*counts)[size_t(number)], *tables[number]);
+        }
+    }
+    return true;
+}
+
+// The component's blocks in the order the scan codes them: one sampling unit after another, or
+// row by row when the picture has this component alone.
+bool BlockWriter::countSymbols(int component, SymbolCounts& dc, SymbolCounts& ac)
+{
+    const jpeg_component_info& info = m_writer.comp_info[component];
+    const bool alone = m_writer.num_components == 1;
+    const JDIMENSION unitWidth = alone ? 1 : JDIMENSION(info.h_samp_factor);
+    const JDIMENSION unitHeight = alone ? 1 : JDIMENSION(info.v_samp_factor);
+    const JDIMENSION unitsAcross = RoundUp(info.width_in_blocks, int(unitWidth)) / unitWidth;
+    const JDIMENSION unitsDown = RoundUp(info.height_in_blocks, int(unitHeight)) / unitHeight;
+    int previousDc = 0;
+    for (JDIMENSION unitRow = 0; unitRow < unitsDown; ++unitRow) {
+        if (Stopped(m_trap.stop)) {
+            m_trap.stopped = true;
+            return false;
+        }
+        for (JDIMENSION unit = 0; unit < unitsAcross; ++unit) {
+            for (JDIMENSION y = unitRow * unitHeight; y < (unitRow + 1) * unitHeight; ++y) {
+                for (JDIMENSION x = unit * unitWidth; x < (unit + 1) * unitWidth; ++x) {
+                    if (x >= info.width_in_blocks || y >= info.height_in_blocks) {
+                        ++dc[0];
+                        ++ac[0];
+                        continue;
+                    }
+                    const JCOEF* block = m_rows[component][y][x];
+                    if (!CountBlockSymbols(block, previousDc, dc, ac))
+                        ERREXIT(&m_writer, JERR_BAD_DCT_COEF);
+                    previousDc = block[0];
+                }
+            }
+        }
+    }
+    return true;
+}
+
 bool BlockWriter::finish()
 {
     if (setjmp(m_trap.jump))
@@ -334,7 +403,7 @@ LosslessWritten WriteLosslessJoin(const LosslessJoin& join, int outputDescriptor
         if (progress)
             progress(double(i + 1) / double(join.pieces.size() + 1));
     }
-    if (!writer.finish())
+    if (!writer.makeHuffmanTables() || !writer.finish())
         return ended(writer, -1);
     written.status = LosslessWritten::Status::Written;
     return written;
