@@ -65,6 +65,51 @@ void TurnBlock(const JCOEF* from, JCOEF* to, BlockTurn turn)
     }
 }
 
+// Where libjpeg decodes a piece whose blocks go unchanged to their place: straight into the joined
+// picture's arrays, each component's rows from the piece's first block on. Its methods take the
+// place of the piece's memory manager's for the arrays of blocks, which libjpeg asks for one a
+// component, in order.
+struct InPlaceArrays
+{
+    struct Array
+    {
+        JDIMENSION across = 0;
+        std::vector<JBLOCKROW> rows;
+    };
+    jpeg_memory_mgr libjpegMethods{};
+    size_t handedOut = 0;
+    std::vector<Array> arrays;
+};
+
+InPlaceArrays& InPlaceOf(j_common_ptr object)
+{
+    return *static_cast<InPlaceArrays*>(object->client_data);
+}
+
+jvirt_barray_ptr RequestInPlace(j_common_ptr object, int, boolean, JDIMENSION across, JDIMENSION rows, JDIMENSION)
+{
+    InPlaceArrays& inPlace = InPlaceOf(object);
+    if (inPlace.handedOut >= inPlace.arrays.size())
+        ERREXIT(object, JERR_BAD_VIRTUAL_ACCESS);
+    InPlaceArrays::Array& array = inPlace.arrays[inPlace.handedOut++];
+    if (across != array.across || rows != array.rows.size())
+        ERREXIT(object, JERR_BAD_VIRTUAL_ACCESS);
+    return reinterpret_cast<jvirt_barray_ptr>(&array);
+}
+
+JBLOCKARRAY AccessInPlace(j_common_ptr object, jvirt_barray_ptr handle, JDIMENSION first, JDIMENSION count, boolean writable)
+{
+    InPlaceArrays& inPlace = InPlaceOf(object);
+    for (InPlaceArrays::Array& array : inPlace.arrays) {
+        if (handle != reinterpret_cast<jvirt_barray_ptr>(&array))
+            continue;
+        if (first > array.rows.size() || count > array.rows.size() - first)
+            ERREXIT(object, JERR_BAD_VIRTUAL_ACCESS);
+        return array.rows.data() + first;
+    }
+    return (*inPlace.libjpegMethods.access_virt_barray)(object, handle, first, count, writable);
+}
+
 // The joined picture as libjpeg writes it from blocks. Each step that calls libjpeg holds the
 // setjmp its errors jump back to, and no object with a destructor.
 class BlockWriter
@@ -87,7 +132,10 @@ public:
 
     bool start(int descriptor);
     bool fillBackground();
-    bool copy(JpegBlockReader& piece, const LosslessPiece& placed);
+    // Before fillBackground: the pieces decoded straight to their place, whose blocks start zero.
+    void chooseInPlace();
+    // The piece's blocks, read or turned to its place.
+    bool copy(JpegBlockReader& piece, qsizetype index, InPlaceArrays& inPlace);
     bool makeHuffmanTables();
     bool finish();
 
@@ -98,7 +146,10 @@ private:
     bool create();
     void setParameters();
     void requestArrays();
+    QRect paddedBlocks(const LosslessPiece& piece, int component) const;
+    bool fitsInPlace(const LosslessPiece& piece) const;
     void fillRow(int component, JDIMENSION row, JCOEF dc);
+    void readInPlace(JpegBlockReader& piece, qsizetype index, InPlaceArrays& inPlace);
     void copyRow(JpegBlockReader& piece, int component, QPoint firstBlock, JDIMENSION row);
     void turnRow(JpegBlockReader& piece, BlockTurn turn, int component, QRect blocks, JDIMENSION row);
     bool countSymbols(int component, SymbolCounts& dc, SymbolCounts& ac);
@@ -112,6 +163,8 @@ private:
     jvirt_barray_ptr m_arrays[MAX_COMPONENTS]{};
     // Every row of each component's blocks: the arrays are held whole in memory.
     JBLOCKARRAY m_rows[MAX_COMPONENTS]{};
+    // For each piece, whether libjpeg decodes it straight to its place.
+    std::vector<bool> m_inPlace;
     bool m_created = false;
 };
 
@@ -214,18 +267,92 @@ bool BlockWriter::fillBackground()
     return true;
 }
 
+// The row is flat, but where a piece is decoded in place: there its blocks start zero, as libjpeg
+// expects of the arrays it decodes into.
 void BlockWriter::fillRow(int component, JDIMENSION row, JCOEF dc)
 {
     const jpeg_component_info& info = m_writer.comp_info[component];
     const JDIMENSION across = RoundUp(info.width_in_blocks, info.h_samp_factor);
     JBLOCKROW blocks = m_rows[component][row];
     std::memset(blocks, 0, across * sizeof(JBLOCK));
-    for (JDIMENSION b = 0; b < across; ++b)
-        blocks[b][0] = dc;
+    std::vector<bool> zero(across, false);
+    for (qsizetype i = 0; i < m_join.pieces.size(); ++i) {
+        const QRect padded = m_inPlace[size_t(i)] ? paddedBlocks(m_join.pieces.at(i), component) : QRect();
+        if (padded.isValid() && int(row) >= padded.top() && int(row) <= padded.bottom())
+            std::fill(zero.begin() + padded.left(), zero.begin() + padded.right() + 1, true);
+    }
+    for (JDIMENSION b = 0; b < across; ++b) {
+        if (!zero[b])
+            blocks[b][0] = dc;
+    }
 }
 
-bool BlockWriter::copy(JpegBlockReader& piece, const LosslessPiece& placed)
+// The blocks libjpeg decodes for the piece's component, its last sampling units filled out, as
+// blocks of the joined picture.
+QRect BlockWriter::paddedBlocks(const LosslessPiece& piece, int component) const
 {
+    const JpegBlockLayout::Component& sampling = piece.layout.components[size_t(component)];
+    const QSize blocks = piece.layout.blocksOf(sampling, piece.layout.size);
+    const QSize grid = m_layout.blockSize();
+    return QRect(piece.place.x() / grid.width() * sampling.horizontalSampling,
+                 piece.place.y() / grid.height() * sampling.verticalSampling,
+                 int(RoundUp(JDIMENSION(blocks.width()), sampling.horizontalSampling)),
+                 int(RoundUp(JDIMENSION(blocks.height()), sampling.verticalSampling)));
+}
+
+// An upright piece can be decoded in place when the blocks that fill out its sampling units fall
+// on none but the joined picture's own filling: on its edge, or on nothing when it ends on the grid.
+bool BlockWriter::fitsInPlace(const LosslessPiece& piece) const
+{
+    if (!piece.turn.none() || int(piece.layout.components.size()) != m_writer.num_components)
+        return false;
+    for (int i = 0; i < m_writer.num_components; ++i) {
+        const jpeg_component_info& info = m_writer.comp_info[i];
+        const QRect padded = paddedBlocks(piece, i);
+        const QSize blocks = piece.layout.blocksOf(piece.layout.components[size_t(i)], piece.layout.size);
+        const auto fits = [](int start, int real, int filled, JDIMENSION joined, int unit) {
+            const int joinedBlocks = int(joined);
+            if (start + filled > int(RoundUp(joined, unit)))
+                return false;
+            return real == filled || start + real == joinedBlocks;
+        };
+        if (!fits(padded.x(), blocks.width(), padded.width(), info.width_in_blocks, info.h_samp_factor)
+            || !fits(padded.y(), blocks.height(), padded.height(), info.height_in_blocks, info.v_samp_factor))
+            return false;
+    }
+    return true;
+}
+
+void BlockWriter::chooseInPlace()
+{
+    for (const LosslessPiece& piece : m_join.pieces)
+        m_inPlace.push_back(fitsInPlace(piece));
+}
+
+// libjpeg's arrays for the piece are rows of the joined picture's, from its first block on.
+void BlockWriter::readInPlace(JpegBlockReader& piece, qsizetype index, InPlaceArrays& inPlace)
+{
+    for (int i = 0; i < m_writer.num_components; ++i) {
+        const QRect padded = paddedBlocks(m_join.pieces.at(index), i);
+        InPlaceArrays::Array& array = inPlace.arrays.emplace_back();
+        array.across = JDIMENSION(padded.width());
+        for (int row = padded.top(); row <= padded.bottom(); ++row)
+            array.rows.push_back(m_rows[i][row] + padded.left());
+    }
+    j_common_ptr object = piece.object();
+    inPlace.libjpegMethods = *object->mem;
+    object->mem->request_virt_barray = RequestInPlace;
+    object->mem->access_virt_barray = AccessInPlace;
+    object->client_data = &inPlace;
+}
+
+bool BlockWriter::copy(JpegBlockReader& piece, qsizetype index, InPlaceArrays& inPlace)
+{
+    if (m_inPlace[size_t(index)]) {
+        readInPlace(piece, index, inPlace);
+        return piece.readBlocks() != nullptr;
+    }
+    const LosslessPiece& placed = m_join.pieces.at(index);
     const QPoint place = placed.place;
     const QSize grid = m_layout.blockSize();
     const QSize uprightSize = placed.layout.turnedBy(placed.turn).size;
@@ -383,10 +510,14 @@ LosslessWritten WriteLosslessJoin(const LosslessJoin& join, int outputDescriptor
     if (join.pieces.isEmpty())
         return written;
     BlockWriter writer(join, stop);
-    if (!writer.start(outputDescriptor) || !writer.fillBackground())
+    if (!writer.start(outputDescriptor))
+        return ended(writer, -1);
+    writer.chooseInPlace();
+    if (!writer.fillBackground())
         return ended(writer, -1);
     for (qsizetype i = 0; i < join.pieces.size(); ++i) {
         const LosslessPiece& piece = join.pieces.at(i);
+        InPlaceArrays inPlace;
         JpegBlockReader reader(piece.descriptor, stop, long(piece.layout.coefficientBytes(piece.layout.size) + kLibjpegOverhead));
         if (!reader.readHeader())
             return ended(reader, i);
@@ -396,7 +527,7 @@ LosslessWritten WriteLosslessJoin(const LosslessJoin& join, int outputDescriptor
             written.failedPiece = i;
             return written;
         }
-        if (!writer.copy(reader, piece))
+        if (!writer.copy(reader, i, inPlace))
             return reader.stopped() || reader.failed() ? ended(reader, i) : ended(writer, -1);
         if (reader.warned())
             written.damagedPieces << i;
