@@ -18,9 +18,6 @@
 namespace tessaline {
 
 namespace {
-// What libjpeg's own structures and buffers take beside the blocks.
-constexpr qint64 kLibjpegOverhead = 64LL << 20;
-
 // The quantised DC coefficient of a flat block at an 8-bit level: the DCT of a flat block holds
 // eight times its level, less the centre 128.
 JCOEF FlatDc(double level, quint16 quantiser)
@@ -182,7 +179,7 @@ bool BlockWriter::start(int descriptor)
     if (!create())
         return false;
     WatchObject(reinterpret_cast<j_common_ptr>(&m_writer), m_trap,
-                long(m_layout.coefficientBytes(m_join.size) + kLibjpegOverhead));
+                long(m_layout.coefficientBytes(m_join.size) + kLibjpegOverheadBytes));
     WriteToDescriptor(&m_writer, *m_destination, descriptor);
     if (setjmp(m_trap.jump))
         return false;
@@ -486,17 +483,6 @@ bool BlockWriter::finish()
 }
 }
 
-qint64 LosslessJoinBytes(const LosslessJoin& join)
-{
-    if (join.pieces.isEmpty())
-        return 0;
-    qint64 largestPiece = 0;
-    for (const LosslessPiece& piece : join.pieces)
-        largestPiece = std::max(largestPiece, piece.layout.coefficientBytes(piece.layout.size));
-    const LosslessPiece& first = join.pieces.first();
-    return first.layout.turnedBy(first.turn).coefficientBytes(join.size) + largestPiece;
-}
-
 LosslessWritten WriteLosslessJoin(const LosslessJoin& join, int outputDescriptor, const StopToken* stop,
                                   const std::function<void(double)>& progress)
 {
@@ -518,7 +504,7 @@ LosslessWritten WriteLosslessJoin(const LosslessJoin& join, int outputDescriptor
     for (qsizetype i = 0; i < join.pieces.size(); ++i) {
         const LosslessPiece& piece = join.pieces.at(i);
         InPlaceArrays inPlace;
-        JpegBlockReader reader(piece.descriptor, stop, long(piece.layout.coefficientBytes(piece.layout.size) + kLibjpegOverhead));
+        JpegBlockReader reader(piece.descriptor, stop, long(piece.layout.coefficientBytes(piece.layout.size) + kLibjpegOverheadBytes));
         if (!reader.readHeader())
             return ended(reader, i);
         const JpegBlockLayout found = reader.layout();

@@ -48,8 +48,9 @@ struct LosslessWritten
     QList<qsizetype> damagedPieces;
 };
 
-// The bytes of blocks a lossless join holds at most at once: the joined picture's and the largest piece's.
-qint64 LosslessJoinBytes(const LosslessJoin& join);
+// What libjpeg's own structures and buffers take beside the blocks, at most: tables, a few rows of
+// pointers and the buffers of the file read and the one written.
+inline constexpr qint64 kLibjpegOverheadBytes = 16LL << 20;
 
 // Writes the join as a JPEG to the open descriptor, with the first piece's quantisation tables and
 // ICC profile (every piece turned upright must share them), Huffman tables made for it, and no

@@ -1,11 +1,15 @@
 #include "losslessplan.h"
 
+// C++
+#include <algorithm>
+
 // Qt
 #include <QColor>
 
 // Local
 #include "common/paths.h"
 #include "joinplan.h"
+#include "losslessjoin.h"
 
 namespace tessaline {
 
@@ -129,6 +133,18 @@ QString LosslessRefusal(const JoinPlan& plan)
             return refusal;
     }
     return {};
+}
+
+qint64 LosslessJoinBytes(const JoinPlan& plan)
+{
+    if (plan.inputs.isEmpty() || !plan.inputs.first().blockLayout)
+        return 0;
+    qint64 largestTurned = 0;
+    for (const MeasuredInput& input : plan.inputs) {
+        if (input.blockLayout && !input.turn.none())
+            largestTurned = std::max(largestTurned, input.blockLayout->coefficientBytes(input.storedSize));
+    }
+    return UprightLayout(plan.inputs.first()).coefficientBytes(plan.joinedSize) + largestTurned + kLibjpegOverheadBytes;
 }
 
 QString EngineLine(const JoinPlan& plan)

@@ -12,6 +12,7 @@
 
 // Local
 #include "join/joinplanner.h"
+#include "join/joinrefusals.h"
 #include "support/blockpictures.h"
 #include "support/enginefixtures.h"
 #include "support/joinrig.h"
@@ -110,6 +111,7 @@ private slots:
     void turnedPlacesMatchLosslessTransform();
     void engineChoice_data();
     void engineChoice();
+    void memoryEstimateIsTheBlocks();
     void backgroundIsFlatColour();
     void damagedDataIsNamed();
     void tableNumberPastFourGoesToTheTool();
@@ -295,6 +297,33 @@ void TestLosslessJoin::engineChoice()
     QCOMPARE(only.refusal.has_value(), !refusal.isEmpty());
     if (!refusal.isEmpty())
         QVERIFY(only.refusal->message.contains(refusal));
+}
+
+// A lossless join needs memory for its blocks, about 3 bytes a pixel at 4:2:0, not the tool's 16:
+// it goes ahead where the tool would be refused, and goes to the tool where the blocks do not fit.
+void TestLosslessJoin::memoryEstimateIsTheBlocks()
+{
+    const QTemporaryDir folder;
+    JoinRequest request;
+    for (int i = 0; i < 2; ++i)
+        request.files << MakeSampledJpeg(folder.filePath(QStringLiteral("p%1.jpg").arg(i)), {1024, 1024}, Sampling::Yuv420, false, i);
+    request.options = LosslessOptions(folder.path());
+    JoinEnvironment environment = JoinEnvironmentIn(folder.path());
+    constexpr qint64 kMiB = 1 << 20;
+    // The tool would need 32 MiB for the 2048 x 1024 pixels, the blocks 6 MiB and libjpeg's own.
+    environment.machineCapacity = [](const QString&) { return MachineCapacity{28 * kMiB, 0}; };
+    const PlannedJoin fits = PlanRequest(request, environment);
+    QVERIFY(fits.plan);
+    QCOMPARE(fits.plan->engine, JoinEngineKind::Lossless);
+    QVERIFY(!fits.refusal);
+
+    environment.machineCapacity = [](const QString&) { return MachineCapacity{10 * kMiB, 0}; };
+    const PlannedJoin tooLarge = PlanRequest(request, environment);
+    QVERIFY(tooLarge.plan);
+    QCOMPARE(tooLarge.plan->engine, JoinEngineKind::ImageTool);
+    QCOMPARE(tooLarge.plan->losslessRefusal, QStringLiteral("the joined picture's blocks need about 22 MiB of memory and 10 MiB is free"));
+    QVERIFY(tooLarge.refusal);
+    QCOMPARE(tooLarge.refusal->message, MemoryRefusal(QSize(2048, 1024), {10 * kMiB, 0}, environment.temporaryFolder));
 }
 
 // Blocks no picture covers are flat in the background colour, also in chroma.
