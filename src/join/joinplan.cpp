@@ -195,6 +195,17 @@ void AddCommand(JoinPlan& plan)
     }
     command.addQualityAndOutput(plan.quality, plan.outputPath);
 }
+
+// The reader mirrors the stored picture across and down first, then turns it a quarter clockwise;
+// a quarter turn clockwise is a transpose mirrored across, so the mirrors trade places.
+BlockTurn BlockTurnOf(QImageIOHandler::Transformations transformation)
+{
+    const bool across = transformation & QImageIOHandler::TransformationMirror;
+    const bool down = transformation & QImageIOHandler::TransformationFlip;
+    if (!(transformation & QImageIOHandler::TransformationRotate90))
+        return {false, across, down};
+    return {true, !down, across};
+}
 }
 
 MeasuredInput MeasureInput(const QString& path)
@@ -225,7 +236,7 @@ MeasuredInput MeasureInput(const InputFile& file)
     input.format = reader.format();
     input.storedSize = surface.size();
     input.turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    input.upright = reader.transformation() == QImageIOHandler::TransformationNone;
+    input.turn = BlockTurnOf(reader.transformation());
     input.jpeg = input.format == "jpeg";
     if (input.jpeg && device.seek(0))
         input.tableQuality = QualityFromQuantTables(ReadJpegQuantTables(device));

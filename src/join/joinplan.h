@@ -33,8 +33,8 @@ struct MeasuredInput
     QSize storedSize;
     // Viewers show it turned a quarter.
     bool turned = false;
-    // Its EXIF orientation is the normal one (or it has none): viewers show it as stored.
-    bool upright = true;
+    // How its EXIF orientation turns its stored blocks upright; none when viewers show it as stored.
+    BlockTurn turn;
     bool jpeg = false;
     // It loaded here as a picture, so its size is known.
     bool picture = false;

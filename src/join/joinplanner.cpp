@@ -115,8 +115,17 @@ PlannedJoin Planner::plan()
     // Each input as it was measured: an entry swapped for a named pipe after the list was checked
     // is refused here.
     QString refusal = MissingFilesRefusal(planned.plan->inputs);
-    if (refusal.isEmpty())
-        refusal = PlanRefusal(*planned.plan, CapacityFor(m_environment), m_environment.temporaryFolder);
+    if (refusal.isEmpty()) {
+        const MachineCapacity capacity = CapacityFor(m_environment);
+        // A lossless join holds its blocks in memory alone; one that does not fit goes to the
+        // tool, which can put pixels on disk.
+        if (planned.plan->engine == JoinEngineKind::Lossless) {
+            planned.plan->losslessRefusal = LosslessMemoryRefusal(*planned.plan, capacity.memoryBytes);
+            if (!planned.plan->losslessRefusal.isEmpty())
+                planned.plan->engine = JoinEngineKind::ImageTool;
+        }
+        refusal = PlanRefusal(*planned.plan, capacity, m_environment.temporaryFolder);
+    }
     if (refusal.isEmpty() && m_request.options.lossless == LosslessMode::Only && !planned.plan->losslessRefusal.isEmpty())
         refusal = QStringLiteral("The pictures cannot be joined losslessly: ") + planned.plan->losslessRefusal + QLatin1Char('.');
     if (!refusal.isEmpty())

@@ -2,6 +2,7 @@
 
 // Local
 #include "common/paths.h"
+#include "losslessplan.h"
 #include "pendingoutput.h"
 
 namespace tessaline {
@@ -123,6 +124,14 @@ QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QStri
         .arg(MiB(need), MiB(capacity.memoryBytes), folder, MiB(capacity.diskBytes));
 }
 
+QString LosslessMemoryRefusal(const JoinPlan& plan, qint64 memoryBytes)
+{
+    const qint64 need = LosslessJoinBytes(plan);
+    if (need <= memoryBytes)
+        return {};
+    return QStringLiteral("the joined picture's blocks need about %1 of memory and %2 is free").arg(MiB(need), MiB(memoryBytes));
+}
+
 QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const QString& temporaryFolder)
 {
     for (const QString& refusal : {NonRegularEntriesRefusal(plan.inputs), NotPicturesRefusal(plan.inputs),
@@ -130,6 +139,8 @@ QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const
         if (!refusal.isEmpty())
             return refusal;
     }
+    if (plan.engine == JoinEngineKind::Lossless)
+        return {};
     return MemoryRefusal(plan.joinedSize, capacity, temporaryFolder);
 }
 

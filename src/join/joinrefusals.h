@@ -35,9 +35,12 @@ QString SizeRefusal(QSize joined);
 // A joined picture whose pixels fit neither in the memory the tool can have nor in the free space of
 // the job's temporary folder, where the tool puts what does not fit.
 QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QString& folder);
+// Why a lossless plan cannot be joined losslessly in the memory there is, in a few words; empty
+// when its blocks fit.
+QString LosslessMemoryRefusal(const JoinPlan& plan, qint64 memoryBytes);
 // What a measured plan is refused for, in the order the job checks: entries that are no regular
-// files, no pictures, too large for JPEG, for memory and disk. Missing files are the caller's to
-// report first.
+// files, no pictures, too large for JPEG, for memory and disk (for the image tool: a lossless plan
+// has fitted in memory already). Missing files are the caller's to report first.
 QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const QString& temporaryFolder);
 // An exact output name that is taken already: the join never replaces a file.
 QString TakenOutputRefusal(const QString& outputPath);

@@ -83,6 +83,23 @@ qint64 JpegBlockLayout::coefficientBytes(QSize pixelSize) const
     return bytes;
 }
 
+JpegBlockLayout JpegBlockLayout::turnedBy(BlockTurn turn) const
+{
+    JpegBlockLayout turned = *this;
+    if (!turn.transposed)
+        return turned;
+    turned.size.transpose();
+    for (size_t i = 0; i < components.size(); ++i) {
+        Component& component = turned.components[i];
+        std::swap(component.horizontalSampling, component.verticalSampling);
+        for (size_t row = 0; row < DCTSIZE; ++row) {
+            for (size_t column = 0; column < DCTSIZE; ++column)
+                component.quantTable[column * DCTSIZE + row] = components[i].quantTable[row * DCTSIZE + column];
+        }
+    }
+    return turned;
+}
+
 std::optional<JpegBlockLayout> ReadJpegBlockLayout(int descriptor)
 {
     // A header needs no blocks: a few tables and the markers kept.

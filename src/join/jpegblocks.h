@@ -18,6 +18,19 @@ namespace tessaline {
 
 class StopToken;
 
+// How a picture's stored blocks turn to show it upright, as its EXIF orientation asks: transposed
+// first (across becomes down), then mirrored across (left and right swap) or down (top and bottom
+// swap). A lossless turn moves whole blocks and changes only the signs and order of coefficients.
+struct BlockTurn
+{
+    bool transposed = false;
+    bool mirroredAcross = false;
+    bool mirroredDown = false;
+
+    bool none() const { return !transposed && !mirroredAcross && !mirroredDown; }
+    bool operator==(const BlockTurn&) const = default;
+};
+
 // How a JPEG stores its quantised blocks, from its header: what decides whether pictures can be
 // joined by copying their blocks.
 struct JpegBlockLayout
@@ -45,6 +58,9 @@ struct JpegBlockLayout
     QSize blocksOf(const Component& component, QSize pixelSize) const;
     // The bytes the quantised blocks of a picture of pixelSize take in memory.
     qint64 coefficientBytes(QSize pixelSize) const;
+    // The layout of the picture turned upright: sides, sampling and quantisation tables transposed
+    // with the blocks; mirroring changes none of them.
+    JpegBlockLayout turnedBy(BlockTurn turn) const;
     // Same components, sampling and tables: blocks of one fit the other's.
     bool blocksMatch(const JpegBlockLayout& other) const { return colourSpace == other.colourSpace && components == other.components; }
 };

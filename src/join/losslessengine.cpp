@@ -28,7 +28,8 @@ LosslessJoin JoinOf(const JoinPlan& plan, const InputStaging& inputs)
     join.size = plan.joinedSize;
     join.background = QColor(plan.background);
     for (qsizetype i = 0; i < plan.inputs.size(); ++i)
-        join.pieces << LosslessPiece{inputs.descriptorAt(i), *plan.inputs.at(i).blockLayout, plan.places.at(i).topLeft()};
+        join.pieces << LosslessPiece{inputs.descriptorAt(i), *plan.inputs.at(i).blockLayout, plan.places.at(i).topLeft(),
+                                     plan.inputs.at(i).turn};
     return join;
 }
 

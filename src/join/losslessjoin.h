@@ -17,13 +17,15 @@ namespace tessaline {
 
 class StopToken;
 
-// One picture of a lossless join: its open file, the size and blocks it was measured with, and
-// where its top-left corner lands, on the block grid.
+// One picture of a lossless join: its open file, the size and blocks it was measured with (as
+// stored), how its blocks turn upright, and where the upright picture's top-left corner lands, on
+// the block grid.
 struct LosslessPiece
 {
     int descriptor = -1;
     JpegBlockLayout layout;
     QPoint place;
+    BlockTurn turn;
 };
 
 // A join made by copying quantised blocks: every piece's blocks go to its place unchanged, and
@@ -46,12 +48,13 @@ struct LosslessWritten
     QList<qsizetype> damagedPieces;
 };
 
-// The bytes of blocks a lossless join holds at most at once: the joined picture's and the largest piece's.
-qint64 LosslessJoinBytes(const LosslessJoin& join);
+// What libjpeg's own structures and buffers take beside the blocks, at most: tables, a few rows of
+// pointers and the buffers of the file read and the one written.
+inline constexpr qint64 kLibjpegOverheadBytes = 16LL << 20;
 
 // Writes the join as a JPEG to the open descriptor, with the first piece's quantisation tables and
-// ICC profile (every piece must share them), Huffman tables made for it, and no other marker of
-// the pieces. Reads the pieces one at a time; a piece that no longer has the measured layout fails
+// ICC profile (every piece turned upright must share them), Huffman tables made for it, and no
+// other marker of the pieces. A turned piece's mirrored sides must end on the block grid. Reads the pieces one at a time; a piece that no longer has the measured layout fails
 // the join. A set stop token ends the work between block rows. progress gets 0 to 1.
 LosslessWritten WriteLosslessJoin(const LosslessJoin& join, int outputDescriptor, const StopToken* stop,
                                   const std::function<void(double)>& progress = {});

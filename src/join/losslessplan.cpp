@@ -1,11 +1,15 @@
 #include "losslessplan.h"
 
+// C++
+#include <algorithm>
+
 // Qt
 #include <QColor>
 
 // Local
 #include "common/paths.h"
 #include "joinplan.h"
+#include "losslessjoin.h"
 
 namespace tessaline {
 
@@ -28,6 +32,31 @@ QString OptionsRefusal(const JoinPlan& plan)
     return {};
 }
 
+// The layout of the picture as it is shown, which the joined picture stores.
+JpegBlockLayout UprightLayout(const MeasuredInput& input)
+{
+    return input.blockLayout->turnedBy(input.turn);
+}
+
+// Turning moves whole blocks: a side that a mirror brings to the top or left must end on the block
+// grid, and a transpose needs the same sampling across and down.
+QString TurnRefusal(const MeasuredInput& input)
+{
+    if (input.turn.none())
+        return {};
+    const JpegBlockLayout upright = UprightLayout(input);
+    const QSize grid = upright.blockSize();
+    const QString turned = QStringLiteral("%1 is stored turned or mirrored and ").arg(NameOf(input));
+    const QString needs = QStringLiteral("; lossless needs multiples of %1");
+    if (input.turn.transposed && grid.width() != grid.height())
+        return turned + QStringLiteral("its colours are sampled differently across and down");
+    if (input.turn.mirroredAcross && upright.size.width() % grid.width() != 0)
+        return turned + QStringLiteral("%1 pixels wide").arg(upright.size.width()) + needs.arg(grid.width());
+    if (input.turn.mirroredDown && upright.size.height() % grid.height() != 0)
+        return turned + QStringLiteral("%1 pixels high").arg(upright.size.height()) + needs.arg(grid.height());
+    return {};
+}
+
 // What one picture must be on its own.
 QString PictureRefusal(const MeasuredInput& input)
 {
@@ -41,16 +70,14 @@ QString PictureRefusal(const MeasuredInput& input)
     if (layout.colourSpace != JCS_YCbCr && layout.colourSpace != JCS_GRAYSCALE)
         return QStringLiteral("%1 is stored in %2").arg(NameOf(input), layout.components.size() == 4 ? QStringLiteral("CMYK")
                                                                                                       : QStringLiteral("RGB"));
-    if (!input.upright)
-        return QStringLiteral("%1 is stored turned or mirrored").arg(NameOf(input));
-    return {};
+    return TurnRefusal(input);
 }
 
 // What a picture must share with the first.
 QString MatchRefusal(const MeasuredInput& input, const MeasuredInput& first)
 {
-    const JpegBlockLayout& layout = *input.blockLayout;
-    const JpegBlockLayout& firstLayout = *first.blockLayout;
+    const JpegBlockLayout layout = UprightLayout(input);
+    const JpegBlockLayout firstLayout = UprightLayout(first);
     if (layout.colourSpace != firstLayout.colourSpace || layout.components.size() != firstLayout.components.size())
         return QStringLiteral("%1 and %2 have different colour components").arg(NameOf(first), NameOf(input));
     for (size_t i = 0; i < layout.components.size(); ++i) {
@@ -99,13 +126,25 @@ QString LosslessRefusal(const JoinPlan& plan)
         if (!refusal.isEmpty())
             return refusal;
     }
-    const QSize grid = plan.inputs.first().blockLayout->blockSize();
+    const QSize grid = UprightLayout(plan.inputs.first()).blockSize();
     for (qsizetype i = 0; i < plan.inputs.size(); ++i) {
         refusal = GridRefusal(plan.inputs.at(i), plan.places.at(i), plan.joinedSize, grid);
         if (!refusal.isEmpty())
             return refusal;
     }
     return {};
+}
+
+qint64 LosslessJoinBytes(const JoinPlan& plan)
+{
+    if (plan.inputs.isEmpty() || !plan.inputs.first().blockLayout)
+        return 0;
+    qint64 largestTurned = 0;
+    for (const MeasuredInput& input : plan.inputs) {
+        if (input.blockLayout && !input.turn.none())
+            largestTurned = std::max(largestTurned, input.blockLayout->coefficientBytes(input.storedSize));
+    }
+    return UprightLayout(plan.inputs.first()).coefficientBytes(plan.joinedSize) + largestTurned + kLibjpegOverheadBytes;
 }
 
 QString EngineLine(const JoinPlan& plan)

@@ -6,12 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 // Local
 #include "join/joinplanner.h"
+#include "join/joinrefusals.h"
 #include "support/blockpictures.h"
+#include "support/enginefixtures.h"
 #include "support/joinrig.h"
 #include "support/testpictures.h"
 
@@ -40,6 +43,36 @@ JoinOptions LosslessOptions(const QString& outputFolder, const Arranged& arrange
     options.layout.columns = arranged.columns;
     options.layout.alignment = arranged.alignment;
     return options;
+}
+
+Sampling SamplingNamed(const QString& name)
+{
+    if (name == QLatin1String("420"))
+        return Sampling::Yuv420;
+    if (name == QLatin1String("422"))
+        return Sampling::Yuv422;
+    return name == QLatin1String("444") ? Sampling::Yuv444 : Sampling::Gray;
+}
+
+// The JPEG at path turned upright by libjpeg-turbo's own lossless transform, for the EXIF
+// orientation; it fails where a block would have to be cut.
+QString TurnedByJpegtran(const QString& path, int orientation, const QString& turnedPath)
+{
+    static const QStringList kTransforms{{},
+                                         {},
+                                         QStringLiteral("-flip horizontal"),
+                                         QStringLiteral("-rotate 180"),
+                                         QStringLiteral("-flip vertical"),
+                                         QStringLiteral("-transpose"),
+                                         QStringLiteral("-rotate 90"),
+                                         QStringLiteral("-transverse"),
+                                         QStringLiteral("-rotate 270")};
+    QStringList arguments{QStringLiteral("-perfect"), QStringLiteral("-copy"), QStringLiteral("none")};
+    arguments << kTransforms.at(orientation).split(QLatin1Char(' '), Qt::SkipEmptyParts) << QStringLiteral("-outfile") << turnedPath
+              << path;
+    if (QProcess::execute(QStringLiteral("jpegtran"), arguments) != 0)
+        QTest::qFail("jpegtran failed", __FILE__, __LINE__);
+    return turnedPath;
 }
 
 int ColourDistance(const QColor& a, const QColor& b)
@@ -74,8 +107,11 @@ class TestLosslessJoin : public QObject
 private slots:
     void placesKeepEveryBlock_data();
     void placesKeepEveryBlock();
+    void turnedPlacesMatchLosslessTransform_data();
+    void turnedPlacesMatchLosslessTransform();
     void engineChoice_data();
     void engineChoice();
+    void memoryEstimateIsTheBlocks();
     void backgroundIsFlatColour();
     void damagedDataIsNamed();
     void tableNumberPastFourGoesToTheTool();
@@ -143,9 +179,53 @@ void TestLosslessJoin::placesKeepEveryBlock()
     }
 }
 
+void TestLosslessJoin::turnedPlacesMatchLosslessTransform_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("storedSize");
+    QTest::addColumn<Sampling>("sampling");
+    // A phone's portrait photo, stored on its side.
+    QTest::newRow("phone photo turned a quarter") << 6 << QSize(4032, 3024) << Sampling::Yuv420;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        QTest::addRow("orientation %d, 4:2:0", orientation) << orientation << QSize(48, 64) << Sampling::Yuv420;
+        QTest::addRow("orientation %d, gray", orientation) << orientation << QSize(40, 24) << Sampling::Gray;
+    }
+    // The stored picture's partial block column lands at the joined picture's bottom edge.
+    QTest::newRow("turned a quarter, partial blocks at the bottom") << 6 << QSize(40, 64) << Sampling::Yuv420;
+    QTest::newRow("4:2:2 turned half") << 3 << QSize(48, 64) << Sampling::Yuv422;
+}
+
+// Two photos with the same EXIF orientation side by side: each place holds the blocks, tables and
+// pixels of the photo turned upright by libjpeg-turbo's lossless transform.
+void TestLosslessJoin::turnedPlacesMatchLosslessTransform()
+{
+    QFETCH(int, orientation);
+    QFETCH(QSize, storedSize);
+    QFETCH(Sampling, sampling);
+    const QTemporaryDir folder;
+    JoinRig rig(folder.path());
+    for (int i = 0; i < 2; ++i)
+        rig.files << AddExifOrientation(MakeSampledJpeg(folder.filePath(QStringLiteral("p%1.jpg").arg(i)), storedSize, sampling, false, i),
+                                        orientation);
+    rig.options = LosslessOptions(folder.path());
+    const std::optional<JoinOutcome> outcome = rig.run();
+    QVERIFY(outcome);
+    QCOMPARE(outcome->plan->losslessRefusal, QString());
+    const QSize upright = orientation >= 5 ? storedSize.transposed() : storedSize;
+    QCOMPARE(outcome->plan->joinedSize, QSize(upright.width() * 2, upright.height()));
+    const std::vector<ComponentBlocks> joined = ReadBlocksOf(outcome->outputPath);
+    for (qsizetype i = 0; i < rig.files.size(); ++i) {
+        const QString turned = TurnedByJpegtran(rig.files.at(i), orientation, folder.filePath(QStringLiteral("turned%1.jpg").arg(i)));
+        const QRect place = outcome->plan->places.at(i);
+        QCOMPARE(place.size(), upright);
+        CompareBlocksAt(joined, ReadBlocksOf(turned), place.topLeft(), *outcome->plan->inputs.at(i).blockLayout);
+        QCOMPARE(DecodeWithDjpeg(outcome->outputPath, place), DecodeWithDjpeg(turned));
+    }
+}
+
 void TestLosslessJoin::engineChoice_data()
 {
-    QTest::addColumn<QStringList>("pictures"); // name:WxH:sampling[:quality]
+    QTest::addColumn<QStringList>("pictures"); // name:WxH:sampling[:quality[:EXIF orientation]], sides as stored
     QTest::addColumn<int>("spacing");
     QTest::addColumn<bool>("fixedQuality");
     QTest::addColumn<QString>("refusal");
@@ -167,7 +247,16 @@ void TestLosslessJoin::engineChoice_data()
     row("tables differ", {"a:64x48:420:85", "b:64x48:420:70"}, 0, false,
         "a.jpg and b.jpg were saved with different quantisation tables");
     row("not a JPEG", {"a:64x48:420", "b:64x48:png"}, 0, false, "b.png is not a JPEG");
-    row("turned", {"a:64x48:420", "b:64x48:turned"}, 0, false, "b.jpg is stored turned or mirrored");
+    row("turned beside upright: its tables turn too", {"a:64x48:420", "b:48x64:420:85:6"}, 0, false,
+        "a.jpg and b.jpg were saved with different quantisation tables");
+    row("turned both ways", {"a:48x64:420:85:6", "b:48x64:420:85:8"}, 0, false, "");
+    row("turned, partial blocks end at the bottom", {"a:40x64:420:85:6", "b:40x64:420:85:6"}, 0, false, "");
+    row("mirrored, its partial blocks would come first", {"a:64x48:420", "b:70x48:420:85:2"}, 0, false,
+        "b.jpg is stored turned or mirrored and 70 pixels wide; lossless needs multiples of 16");
+    row("turned, its partial blocks would come first", {"a:48x64:420:85:6", "b:48x60:420:85:6"}, 0, false,
+        "b.jpg is stored turned or mirrored and 60 pixels wide; lossless needs multiples of 16");
+    row("turned 4:2:2", {"a:48x64:422:85:6", "b:48x64:422:85:6"}, 0, false,
+        "a.jpg is stored turned or mirrored and its colours are sampled differently across and down");
     row("CMYK", {"a:64x48:cmyk", "b:64x48:cmyk"}, 0, false, "a.jpg is stored in CMYK");
 }
 
@@ -187,13 +276,12 @@ void TestLosslessJoin::engineChoice()
         const QString path = folder.filePath(parts[0] + (kind == QLatin1String("png") ? ".png" : ".jpg"));
         if (kind == QLatin1String("png"))
             QVERIFY(QImage(size, QImage::Format_RGB32).save(path));
-        else if (kind == QLatin1String("turned"))
-            MakeOrientedJpeg(path, size, 6);
         else if (kind == QLatin1String("cmyk"))
             MakeCmykJpeg(path, size, QStringLiteral("red"));
         else
-            MakeSampledJpeg(path, size, kind == "420" ? Sampling::Yuv420 : kind == "444" ? Sampling::Yuv444 : Sampling::Gray, false,
-                            0, parts.size() > 3 ? parts[3].toInt() : 85);
+            MakeSampledJpeg(path, size, SamplingNamed(kind), false, 0, parts.size() > 3 ? parts[3].toInt() : 85);
+        if (parts.size() > 4)
+            AddExifOrientation(path, parts[4].toInt());
         request.files << path;
     }
     request.options = LosslessOptions(folder.path(), {Orientation::Horizontal, spacing});
@@ -209,6 +297,33 @@ void TestLosslessJoin::engineChoice()
     QCOMPARE(only.refusal.has_value(), !refusal.isEmpty());
     if (!refusal.isEmpty())
         QVERIFY(only.refusal->message.contains(refusal));
+}
+
+// A lossless join needs memory for its blocks, about 3 bytes a pixel at 4:2:0, not the tool's 16:
+// it goes ahead where the tool would be refused, and goes to the tool where the blocks do not fit.
+void TestLosslessJoin::memoryEstimateIsTheBlocks()
+{
+    const QTemporaryDir folder;
+    JoinRequest request;
+    for (int i = 0; i < 2; ++i)
+        request.files << MakeSampledJpeg(folder.filePath(QStringLiteral("p%1.jpg").arg(i)), {1024, 1024}, Sampling::Yuv420, false, i);
+    request.options = LosslessOptions(folder.path());
+    JoinEnvironment environment = JoinEnvironmentIn(folder.path());
+    constexpr qint64 kMiB = 1 << 20;
+    // The tool would need 32 MiB for the 2048 x 1024 pixels, the blocks 6 MiB and libjpeg's own.
+    environment.machineCapacity = [](const QString&) { return MachineCapacity{28 * kMiB, 0}; };
+    const PlannedJoin fits = PlanRequest(request, environment);
+    QVERIFY(fits.plan);
+    QCOMPARE(fits.plan->engine, JoinEngineKind::Lossless);
+    QVERIFY(!fits.refusal);
+
+    environment.machineCapacity = [](const QString&) { return MachineCapacity{10 * kMiB, 0}; };
+    const PlannedJoin tooLarge = PlanRequest(request, environment);
+    QVERIFY(tooLarge.plan);
+    QCOMPARE(tooLarge.plan->engine, JoinEngineKind::ImageTool);
+    QCOMPARE(tooLarge.plan->losslessRefusal, QStringLiteral("the joined picture's blocks need about 22 MiB of memory and 10 MiB is free"));
+    QVERIFY(tooLarge.refusal);
+    QCOMPARE(tooLarge.refusal->message, MemoryRefusal(QSize(2048, 1024), {10 * kMiB, 0}, environment.temporaryFolder));
 }
 
 // Blocks no picture covers are flat in the background colour, also in chroma.

@@ -32,6 +32,8 @@ QStringList SamplingArguments(Sampling sampling)
     switch (sampling) {
     case Sampling::Yuv420:
         return {QStringLiteral("-sample"), QStringLiteral("2x2")};
+    case Sampling::Yuv422:
+        return {QStringLiteral("-sample"), QStringLiteral("2x1")};
     case Sampling::Yuv444:
         return {QStringLiteral("-sample"), QStringLiteral("1x1")};
     case Sampling::Gray:

@@ -16,7 +16,7 @@
 namespace tessaline {
 
 // How a test JPEG stores its colours.
-enum class Sampling { Yuv420, Yuv444, Gray };
+enum class Sampling { Yuv420, Yuv422, Yuv444, Gray };
 
 // Writes a JPEG with cjpeg: a pattern of its own for each seed, at the sampling, baseline or
 // progressive. Fails the running test when it cannot.

@@ -9,7 +9,6 @@
 // Qt
 #include <QDir>
 #include <QFile>
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -131,14 +130,20 @@ QString MakeOrientedJpeg(const QString& path, QSize storedSize, int orientation)
     QImage image(storedSize, QImage::Format_RGB32);
     image.fill(Qt::blue);
     QPainter(&image).fillRect(0, 0, storedSize.width() / 2, storedSize.height() / 2, Qt::red);
-    QByteArray jpeg;
-    {
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG", 95);
-    }
+    if (!image.save(path, "JPEG", 95))
+        QTest::qFail(qPrintable(QStringLiteral("cannot write ") + path), __FILE__, __LINE__);
+    return AddExifOrientation(path, orientation);
+}
+
+QString AddExifOrientation(const QString& jpegPath, int orientation)
+{
+    QFile file(jpegPath);
+    if (!file.open(QIODevice::ReadOnly))
+        QTest::qFail(qPrintable(QStringLiteral("cannot read ") + jpegPath), __FILE__, __LINE__);
+    const QByteArray jpeg = file.readAll();
+    file.close();
     // Right after the start-of-image marker.
-    return WriteTestFile(path, jpeg.left(2) + ExifOrientationSegment(orientation) + jpeg.mid(2));
+    return WriteTestFile(jpegPath, jpeg.left(2) + ExifOrientationSegment(orientation) + jpeg.mid(2));
 }
 
 QString MakeCmykJpeg(const QString& path, QSize size, const QString& colourName)

@@ -67,6 +67,8 @@ QStringList EntriesOf(const QString& folder);
 // A JPEG picture whose top-left quarter is red and the rest blue, stored with the EXIF orientation
 // given (1 to 8), so a test can tell which way up it was joined.
 QString MakeOrientedJpeg(const QString& path, QSize storedSize, int orientation);
+// Gives the JPEG at jpegPath an EXIF block holding just the orientation (1 to 8); returns the path.
+QString AddExifOrientation(const QString& jpegPath, int orientation);
 // A one-colour JPEG picture written by the image tool in CMYK.
 QString MakeCmykJpeg(const QString& path, QSize size, const QString& colourName);
 // The colour in the middle of the given quarter (0 top left, 1 top right, 2 bottom left, 3 bottom
