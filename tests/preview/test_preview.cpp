@@ -11,6 +11,7 @@
 #include <cmath>
 
 // Local
+#include "common/stoptoken.h"
 #include "join/joinrefusals.h"
 #include "join/pendingoutput.h"
 #include "preview/previewpicture.h"
@@ -29,7 +30,8 @@ const QSize kArea(600, 180);
 
 PreviewPicture PreviewOf(const JoinRequest& request, const JoinEnvironment& environment, ThumbnailCache& cache)
 {
-    return BuildPreview(request, environment, cache, kArea, *QThreadPool::globalInstance());
+    const StopToken going;
+    return BuildPreview(request, environment, cache, kArea, *QThreadPool::globalInstance(), going);
 }
 
 double PsnrOf(const QImage& a, const QImage& b)
