@@ -48,10 +48,12 @@ std::optional<Failure> ImageToolEngine::prepare(GuardedSteps& steps)
 EngineResult ImageToolEngine::write(const JoinPlan& plan, const InputStaging& inputs, const PendingOutput& output,
                                     const StopToken& stop, ProgressDisplay& progress)
 {
-    const std::optional<ToolCommand> command = ConvertProfiledInputs(plan, m_files.jobFolder(), stop);
+    Expected<ToolCommand> command = ConvertProfiledInputs(plan, m_files.jobFolder(), stop);
     // A stop that came after measuring never starts the tool, with or without conversions.
-    if (!command || stop.requested())
+    if (stop.requested())
         return {EngineResult::Status::Stopped, {}, {}};
+    if (!command)
+        return {EngineResult::Status::Failed, command.failure().message, {}};
     ToolRunner runner(m_files.toolEnvironment(), m_files.folder(), m_environment.toolCycleMs);
     runner.runIn(m_files.jobFolder().descriptor(), inputs.descriptors());
     const ToolCommand toolCommand = command->writingTo(PendingOutput::toolPath()).runningAs(QLatin1String(kToolRunName));

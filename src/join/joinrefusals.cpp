@@ -1,7 +1,11 @@
 #include "joinrefusals.h"
 
+// C++
+#include <algorithm>
+
 // Local
 #include "pendingoutput.h"
+#include "profileconversion.h"
 
 namespace tessaline {
 
@@ -127,17 +131,25 @@ QString UnmeasuredRefusal(const JoinPlan& plan)
 }
 
 // Pixels that do not fit in memory go to the job's folder; a join that fits neither cannot finish.
-QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QString& folder)
+// The conversions run, and leave their memory, before the tool starts; their copies stay in the
+// job's folder while it runs.
+QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QString& folder,
+                      const ConversionCost& conversions)
 {
+    if (conversions.memoryBytes > capacity.memoryBytes)
+        return QStringLiteral("Converting the colours of the pictures with colour profiles needs about %1 of memory, but "
+                              "only %2 is free. Close other programs, or join fewer pictures.")
+            .arg(MiB(conversions.memoryBytes), MiB(capacity.memoryBytes));
     const qint64 need = kToolBytesPerPixel * joined.width() * joined.height();
-    if (need <= capacity.memoryBytes || need <= capacity.diskBytes)
+    const qint64 diskLeft = std::max<qint64>(0, capacity.diskBytes - conversions.diskBytes);
+    if (need <= capacity.memoryBytes || need <= diskLeft)
         return {};
     return QStringLiteral("The joined picture of %1 x %2 pixels needs about %3 while it is made, but the image tool "
                           "can have only %4 of memory and the temporary folder %5 has only %6 free. Close other "
                           "programs or free space there, join fewer pictures, or choose a reduced size.")
         .arg(joined.width())
         .arg(joined.height())
-        .arg(MiB(need), MiB(capacity.memoryBytes), folder, MiB(capacity.diskBytes));
+        .arg(MiB(need), MiB(capacity.memoryBytes), folder, MiB(diskLeft));
 }
 
 QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const QString& temporaryFolder)
@@ -147,7 +159,9 @@ QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const
         if (!refusal.isEmpty())
             return refusal;
     }
-    return MemoryRefusal(plan.joinedSize, capacity, temporaryFolder);
+    const ConversionCost conversions =
+        plan.engine == JoinEngineKind::ImageTool ? ProfileConversionCost(plan, capacity.diskBytes) : ConversionCost{};
+    return MemoryRefusal(plan.joinedSize, capacity, temporaryFolder, conversions);
 }
 
 } // namespace tessaline

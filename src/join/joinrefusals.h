@@ -8,6 +8,7 @@
 // Local
 #include "joinplan.h"
 #include "machinecapacity.h"
+#include "profileconversion.h"
 
 namespace tessaline {
 
@@ -36,8 +37,10 @@ QString UnmeasuredRefusal(const JoinPlan& plan);
 // A joined picture larger than JPEG allows.
 QString SizeRefusal(QSize joined);
 // A joined picture whose pixels fit neither in the memory the tool can have nor in the free space of
-// the job's temporary folder, where the tool puts what does not fit.
-QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QString& folder);
+// the job's temporary folder (less the copies the conversions put there), where the tool puts what
+// does not fit; or profile conversions that need more memory than there is.
+QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QString& folder,
+                      const ConversionCost& conversions = {});
 // What a measured plan is refused for, in the order the job checks: entries that are no regular
 // files, no pictures, pictures an arranged join cannot place, too large for JPEG, for memory and
 // disk. Missing files are the caller's to report first.

@@ -130,7 +130,7 @@ void TestJoinColours::profiledColourJpegsAreConvertedBeforeTheTool()
     QFETCH(bool, convertedBefore);
     QTemporaryDir pictures;
     const ColourPicture picture = MakeColourPicture(pictures.path(), QStringLiteral("picture"), storing, kSecondSize);
-    QCOMPARE(ConvertsProfileItself(picture.path), convertedBefore);
+    QCOMPARE(MeasureInput(picture.path).convertsProfile, convertedBefore);
 }
 
 QTEST_GUILESS_MAIN(TestJoinColours)
