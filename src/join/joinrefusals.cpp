@@ -112,6 +112,36 @@ QString NotPicturesRefusal(const QList<MeasuredInput>& inputs)
     return kCouldNotJoin + QStringLiteral("These files are not pictures:\r\n") + refused.join(QStringLiteral("\r\n"));
 }
 
+namespace {
+// Every block of a Huffman-coded picture takes at least one bit in its first scan.
+qint64 LeastBytesOf(const JpegBlockLayout& layout)
+{
+    qint64 blocks = 0;
+    for (const JpegBlockLayout::Component& component : layout.components) {
+        const QSize across = layout.blocksOf(component, layout.size);
+        blocks += qint64(across.width()) * across.height();
+    }
+    return blocks / 8;
+}
+}
+
+QString MissingDataRefusal(const QList<MeasuredInput>& inputs)
+{
+    QStringList refused;
+    for (const MeasuredInput& input : inputs) {
+        const std::optional<JpegBlockLayout>& layout = input.blockLayout;
+        if (layout && !layout->arithmetic && input.fileSize < LeastBytesOf(*layout))
+            refused << input.path;
+    }
+    if (refused.isEmpty())
+        return {};
+    refused.removeDuplicates();
+    return kCouldNotJoin
+        + QStringLiteral("These files are too short for the size their pictures claim: most of each picture is missing, "
+                         "and making it up would take the memory of the whole size:\r\n")
+        + refused.join(QStringLiteral("\r\n"));
+}
+
 QString UnmeasuredRefusal(const JoinPlan& plan)
 {
     if (!plan.arranged)
@@ -155,7 +185,8 @@ QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QStri
 QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const QString& temporaryFolder)
 {
     for (const QString& refusal : {NonRegularEntriesRefusal(plan.inputs), NotPicturesRefusal(plan.inputs),
-                                    UnmeasuredRefusal(plan), SizeRefusal(plan.joinedSize)}) {
+                                    MissingDataRefusal(plan.inputs), UnmeasuredRefusal(plan),
+                                    SizeRefusal(plan.joinedSize)}) {
         if (!refusal.isEmpty())
             return refusal;
     }

@@ -31,6 +31,9 @@ QString NoFreeNameRefusal(const QString& folder);
 // Listed files that no picture reader knows: notes, thumbnail caches and sidecar files beside the
 // photos of a dropped folder, which the tool would refuse in words of its own, naming no file.
 QString NotPicturesRefusal(const QList<MeasuredInput>& inputs);
+// JPEGs shorter than the least their Huffman-coded blocks take: a header of a few hundred bytes
+// claiming gigapixels, which the tool would fill in at the memory and time of the whole size.
+QString MissingDataRefusal(const QList<MeasuredInput>& inputs);
 // Pictures the tool reads whose size this system cannot tell (a format without an image plugin
 // here): an arranged join must know every picture's size to place it.
 QString UnmeasuredRefusal(const JoinPlan& plan);
@@ -42,7 +45,7 @@ QString SizeRefusal(QSize joined);
 QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QString& folder,
                       const ConversionCost& conversions = {});
 // What a measured plan is refused for, in the order the job checks: entries that are no regular
-// files, no pictures, pictures an arranged join cannot place, too large for JPEG, for memory and
+// files, no pictures, JPEGs too short for their size, pictures an arranged join cannot place, too large for JPEG, for memory and
 // disk. Missing files are the caller's to report first.
 QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const QString& temporaryFolder);
 // An exact output name that is taken already: the join never replaces a file.
