@@ -9,6 +9,7 @@
 
 // Local
 #include "common/stoptoken.h"
+#include "join/jpegblocks.h"
 #include "join/picturedecode.h"
 #include "support/craftedpictures.h"
 #include "support/enginefixtures.h"
@@ -61,6 +62,7 @@ private slots:
     void picturesComeUprightAtTheSizeAsked_data();
     void picturesComeUprightAtTheSizeAsked();
     void aChangedSizeOrAStopDecodesNothing();
+    void theLosslessBlockReaderStopsAtItsBoundOfScans();
 };
 
 void TestPictureDecode::hostileHeadersAreRefusedWithinTheBound_data()
@@ -143,6 +145,18 @@ void TestPictureDecode::aChangedSizeOrAStopDecodesNothing()
     StopToken stop;
     stop.request();
     QCOMPARE(DecodeFile(cmyk, QSize(40, 30), QSize(), &stop).status, DecodedPicture::Status::Stopped);
+}
+
+// The lossless engine reads blocks, not pixels, and has the same bound of scans.
+void TestPictureDecode::theLosslessBlockReaderStopsAtItsBoundOfScans()
+{
+    QTemporaryDir folder;
+    const QString path = WriteTestFile(folder.filePath(QStringLiteral("scans.jpg")), JpegOfScans(QSize(256, 256), 3000));
+    const OpenFile file(path);
+    JpegBlockReader reader(file.descriptor(), nullptr, long(kBound));
+    QVERIFY(reader.readHeader());
+    QVERIFY(!reader.readBlocks());
+    QCOMPARE(reader.message(), QStringLiteral("More than %1 scans").arg(kMaxJpegScans));
 }
 
 QTEST_GUILESS_MAIN(TestPictureDecode)
