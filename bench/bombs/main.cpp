@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -49,8 +50,9 @@ double JoinSeconds(const QString& file, const QString& outputFolder, const QStri
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
         qFatal("%s did not end by itself on %s", qPrintable(kProgram), qPrintable(file));
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    std::fprintf(stderr, "%s (lossless %s): %.2f s, exit %d, peak so far %.0f MiB\n", qPrintable(QDir(file).dirName()),
-                 qPrintable(lossless), seconds, process.exitCode(), PeakChildMiB());
+    std::fprintf(stderr, "%s, %lld bytes (lossless %s): %.2f s, exit %d, peak so far %.0f MiB\n",
+                 qPrintable(QDir(file).dirName()), QFileInfo(file).size(), qPrintable(lossless), seconds,
+                 process.exitCode(), PeakChildMiB());
     return seconds;
 }
 }

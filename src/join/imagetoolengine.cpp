@@ -4,6 +4,7 @@
 #include "common/stoptoken.h"
 #include "inputstaging.h"
 #include "joinplan.h"
+#include "joinrefusals.h"
 #include "pendingoutput.h"
 #include "profileconversion.h"
 #include "progressdisplay.h"
@@ -28,6 +29,20 @@ QString FailureText(const ToolRunResult& result)
     if (!result.errorText.isEmpty())
         reason += QStringLiteral("\r\n\r\n") + result.errorText;
     return reason;
+}
+
+// An input whose header tells another size now than when it was measured: written again in place
+// while the job held it open, and read by the tool at its new size. "" when none.
+QString ChangedInputRefusal(const JoinPlan& plan)
+{
+    for (const MeasuredInput& input : plan.inputs) {
+        if (input.openedPath.isEmpty() || !input.storedSize.isValid())
+            continue;
+        const QSize now = MeasureInput(InputFile(input.openedPath)).storedSize;
+        if (now.isValid() && now != input.storedSize)
+            return ChangedSizeRefusal(input, now);
+    }
+    return {};
 }
 }
 
@@ -61,8 +76,12 @@ EngineResult ImageToolEngine::write(const JoinPlan& plan, const InputStaging& in
                                                  int(plan.inputs.size()), stop);
     if (stop.requested())
         return {EngineResult::Status::Stopped, {}, {}};
-    if (result.succeeded() && output.holdsPicture())
+    if (result.succeeded() && output.holdsPicture()) {
+        const QString changed = ChangedInputRefusal(plan);
+        if (!changed.isEmpty())
+            return {EngineResult::Status::Failed, changed, {}};
         return {EngineResult::Status::Written, {}, {}};
+    }
     result.errorText = inputs.withOriginalNames(result.errorText.replace(PendingOutput::toolPath(), plan.outputPath));
     return {EngineResult::Status::Failed, FailureText(result), {}};
 }

@@ -142,6 +142,14 @@ QString MissingDataRefusal(const QList<MeasuredInput>& inputs)
         + refused.join(QStringLiteral("\r\n"));
 }
 
+QString ChangedSizeRefusal(const MeasuredInput& input, QSize now)
+{
+    const auto text = [](QSize size) { return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()); };
+    return QStringLiteral("%1 changed while it was joined: it was %2 pixels when it was measured and is now %3 pixels. "
+                          "Join it again.")
+        .arg(input.path, text(input.storedSize), text(now));
+}
+
 QString UnmeasuredRefusal(const JoinPlan& plan)
 {
     if (!plan.arranged)

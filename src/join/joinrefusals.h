@@ -34,6 +34,8 @@ QString NotPicturesRefusal(const QList<MeasuredInput>& inputs);
 // JPEGs shorter than the least their Huffman-coded blocks take: a header of a few hundred bytes
 // claiming gigapixels, which the tool would fill in at the memory and time of the whole size.
 QString MissingDataRefusal(const QList<MeasuredInput>& inputs);
+// A file written again since it was measured, found by the size its header tells now.
+QString ChangedSizeRefusal(const MeasuredInput& input, QSize now);
 // Pictures the tool reads whose size this system cannot tell (a format without an image plugin
 // here): an arranged join must know every picture's size to place it.
 QString UnmeasuredRefusal(const JoinPlan& plan);

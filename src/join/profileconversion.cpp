@@ -15,6 +15,7 @@
 #include "common/stoptoken.h"
 #include "jobfolder.h"
 #include "joinplan.h"
+#include "joinrefusals.h"
 #include "jpegquality.h"
 #include "picturedecode.h"
 
@@ -125,18 +126,6 @@ std::vector<Conversion> ConversionsFor(const JoinPlan& plan, qint64 freeDisk)
     }
     return conversions;
 }
-
-QString SizeText(QSize size)
-{
-    return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
-}
-
-Failure ChangedFailure(const MeasuredInput& input, QSize now)
-{
-    return {QStringLiteral("%1 changed while it was joined: it was %2 pixels when it was measured and is now %3 "
-                           "pixels. Join it again.")
-                .arg(input.path, SizeText(input.storedSize), SizeText(now))};
-}
 }
 
 bool ConvertsProfileItself(QIODevice& device)
@@ -174,7 +163,7 @@ Expected<ToolCommand> ConvertProfiledInputs(const JoinPlan& plan, const JobFolde
     workers.waitForDone();
     for (const Conversion& conversion : conversions) {
         if (conversion.status == DecodedPicture::Status::SizeChanged)
-            return ChangedFailure(plan.inputs.at(conversion.input), conversion.decodedSize);
+            return Failure{ChangedSizeRefusal(plan.inputs.at(conversion.input), conversion.decodedSize)};
         if (conversion.written)
             command = command.readingInputAs(conversion.input, conversion.toolName);
     }

@@ -39,6 +39,7 @@ private slots:
     void everyPictureInItsColours();
     void profiledColourJpegsAreConvertedBeforeTheTool_data();
     void profiledColourJpegsAreConvertedBeforeTheTool();
+    void aPictureRewrittenAfterTheCheckIsRefusedByName_data();
     void aPictureRewrittenAfterTheCheckIsRefusedByName();
     void conversionsCountInTheMemoryAndDiskCheck_data();
     void conversionsCountInTheMemoryAndDiskCheck();
@@ -137,15 +138,23 @@ void TestJoinColours::profiledColourJpegsAreConvertedBeforeTheTool()
     QCOMPARE(MeasureInput(picture.path).convertsProfile, convertedBefore);
 }
 
-// The user writes another picture into their own Adobe RGB photo, in place, after the job measured
-// it: the conversion finds the new size and the join names the file instead of writing a picture
-// of another size than the plan's.
+void TestJoinColours::aPictureRewrittenAfterTheCheckIsRefusedByName_data()
+{
+    QTest::addColumn<ColourStoring>("storing");
+    QTest::newRow("Adobe RGB, converted here") << ColourStoring::AdobeRgb;
+    QTest::newRow("sRGB, read by the tool") << ColourStoring::Srgb;
+}
+
+// The user writes another picture into their own photo, in place, after the job measured it: the
+// conversion, or the check after the tool, finds the new size and the join names the file instead
+// of writing a picture of another size than the plan's.
 void TestJoinColours::aPictureRewrittenAfterTheCheckIsRefusedByName()
 {
+    QFETCH(ColourStoring, storing);
     QTemporaryDir pictures;
     QTemporaryDir out;
-    const QString photo = MakeColourPicture(pictures.path(), QStringLiteral("photo"), ColourStoring::AdobeRgb, QSize(64, 48)).path;
-    const QString larger = MakeColourPicture(pictures.path(), QStringLiteral("larger"), ColourStoring::AdobeRgb, QSize(96, 72)).path;
+    const QString photo = MakeColourPicture(pictures.path(), QStringLiteral("photo"), storing, QSize(64, 48)).path;
+    const QString larger = MakeColourPicture(pictures.path(), QStringLiteral("larger"), storing, QSize(96, 72)).path;
     QFile largerFile(larger);
     QVERIFY(largerFile.open(QIODevice::ReadOnly));
     const QByteArray rewritten = largerFile.readAll();
