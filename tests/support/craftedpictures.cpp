@@ -90,7 +90,10 @@ QByteArray GrayJpegClaiming(QSize claimed)
 
 QByteArray JpegOfScans(QSize size, int scans)
 {
-    const QByteArray picture = JpegOf(Gradient(size, QImage::Format_RGB32), true);
+    // Flat, so that each scan after the first few takes a dozen bytes or so.
+    QImage flat(size, QImage::Format_RGB32);
+    flat.fill(QColor(90, 140, 200));
+    const QByteArray picture = JpegOf(flat, true);
     const QList<Segment> segments = SegmentsOf(picture);
     qsizetype written = 0;
     for (const Segment& segment : segments)

@@ -14,7 +14,7 @@ namespace tessaline {
 QByteArray ProgressiveJpegClaiming(QSize claimed, bool adobeRgb = false);
 // A baseline gray JPEG claiming this size.
 QByteArray GrayJpegClaiming(QSize claimed);
-// A progressive JPEG of size whose last scan comes again and again, to scans in all.
+// A flat progressive JPEG of size whose last scan comes again and again, to scans in all.
 QByteArray JpegOfScans(QSize size, int scans);
 // The JPEG with its frame header's size replaced.
 QByteArray WithClaimedSize(QByteArray jpeg, QSize claimed);
