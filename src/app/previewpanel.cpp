@@ -68,7 +68,7 @@ void PreviewPanel::showPreview()
     const QString unreadable = UnreadableNote(preview);
     m_facts->setText(PreviewFacts(preview));
     m_unreadable->setText(fontMetrics().elidedText(unreadable, Qt::ElideRight, m_unreadable->width()));
-    m_unreadable->setToolTip((preview.unreadable + preview.overBound).join(QLatin1Char('\n')));
+    m_unreadable->setToolTip(preview.unreadable.join(QLatin1Char('\n')));
 }
 
 } // namespace tessaline
