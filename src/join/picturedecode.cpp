@@ -28,6 +28,8 @@ constexpr qint64 kMiB = 1024 * 1024;
 // The pixels as decoded, averaged to the size asked for and turned upright: at most three pictures
 // at once, at four bytes a pixel.
 constexpr qint64 kPixelBytes = 3 * 4;
+// Qt's own 32-bit pixels, whose scaling and colour transforms take its fast paths.
+constexpr J_COLOR_SPACE kRgb32Order = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
 
 qint64 ScaledSide(int side, int eighths)
 {
@@ -99,19 +101,17 @@ bool StartPixels(jpeg_decompress_struct& reader, JpegTrap& trap, int eighths)
     reader.scale_denom = 8;
     reader.out_color_space = reader.num_components == 1 ? JCS_GRAYSCALE
         : reader.num_components == 4                    ? JCS_CMYK
-                                                        : JCS_EXT_RGBX;
+                                                        : kRgb32Order;
     return jpeg_start_decompress(&reader);
 }
 
 // Adobe's CMYK JPEGs store their inks inverted, as Qt's own reader takes them.
-void CmykToRgbx(const JSAMPLE* cmyk, uchar* rgbx, JDIMENSION width)
+void CmykToRgb32(const JSAMPLE* cmyk, uchar* line, JDIMENSION width)
 {
-    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgbx += 4) {
+    auto* pixels = reinterpret_cast<QRgb*>(line);
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4) {
         const int black = cmyk[3];
-        rgbx[0] = uchar(cmyk[0] * black / 255);
-        rgbx[1] = uchar(cmyk[1] * black / 255);
-        rgbx[2] = uchar(cmyk[2] * black / 255);
-        rgbx[3] = 0xff;
+        pixels[x] = qRgb(cmyk[0] * black / 255, cmyk[1] * black / 255, cmyk[2] * black / 255);
     }
 }
 
@@ -125,7 +125,7 @@ bool ReadRows(jpeg_decompress_struct& reader, JpegTrap& trap, QImage& image, JSA
         if (jpeg_read_scanlines(&reader, &row, 1) != 1)
             return false;
         if (cmykRow)
-            CmykToRgbx(cmykRow, line, reader.output_width);
+            CmykToRgb32(cmykRow, line, reader.output_width);
     }
     return true;
 }
@@ -164,7 +164,7 @@ DecodedPicture DecodeJpeg(int descriptor, QSize measuredSize, QSize readSize, co
     if (!StartPixels(reader, blocks.trap(), EighthsFor(layout.size, readSize)))
         return Failed(StatusAfter(blocks.trap()), layout.size);
     QImage image(int(reader.output_width), int(reader.output_height),
-                 reader.out_color_space == JCS_GRAYSCALE ? QImage::Format_Grayscale8 : QImage::Format_RGBX8888);
+                 reader.out_color_space == JCS_GRAYSCALE ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (image.isNull())
         return Failed(DecodedPicture::Status::OverBound, layout.size);
     std::vector<JSAMPLE> cmykRow(reader.out_color_space == JCS_CMYK ? 4 * size_t(reader.output_width) : 0);
