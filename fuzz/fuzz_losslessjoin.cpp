@@ -17,16 +17,6 @@ namespace {
 // What the machine's capacity check lets through in the job: small enough for a quick run.
 constexpr qint64 kMostPixels = 1 << 22;
 
-int FileOf(const uint8_t* data, size_t size)
-{
-    const int descriptor = ::memfd_create("piece", MFD_CLOEXEC);
-    if (descriptor >= 0 && ::write(descriptor, data, size) != ssize_t(size)) {
-        ::close(descriptor);
-        return -1;
-    }
-    return descriptor;
-}
-
 // The planner's rules for the layouts, the second turned upright; the places follow from the sizes.
 bool Joinable(const JpegBlockLayout& first, const JpegBlockLayout& second, BlockTurn turn)
 {
@@ -71,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const size_t firstLength = std::min<size_t>((size_t(data[0] & 0x1F) << 8) | data[1], size - 2);
     const BlockTurn turn{(data[0] & 0x80) != 0, (data[0] & 0x40) != 0, (data[0] & 0x20) != 0};
-    const int firstFile = FileOf(data + 2, firstLength);
-    const int secondFile = FileOf(data + 2 + firstLength, size - 2 - firstLength);
+    const int firstFile = FuzzFile(data + 2, firstLength);
+    const int secondFile = FuzzFile(data + 2 + firstLength, size - 2 - firstLength);
     if (firstFile >= 0 && secondFile >= 0)
         Join(firstFile, secondFile, turn);
     for (const int descriptor : {firstFile, secondFile}) {

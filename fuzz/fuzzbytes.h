@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+// POSIX
+#include <sys/mman.h>
+#include <unistd.h>
+
 // Qt
 #include <QByteArray>
 #include <QChar>
@@ -39,4 +43,15 @@ inline void FuzzCheck(bool holds)
 {
     if (!holds)
         std::abort();
+}
+
+// The bytes as a file in memory, open for reading and writing from its start; -1 when it cannot be made.
+inline int FuzzFile(const uint8_t* data, size_t size)
+{
+    const int descriptor = ::memfd_create("fuzzed", MFD_CLOEXEC);
+    if (descriptor >= 0 && ::write(descriptor, data, size) != ssize_t(size)) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
 }

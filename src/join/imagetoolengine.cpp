@@ -4,6 +4,7 @@
 #include "common/stoptoken.h"
 #include "inputstaging.h"
 #include "joinplan.h"
+#include "joinrefusals.h"
 #include "pendingoutput.h"
 #include "profileconversion.h"
 #include "progressdisplay.h"
@@ -29,6 +30,20 @@ QString FailureText(const ToolRunResult& result)
         reason += QStringLiteral("\r\n\r\n") + result.errorText;
     return reason;
 }
+
+// An input whose header tells another size now than when it was measured: written again in place
+// while the job held it open, and read by the tool at its new size. "" when none.
+QString ChangedInputRefusal(const JoinPlan& plan)
+{
+    for (const MeasuredInput& input : plan.inputs) {
+        if (input.openedPath.isEmpty() || !input.storedSize.isValid())
+            continue;
+        const QSize now = MeasureInput(InputFile(input.openedPath)).storedSize;
+        if (now.isValid() && now != input.storedSize)
+            return ChangedSizeRefusal(input, now);
+    }
+    return {};
+}
 }
 
 ImageToolEngine::ImageToolEngine(const JoinEnvironment& environment)
@@ -48,10 +63,12 @@ std::optional<Failure> ImageToolEngine::prepare(GuardedSteps& steps)
 EngineResult ImageToolEngine::write(const JoinPlan& plan, const InputStaging& inputs, const PendingOutput& output,
                                     const StopToken& stop, ProgressDisplay& progress)
 {
-    const std::optional<ToolCommand> command = ConvertProfiledInputs(plan, m_files.jobFolder(), stop);
+    Expected<ToolCommand> command = ConvertProfiledInputs(plan, m_files.jobFolder(), stop);
     // A stop that came after measuring never starts the tool, with or without conversions.
-    if (!command || stop.requested())
+    if (stop.requested())
         return {EngineResult::Status::Stopped, {}, {}};
+    if (!command)
+        return {EngineResult::Status::Failed, command.failure().message, {}};
     ToolRunner runner(m_files.toolEnvironment(), m_files.folder(), m_environment.toolCycleMs);
     runner.runIn(m_files.jobFolder().descriptor(), inputs.descriptors());
     const ToolCommand toolCommand = command->writingTo(PendingOutput::toolPath()).runningAs(QLatin1String(kToolRunName));
@@ -59,8 +76,12 @@ EngineResult ImageToolEngine::write(const JoinPlan& plan, const InputStaging& in
                                                  int(plan.inputs.size()), stop);
     if (stop.requested())
         return {EngineResult::Status::Stopped, {}, {}};
-    if (result.succeeded() && output.holdsPicture())
+    if (result.succeeded() && output.holdsPicture()) {
+        const QString changed = ChangedInputRefusal(plan);
+        if (!changed.isEmpty())
+            return {EngineResult::Status::Failed, changed, {}};
         return {EngineResult::Status::Written, {}, {}};
+    }
     // The tool writes the picture in the job's folder, so a write it could not finish ("out of disk
     // space?") is about the temporary folder, not the output folder: the text names where it wrote.
     const QString written = m_files.folder() + QLatin1Char('/') + PendingOutput::toolPath();

@@ -12,6 +12,7 @@
 // Local
 #include "jpegquality.h"
 #include "layoutcolour.h"
+#include "profileconversion.h"
 #include "picturemeasure.h"
 #include "reducedread.h"
 
@@ -240,6 +241,8 @@ MeasuredInput MeasureInput(const InputFile& file)
     input.jpeg = input.format == "jpeg";
     if (input.jpeg && device.seek(0))
         input.tableQuality = QualityFromQuantTables(ReadJpegQuantTables(device));
+    if (input.jpeg && device.seek(0))
+        input.convertsProfile = ConvertsProfileItself(device);
     if (input.jpeg)
         input.blockLayout = ReadJpegBlockLayout(file.descriptor());
     return input;

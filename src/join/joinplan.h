@@ -47,6 +47,8 @@ struct MeasuredInput
     std::optional<int> tableQuality;
     // How a JPEG stores its blocks, read by libjpeg; none when it could not read the header.
     std::optional<JpegBlockLayout> blockLayout;
+    // A JPEG whose colours the join converts from its profile itself (see ConvertsProfileItself).
+    bool convertsProfile = false;
     qint64 fileSize = 0;
     // Where this program reads the file the job opened, while the job holds it open; empty when it
     // reads by path (see MeasuredInput::source).

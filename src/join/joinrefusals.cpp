@@ -1,9 +1,13 @@
 #include "joinrefusals.h"
 
+// C++
+#include <algorithm>
+
 // Local
 #include "common/paths.h"
 #include "losslessplan.h"
 #include "pendingoutput.h"
+#include "profileconversion.h"
 
 namespace tessaline {
 
@@ -110,18 +114,64 @@ QString NotPicturesRefusal(const QList<MeasuredInput>& inputs)
     return kCouldNotJoin + QStringLiteral("These files are not pictures:\r\n") + PathLines(refused);
 }
 
-// Pixels that do not fit in memory go to the job's folder; a join that fits neither cannot finish.
-QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QString& folder)
+namespace {
+// Every block of a Huffman-coded picture takes at least one bit in its first scan.
+qint64 LeastBytesOf(const JpegBlockLayout& layout)
 {
+    qint64 blocks = 0;
+    for (const JpegBlockLayout::Component& component : layout.components) {
+        const QSize across = layout.blocksOf(component, layout.size);
+        blocks += qint64(across.width()) * across.height();
+    }
+    return blocks / 8;
+}
+}
+
+QString MissingDataRefusal(const QList<MeasuredInput>& inputs)
+{
+    QStringList refused;
+    for (const MeasuredInput& input : inputs) {
+        const std::optional<JpegBlockLayout>& layout = input.blockLayout;
+        if (layout && !layout->arithmetic && input.fileSize < LeastBytesOf(*layout))
+            refused << input.path;
+    }
+    if (refused.isEmpty())
+        return {};
+    refused.removeDuplicates();
+    return kCouldNotJoin
+        + QStringLiteral("These files are too short for the size their pictures claim: most of each picture is missing, "
+                         "and making it up would take the memory of the whole size:\r\n")
+        + PathLines(refused);
+}
+
+QString ChangedSizeRefusal(const MeasuredInput& input, QSize now)
+{
+    const auto text = [](QSize size) { return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()); };
+    return QStringLiteral("%1 changed while it was joined: it was %2 pixels when it was measured and is now %3 pixels. "
+                          "Join it again.")
+        .arg(input.path, text(input.storedSize), text(now));
+}
+
+// Pixels that do not fit in memory go to the job's folder; a join that fits neither cannot finish.
+// The conversions run, and leave their memory, before the tool starts; their copies stay in the
+// job's folder while it runs.
+QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QString& folder,
+                      const ConversionCost& conversions)
+{
+    if (conversions.memoryBytes > capacity.memoryBytes)
+        return QStringLiteral("Converting the colours of the pictures with colour profiles needs about %1 of memory, but "
+                              "only %2 is free. Close other programs, or join fewer pictures.")
+            .arg(MiB(conversions.memoryBytes), MiB(capacity.memoryBytes));
     const qint64 need = kToolBytesPerPixel * joined.width() * joined.height();
-    if (need <= capacity.memoryBytes || need <= capacity.diskBytes)
+    const qint64 diskLeft = std::max<qint64>(0, capacity.diskBytes - conversions.diskBytes);
+    if (need <= capacity.memoryBytes || need <= diskLeft)
         return {};
     return QStringLiteral("The joined picture of %1 x %2 pixels needs about %3 while it is made, but the image tool "
                           "can have only %4 of memory and the temporary folder %5 has only %6 free. Close other "
                           "programs or free space there, join fewer pictures, or choose a reduced size.")
         .arg(joined.width())
         .arg(joined.height())
-        .arg(MiB(need), MiB(capacity.memoryBytes), folder, MiB(capacity.diskBytes));
+        .arg(MiB(need), MiB(capacity.memoryBytes), folder, MiB(diskLeft));
 }
 
 QString LosslessMemoryRefusal(const JoinPlan& plan, qint64 memoryBytes)
@@ -135,13 +185,14 @@ QString LosslessMemoryRefusal(const JoinPlan& plan, qint64 memoryBytes)
 QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const QString& temporaryFolder)
 {
     for (const QString& refusal : {NonRegularEntriesRefusal(plan.inputs), NotPicturesRefusal(plan.inputs),
+                                    MissingDataRefusal(plan.inputs),
                                     SizeRefusal(plan.joinedSize)}) {
         if (!refusal.isEmpty())
             return refusal;
     }
     if (plan.engine == JoinEngineKind::Lossless)
         return {};
-    return MemoryRefusal(plan.joinedSize, capacity, temporaryFolder);
+    return MemoryRefusal(plan.joinedSize, capacity, temporaryFolder, ProfileConversionCost(plan, capacity.diskBytes));
 }
 
 } // namespace tessaline

@@ -8,6 +8,7 @@
 // Local
 #include "joinplan.h"
 #include "machinecapacity.h"
+#include "profileconversion.h"
 
 namespace tessaline {
 
@@ -30,17 +31,25 @@ QString NoFreeNameRefusal(const QString& folder);
 // Listed files that no picture reader knows: notes, thumbnail caches and sidecar files beside the
 // photos of a dropped folder, which the tool would refuse in words of its own, naming no file.
 QString NotPicturesRefusal(const QList<MeasuredInput>& inputs);
+// JPEGs shorter than the least their Huffman-coded blocks take: a header of a few hundred bytes
+// claiming gigapixels, which the tool would fill in at the memory and time of the whole size.
+QString MissingDataRefusal(const QList<MeasuredInput>& inputs);
+// A file written again since it was measured, found by the size its header tells now.
+QString ChangedSizeRefusal(const MeasuredInput& input, QSize now);
 // A joined picture larger than JPEG allows.
 QString SizeRefusal(QSize joined);
 // A joined picture whose pixels fit neither in the memory the tool can have nor in the free space of
-// the job's temporary folder, where the tool puts what does not fit.
-QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QString& folder);
+// the job's temporary folder (less the copies the conversions put there), where the tool puts what
+// does not fit; or profile conversions that need more memory than there is.
+QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QString& folder,
+                      const ConversionCost& conversions = {});
 // Why a lossless plan cannot be joined losslessly in the memory there is, in a few words; empty
 // when its blocks fit.
 QString LosslessMemoryRefusal(const JoinPlan& plan, qint64 memoryBytes);
 // What a measured plan is refused for, in the order the job checks: entries that are no regular
-// files, no pictures, too large for JPEG, for memory and disk (for the image tool: a lossless plan
-// has fitted in memory already). Missing files are the caller's to report first.
+// files, no pictures, JPEGs too short for their size, too large for JPEG, for memory and disk (for
+// the image tool: a lossless plan has fitted in memory already). Missing files are the caller's to
+// report first.
 QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const QString& temporaryFolder);
 // An exact output name that is taken already: the join never replaces a file.
 QString TakenOutputRefusal(const QString& outputPath);

@@ -2,6 +2,7 @@
 
 // C++
 #include <cerrno>
+#include <cstdio>
 
 // POSIX
 #include <unistd.h>
@@ -35,11 +36,22 @@ void CountWarning(j_common_ptr object, int level)
         ++TrapOf(object).warnings;
 }
 
+bool PastScanBound(j_common_ptr object, const JpegTrap& trap)
+{
+    return object->is_decompressor
+        && reinterpret_cast<j_decompress_ptr>(object)->input_scan_number > trap.maxScans;
+}
+
 void CheckStop(j_common_ptr object)
 {
     JpegTrap& trap = TrapOf(object);
     if (trap.stop && trap.stop->requested()) {
         trap.stopped = true;
+        std::longjmp(trap.jump, 1);
+    }
+    if (PastScanBound(object, trap)) {
+        trap.tooManyScans = true;
+        std::snprintf(trap.message, sizeof trap.message, "More than %d scans", trap.maxScans);
         std::longjmp(trap.jump, 1);
     }
 }

@@ -11,10 +11,15 @@ namespace tessaline {
 
 class StopToken;
 
+// Encoders write ten scans or so, and tuned ones a few dozen; past this a file is refused.
+inline constexpr int kMaxJpegScans = 100;
+
 // libjpeg ends the process on a fatal error unless error_exit never returns: ours jumps back to
 // the setjmp of the caller, who keeps the message. Warnings (data that ends early or is corrupt)
-// are counted, not printed. A stop token set while libjpeg reads or writes jumps back the same way.
-// Code between the setjmp and a jump back holds no object with a destructor.
+// are counted, not printed. A stop token set while libjpeg reads or writes jumps back the same way,
+// and so does a reader past its bound of scans: each scan of a progressive picture is another pass
+// over all its blocks, and a small file can hold thousands. Code between the setjmp and a jump back
+// holds no object with a destructor.
 struct JpegTrap
 {
     jpeg_error_mgr errors{};
@@ -23,7 +28,10 @@ struct JpegTrap
     char message[JMSG_LENGTH_MAX]{};
     int warnings = 0;
     bool stopped = false;
+    bool tooManyScans = false;
     const StopToken* stop = nullptr;
+    // The most scans a reader takes.
+    int maxScans = kMaxJpegScans;
 };
 
 // Sets the trap's handlers on a libjpeg object before jpeg_create_*; the trap outlives the object.

@@ -1,14 +1,12 @@
 #include "profileconversion.h"
 
 // C++
-#include <atomic>
 #include <vector>
 
 // Qt
 #include <QColorSpace>
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <QStorageInfo>
 #include <QThreadPool>
 #include <QtEndian>
@@ -17,31 +15,13 @@
 #include "common/stoptoken.h"
 #include "jobfolder.h"
 #include "joinplan.h"
+#include "joinrefusals.h"
 #include "jpegquality.h"
+#include "picturedecode.h"
 
 namespace tessaline {
 
 namespace {
-constexpr int kStopCheckMs = 10;
-
-// A file that reads as ended once the conversions are abandoned, so that the decoder runs out of
-// data and finishes early instead of decoding the rest of the picture.
-class AbandonableFile : public QFile
-{
-public:
-    AbandonableFile(const QString& path, const std::atomic<bool>& abandoned)
-        : QFile(path)
-        , m_abandoned(abandoned)
-    {
-    }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override { return m_abandoned ? -1 : QFile::readData(data, maxSize); }
-
-private:
-    const std::atomic<bool>& m_abandoned;
-};
-
 // An RGB profile whose conversion the tool would take from lookup tables rather than from its
 // primaries and curves, the only part Qt's colour spaces read.
 bool IsMatrixRgbProfile(const QByteArray& profile)
@@ -64,44 +44,42 @@ bool IsMatrixRgbProfile(const QByteArray& profile)
 struct Conversion
 {
     qsizetype input = 0;
-    QString source;
     // In the picture's stored orientation; invalid to keep its whole size.
     QSize readSize;
+    // What its decode may take, from the size measured.
+    qint64 memoryBytes = 0;
     // Where this program writes the copy, and the name the tool, which runs in the job's folder,
     // reads it by.
     QString copy;
     QString toolName;
+    DecodedPicture::Status status = DecodedPicture::Status::Unreadable;
+    // What the file's header told when it was read here.
+    QSize decodedSize;
     bool written = false;
 };
 
-bool WriteSrgbCopy(const Conversion& conversion, const std::atomic<bool>& abandoned)
+void WriteSrgbCopy(Conversion& conversion, const MeasuredInput& input, const StopToken& stop)
 {
-    AbandonableFile file(conversion.source, abandoned);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QImageReader reader(&file, "jpeg");
-    // The join was measured against the memory the machine has before it got here.
-    reader.setAllocationLimit(0);
-    // Upright as the tool's "-auto-orient" would turn it, from the same EXIF orientation.
-    reader.setAutoTransform(true);
-    if (conversion.readSize.isValid()) {
-        // The decoder reduces by 1/2, 1/4 or 1/8 on its own and the rest of the way by averaging,
-        // which takes a quality this high; below it, it drops pixels.
-        reader.setScaledSize(conversion.readSize);
-        reader.setQuality(100);
-    }
-    QImage picture = reader.read();
-    if (picture.isNull() || !picture.colorSpace().isValid() || abandoned)
-        return false;
+    // Through a descriptor of its own on the file the job opened and checked, read from its start.
+    const InputFile file(input.source());
+    if (file.access() != InputAccess::Opened)
+        return;
+    DecodedPicture decoded =
+        DecodePicture(file.descriptor(), input.storedSize, conversion.readSize, {conversion.memoryBytes, &stop});
+    conversion.status = decoded.status;
+    conversion.decodedSize = decoded.storedSize;
+    QImage& picture = decoded.image;
+    if (decoded.status != DecodedPicture::Status::Decoded || !picture.colorSpace().isValid() || stop.requested())
+        return;
     picture.convertToColorSpace(QColorSpace::SRgb);
     // Uncompressed: the tool reads it about as fast as the JPEG, and BMP is among the formats its
     // configuration lets it read.
-    if (abandoned || !picture.save(conversion.copy, "BMP")) {
+    if (stop.requested() || !picture.save(conversion.copy, "BMP")) {
         // A copy cut short by a full disk would only take the space the tool needs.
         QFile::remove(conversion.copy);
-        return false;
+        return;
     }
-    return true;
+    conversion.written = true;
 }
 
 qint64 CopyBytes(QSize size)
@@ -109,67 +87,83 @@ qint64 CopyBytes(QSize size)
     return 3 * qint64(size.width()) * size.height();
 }
 
-std::vector<Conversion> ConversionsFor(const JoinPlan& plan, const JobFolder& folder)
+// The size a picture is read at in the plan, in its stored orientation: its place's in a reduced
+// join, else its own (invalid). None for a picture reduced to nothing, which the tool decides on.
+std::optional<QSize> ReadSizeOf(const JoinPlan& plan, qsizetype i)
+{
+    if (!plan.options.reduce)
+        return QSize();
+    if (plan.places.at(i).isEmpty())
+        return std::nullopt;
+    const QSize placed = plan.places.at(i).size();
+    return plan.inputs.at(i).turned ? placed.transposed() : placed;
+}
+
+// The conversions a plan runs: each profiled JPEG in list order while the copies fit in half the
+// free space of the job's folder (the tool may need the rest for pixels that do not fit in memory)
+// and the decodes in kConversionMemoryBytes; those past either are left to the tool.
+std::vector<Conversion> ConversionsFor(const JoinPlan& plan, qint64 freeDisk)
 {
     std::vector<Conversion> conversions;
-    // The copies take at most half the free space of the job's folder; the tool may need the rest
-    // for pixels that do not fit in memory.
-    qint64 spaceLeft = QStorageInfo(folder.path()).bytesAvailable() / 2;
+    qint64 diskLeft = freeDisk / 2;
+    qint64 memoryLeft = kConversionMemoryBytes;
     for (qsizetype i = 0; i < plan.inputs.size(); ++i) {
         const MeasuredInput& input = plan.inputs.at(i);
-        if (!input.jpeg || !ConvertsProfileItself(input.source()))
+        const std::optional<QSize> readSize = ReadSizeOf(plan, i);
+        if (!input.convertsProfile || !input.blockLayout || !readSize)
             continue;
-        QSize readSize;
-        if (plan.options.reduce) {
-            // A side reduced to nothing is the tool's to decide on, as in the plan.
-            if (plan.places.at(i).isEmpty())
-                continue;
-            readSize = plan.places.at(i).size();
-            if (input.turned)
-                readSize.transpose();
-        }
-        spaceLeft -= CopyBytes(readSize.isValid() ? readSize : input.storedSize);
-        if (spaceLeft < 0)
-            break;
-        // Written through the open folder, never by the temporary folder's path.
-        const QString name = QStringLiteral("srgb-%1.bmp").arg(i + 1);
-        conversions.push_back(
-            {i, input.source(), readSize, QStringLiteral("/proc/self/fd/%1/").arg(folder.descriptor()) + name, name});
+        const qint64 memory = JpegDecodeBytes(*input.blockLayout, *readSize);
+        const qint64 disk = CopyBytes(readSize->isValid() ? *readSize : input.storedSize);
+        if (memory > memoryLeft || disk > diskLeft)
+            continue;
+        memoryLeft -= memory;
+        diskLeft -= disk;
+        Conversion conversion;
+        conversion.input = i;
+        conversion.readSize = *readSize;
+        conversion.memoryBytes = memory;
+        conversions.push_back(conversion);
     }
     return conversions;
 }
 }
 
-bool ConvertsProfileItself(const QString& path)
+bool ConvertsProfileItself(QIODevice& device)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const JpegColours colours = ReadJpegColours(file);
+    const JpegColours colours = ReadJpegColours(device);
     return colours.precision == 8 && colours.components == 3 && IsMatrixRgbProfile(colours.iccProfile)
         && QColorSpace::fromIccProfile(colours.iccProfile).isValid();
 }
 
-std::optional<ToolCommand> ConvertProfiledInputs(const JoinPlan& plan, const JobFolder& folder, const StopToken& stop)
+ConversionCost ProfileConversionCost(const JoinPlan& plan, qint64 freeDisk)
 {
-    std::vector<Conversion> conversions = ConversionsFor(plan, folder);
-    ToolCommand command = plan.command;
-    if (conversions.empty())
-        return command;
-    std::atomic<bool> abandoned = false;
-    QThreadPool workers;
-    for (Conversion& conversion : conversions)
-        workers.start([job = &conversion, &abandoned] { job->written = WriteSrgbCopy(*job, abandoned); });
-    // Waited for on the join's own thread; a stop cuts the conversions short.
-    while (!workers.waitForDone(kStopCheckMs)) {
-        if (stop.requested())
-            abandoned = true;
+    ConversionCost cost;
+    for (const Conversion& conversion : ConversionsFor(plan, freeDisk)) {
+        cost.memoryBytes += conversion.memoryBytes;
+        const MeasuredInput& input = plan.inputs.at(conversion.input);
+        cost.diskBytes += CopyBytes(conversion.readSize.isValid() ? conversion.readSize : input.storedSize);
     }
-    if (stop.requested())
-        abandoned = true;
-    if (abandoned)
-        return std::nullopt;
+    return cost;
+}
+
+Expected<ToolCommand> ConvertProfiledInputs(const JoinPlan& plan, const JobFolder& folder, const StopToken& stop)
+{
+    std::vector<Conversion> conversions = ConversionsFor(plan, QStorageInfo(folder.path()).bytesAvailable());
+    ToolCommand command = plan.command;
+    QThreadPool workers;
+    for (Conversion& conversion : conversions) {
+        // Written through the open folder, never by the temporary folder's path.
+        conversion.toolName = QStringLiteral("srgb-%1.bmp").arg(conversion.input + 1);
+        conversion.copy = QStringLiteral("/proc/self/fd/%1/").arg(folder.descriptor()) + conversion.toolName;
+        workers.start([&conversion, &input = plan.inputs.at(conversion.input), &stop] {
+            WriteSrgbCopy(conversion, input, stop);
+        });
+    }
+    // Waited for on the join's own thread; a stop ends every decode where it is.
+    workers.waitForDone();
     for (const Conversion& conversion : conversions) {
+        if (conversion.status == DecodedPicture::Status::SizeChanged)
+            return Failure{ChangedSizeRefusal(plan.inputs.at(conversion.input), conversion.decodedSize)};
         if (conversion.written)
             command = command.readingInputAs(conversion.input, conversion.toolName);
     }

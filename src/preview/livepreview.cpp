@@ -28,7 +28,9 @@ LivePreview::LivePreview(JoinEnvironment environment, std::function<JoinRequest(
 LivePreview::~LivePreview()
 {
     // A running build hands work to its threads until it ends: a pool that is going takes none,
-    // and both would wait for each other.
+    // and both would wait for each other. The stop ends its measuring and decoding where they are,
+    // so closing waits for no decode.
+    m_stop.request();
     m_watcher.waitForFinished();
 }
 
@@ -67,7 +69,7 @@ void LivePreview::build()
     m_building = true;
     m_changed = false;
     m_watcher.setFuture(QtConcurrent::run(&m_threads, [this, request = m_current(), area = m_area] {
-        return BuildPreview(request, m_environment, m_cache, area, m_threads);
+        return BuildPreview(request, m_environment, m_cache, area, m_threads, m_stop);
     }));
 }
 

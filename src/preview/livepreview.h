@@ -11,6 +11,7 @@
 #include <QTimer>
 
 // Local
+#include "common/stoptoken.h"
 #include "join/joinenvironment.h"
 #include "join/joinrequest.h"
 #include "previewpicture.h"
@@ -57,6 +58,8 @@ private:
     std::function<JoinRequest()> m_current;
     QSize m_area{320, 240};
     ThumbnailCache m_cache;
+    // Set once, when the preview goes.
+    StopToken m_stop;
     PreviewPicture m_picture;
     QTimer m_soon;
     QTimer m_recheck;

@@ -13,6 +13,7 @@
 
 // Local
 #include "common/guardedsteps.h"
+#include "common/stoptoken.h"
 #include "join/joinenvironment.h"
 #include "join/joinplan.h"
 #include "join/joinplanner.h"
@@ -52,9 +53,18 @@ void DrawUnreadable(QPainter& painter, const QRectF& place)
     painter.drawLine(place.topRight(), place.bottomLeft());
 }
 
+// The size a place's thumbnail is decoded to fit: the place as drawn, and never so small that
+// every small change of the window's size decodes it again.
+QSize ThumbnailBound(const QRectF& drawn)
+{
+    constexpr int kFloor = 32;
+    return drawn.size().toSize().expandedTo(QSize(kFloor, kFloor));
+}
+
 // The thumbnails of the inputs whose places are drawn large enough to show them, decoded in
-// parallel; a null picture for every other input.
-QList<QImage> ThumbnailsOf(const JoinPlan& plan, ThumbnailCache& cache, QSize area, QThreadPool& threads)
+// parallel, each to the size of its place; none for every other input.
+QList<Thumbnail> ThumbnailsOf(const JoinPlan& plan, ThumbnailCache& cache, QSize area, QThreadPool& threads,
+                              const StopToken& stop)
 {
     const qreal scale = ScaleToFit(plan.joinedSize, area);
     QList<qsizetype> shown;
@@ -66,13 +76,23 @@ QList<QImage> ThumbnailsOf(const JoinPlan& plan, ThumbnailCache& cache, QSize ar
     // This thread waits while the others decode: it lends its place in the pool to them, so a pool
     // of one thread still decodes.
     threads.releaseThread();
-    const QList<QImage> decoded = QtConcurrent::blockingMapped<QList<QImage>>(
-        &threads, shown, [&](qsizetype i) { return cache.thumbnail(plan.inputs.at(i).path, area); });
+    const QList<Thumbnail> decoded = QtConcurrent::blockingMapped<QList<Thumbnail>>(&threads, shown, [&](qsizetype i) {
+        return cache.thumbnail(plan.inputs.at(i), ThumbnailBound(DrawnPlace(plan.places.at(i), scale)), stop);
+    });
     threads.reserveThread();
-    QList<QImage> thumbnails(plan.inputs.size());
+    QList<Thumbnail> thumbnails(plan.inputs.size());
     for (qsizetype k = 0; k < shown.size(); ++k)
         thumbnails[shown.at(k)] = decoded.at(k);
     return thumbnails;
+}
+
+QList<QImage> ImagesOf(const QList<Thumbnail>& thumbnails)
+{
+    QList<QImage> images;
+    images.reserve(thumbnails.size());
+    for (const Thumbnail& thumbnail : thumbnails)
+        images << thumbnail.image;
+    return images;
 }
 
 // The bytes of JPEG data a photograph takes at a quality, relative to quality 75.
@@ -91,13 +111,14 @@ double QualityWeight(int quality)
     return kWeights.back().second;
 }
 
-// A JPEG's quality as Smart-Detect reads it, 75 where it cannot.
+// A JPEG's quality as Smart-Detect reads it, 75 where it cannot; from what was measured, never
+// from the file again.
 int QualityOf(const MeasuredInput& input)
 {
-    PictureSurface surface;
-    surface.hold(input.storedSize);
+    if (input.tableQuality)
+        return *input.tableQuality;
     try {
-        return EstimateJpegQuality(surface, input.path);
+        return QualityFromCompression(input.storedSize.width(), input.storedSize.height(), input.fileSize);
     } catch (const StepFailure&) {
         return 75;
     }
@@ -134,14 +155,24 @@ QString PreviewFacts(const PreviewPicture& preview)
         + LosslessFact(preview);
 }
 
+namespace {
+QString NamesOf(const QStringList& paths)
+{
+    QStringList names;
+    for (const QString& path : paths)
+        names << QFileInfo(path).fileName();
+    return names.join(QStringLiteral(", "));
+}
+}
+
 QString UnreadableNote(const PreviewPicture& preview)
 {
-    if (preview.unreadable.isEmpty())
-        return {};
-    QStringList names;
-    for (const QString& path : preview.unreadable)
-        names << QFileInfo(path).fileName();
-    return QStringLiteral("Cannot be read: ") + names.join(QStringLiteral(", "));
+    QStringList notes;
+    if (!preview.unreadable.isEmpty())
+        notes << QStringLiteral("Cannot be read: ") + NamesOf(preview.unreadable);
+    if (!preview.overBound.isEmpty())
+        notes << QStringLiteral("Cannot be previewed: ") + NamesOf(preview.overBound);
+    return notes.join(QStringLiteral(". "));
 }
 
 qint64 EstimateJoinedBytes(const JoinPlan& plan)
@@ -162,9 +193,8 @@ qint64 EstimateJoinedBytes(const JoinPlan& plan)
             continue;
         placedPixels += pixels;
         const double storedPixels = double(input.storedSize.width()) * input.storedSize.height();
-        const qint64 fileBytes = QFileInfo(input.path).size();
-        if (input.jpeg && fileBytes > 0)
-            bytes += kToolCoding * fileBytes * (pixels / storedPixels) * outputWeight
+        if (input.jpeg && input.fileSize > 0)
+            bytes += kToolCoding * double(input.fileSize) * (pixels / storedPixels) * outputWeight
                 / QualityWeight(QualityOf(input));
         else
             bytes += pixels * kPictureBytesPerPixel * outputWeight;
@@ -201,11 +231,12 @@ QImage ComposePreview(const JoinPlan& plan, const QList<QImage>& thumbnails, QSi
 }
 
 PreviewPicture BuildPreview(const JoinRequest& request, const JoinEnvironment& environment, ThumbnailCache& cache,
-                            QSize area, QThreadPool& threads)
+                            QSize area, QThreadPool& threads, const StopToken& stop)
 {
     PreviewPicture preview;
     PlanningPorts ports;
     ports.planRefusedJoins = true;
+    ports.stop = &stop;
     const PlannedJoin planned = PlanRequest(request, environment, ports);
     if (planned.refusal)
         preview.refusal = planned.refusal->message;
@@ -215,16 +246,20 @@ PreviewPicture BuildPreview(const JoinRequest& request, const JoinEnvironment& e
     preview.plan = plan;
     preview.joinedSize = plan.joinedSize;
     preview.quality = plan.quality;
-    const QList<QImage> thumbnails = ThumbnailsOf(plan, cache, area, threads);
+    const QList<Thumbnail> thumbnails = ThumbnailsOf(plan, cache, area, threads, stop);
     const qreal scale = ScaleToFit(plan.joinedSize, area);
     for (qsizetype i = 0; i < plan.inputs.size(); ++i) {
         const QRectF drawn = DrawnPlace(plan.places.at(i), scale);
         const bool tooSmallToShow = drawn.width() < kSmallestDrawnSide || drawn.height() < kSmallestDrawnSide;
-        if (!plan.inputs.at(i).storedSize.isValid() || (thumbnails.at(i).isNull() && !tooSmallToShow))
+        const Thumbnail& thumbnail = thumbnails.at(i);
+        if (thumbnail.status == DecodedPicture::Status::OverBound)
+            preview.overBound << plan.inputs.at(i).path;
+        else if (!plan.inputs.at(i).storedSize.isValid() || (thumbnail.image.isNull() && !tooSmallToShow))
             preview.unreadable << plan.inputs.at(i).path;
     }
     preview.unreadable.removeDuplicates();
-    preview.image = ComposePreview(plan, thumbnails, area);
+    preview.overBound.removeDuplicates();
+    preview.image = ComposePreview(plan, ImagesOf(thumbnails), area);
     preview.estimatedBytes = EstimateJoinedBytes(plan);
     cache.keepOnly(request.files);
     return preview;

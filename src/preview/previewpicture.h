@@ -17,6 +17,7 @@ class QThreadPool;
 
 namespace tessaline {
 
+class StopToken;
 class ThumbnailCache;
 struct JoinEnvironment;
 struct JoinRequest;
@@ -38,21 +39,26 @@ struct PreviewPicture
     QString refusal;
     // Listed files that have no picture to show, in list order: marked empty places.
     QStringList unreadable;
+    // Listed pictures whose decode would take more memory or more passes than a preview may: marked
+    // empty places too, named apart, since the join itself may still read them.
+    QStringList overBound;
 };
 
 // The facts under the picture: "1600 x 600 pixels, quality 85, about 420 KB, lossless" (or "not
 // lossless: " and why), the quality with the reason Smart-Detect kept the fixed one (see
 // QualityText); "" before any plan.
 QString PreviewFacts(const PreviewPicture& preview);
-// Names the listed files without a picture ("Cannot be read: a.jpg, notes.txt"); "" when none.
+// Names the listed files without a picture ("Cannot be read: a.jpg, notes.txt"), then those over
+// the preview's bounds ("Cannot be previewed: huge.jpg"); "" when none.
 QString UnreadableNote(const PreviewPicture& preview);
 
 // Plans the request as the job would, with the quality it would take and the refusal it would
 // give, and draws the plan from thumbnails of the files (decoded on worker threads, kept in cache)
 // into a picture that fits area. Reads files: call it off the window's thread. The thumbnails are
 // decoded on threads, which must not be the global pool: the window's painting waits for that one.
+// Once stop is set, measuring and decoding end at once and what is left is drawn empty.
 PreviewPicture BuildPreview(const JoinRequest& request, const JoinEnvironment& environment, ThumbnailCache& cache,
-                            QSize area, QThreadPool& threads);
+                            QSize area, QThreadPool& threads, const StopToken& stop);
 
 // The plan drawn at the scale that fits it into area: the background, each input's thumbnail at its
 // place, and a marked empty place where thumbnails holds a null picture.

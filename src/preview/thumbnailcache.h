@@ -1,5 +1,8 @@
 #pragma once
 
+// C++
+#include <cstdint>
+
 // Qt
 #include <QHash>
 #include <QImage>
@@ -8,46 +11,70 @@
 #include <QString>
 #include <QStringList>
 
+// Local
+#include "join/picturedecode.h"
+
 namespace tessaline {
 
-// A file as it is on disk now: a thumbnail made of it stays good while all three stay the same.
+class StopToken;
+struct MeasuredInput;
+
+// A file as it is on disk now: a thumbnail made of it stays good while both stay the same.
 struct FileStamp
 {
-    QString path;
     qint64 bytes = -1;
     qint64 modifiedNs = 0;
 
-    static FileStamp of(const QString& path);
+    // The file open at descriptor.
+    static FileStamp of(int descriptor);
     bool operator==(const FileStamp&) const = default;
 };
 
-// The picture of the file decoded small, upright as viewers show it, in sRGB, fitting bound; the
-// JPEG decoder delivers it at its smallest scale (1/2, 1/4, 1/8) that still holds that size. Null
-// for a file that cannot be read as a picture.
-QImage DecodeThumbnail(const QString& path, QSize bound);
+// The most memory one thumbnail's decode may take; a picture that needs more cannot be previewed.
+inline constexpr qint64 kThumbnailDecodeBytes = 256LL << 20;
+// The most bytes of pixels the cache keeps; the thumbnails used longest ago go first.
+inline constexpr qint64 kThumbnailCacheBytes = 128LL << 20;
 
-// Thumbnails of the listed files, each kept until its file changes. Safe to use from many threads.
+// A listed file's picture for the preview: decoded small, upright as viewers show it, in sRGB.
+struct Thumbnail
+{
+    // Null unless decoded.
+    QImage image;
+    DecodedPicture::Status status = DecodedPicture::Status::Unreadable;
+};
+
+// Thumbnails of the listed files, each kept until its file changes, together no more than
+// kThumbnailCacheBytes. Each file is opened again without blocking and read only when it is still
+// a regular file of the measured size, through the descriptor that was checked: a name swapped for
+// a named pipe since it was measured is never read. Safe to use from many threads.
 class ThumbnailCache
 {
 public:
     // The file's thumbnail fitting bound: the one kept, or decoded now when the file changed since,
-    // or none was kept at this bound.
-    QImage thumbnail(const QString& path, QSize bound);
+    // or none was kept at this bound. A stopped decode is not kept.
+    Thumbnail thumbnail(const MeasuredInput& input, QSize bound, const StopToken& stop);
     // Forgets the files no longer listed.
     void keepOnly(const QStringList& paths);
     // How many decodes the cache has run: what a changed file costs.
     int decodes() const;
+    // The bytes of pixels kept.
+    qint64 bytes() const;
 
 private:
     struct Entry
     {
         FileStamp stamp;
         QSize bound;
-        QImage image;
+        Thumbnail thumbnail;
+        std::uint64_t lastUse = 0;
     };
+
+    void keep(const QString& path, Entry entry);
 
     mutable QMutex m_mutex;
     QHash<QString, Entry> m_entries;
+    qint64 m_bytes = 0;
+    std::uint64_t m_uses = 0;
     int m_decodes = 0;
 };
 

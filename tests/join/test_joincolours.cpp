@@ -5,6 +5,7 @@
 
 // Local
 #include "join/profileconversion.h"
+#include "join/joinrefusals.h"
 #include "support/colourpictures.h"
 #include "support/joinrig.h"
 #include "support/picturecompare.h"
@@ -38,6 +39,10 @@ private slots:
     void everyPictureInItsColours();
     void profiledColourJpegsAreConvertedBeforeTheTool_data();
     void profiledColourJpegsAreConvertedBeforeTheTool();
+    void aPictureRewrittenAfterTheCheckIsRefusedByName_data();
+    void aPictureRewrittenAfterTheCheckIsRefusedByName();
+    void conversionsCountInTheMemoryAndDiskCheck_data();
+    void conversionsCountInTheMemoryAndDiskCheck();
 };
 
 void TestJoinColours::everyPictureInItsColours_data()
@@ -130,7 +135,85 @@ void TestJoinColours::profiledColourJpegsAreConvertedBeforeTheTool()
     QFETCH(bool, convertedBefore);
     QTemporaryDir pictures;
     const ColourPicture picture = MakeColourPicture(pictures.path(), QStringLiteral("picture"), storing, kSecondSize);
-    QCOMPARE(ConvertsProfileItself(picture.path), convertedBefore);
+    QCOMPARE(MeasureInput(picture.path).convertsProfile, convertedBefore);
+}
+
+void TestJoinColours::aPictureRewrittenAfterTheCheckIsRefusedByName_data()
+{
+    QTest::addColumn<ColourStoring>("storing");
+    QTest::newRow("Adobe RGB, converted here") << ColourStoring::AdobeRgb;
+    QTest::newRow("sRGB, read by the tool") << ColourStoring::Srgb;
+}
+
+// The user writes another picture into their own photo, in place, after the job measured it: the
+// conversion, or the check after the tool, finds the new size and the join names the file instead
+// of writing a picture of another size than the plan's.
+void TestJoinColours::aPictureRewrittenAfterTheCheckIsRefusedByName()
+{
+    QFETCH(ColourStoring, storing);
+    QTemporaryDir pictures;
+    QTemporaryDir out;
+    const QString photo = MakeColourPicture(pictures.path(), QStringLiteral("photo"), storing, QSize(64, 48)).path;
+    const QString larger = MakeColourPicture(pictures.path(), QStringLiteral("larger"), storing, QSize(96, 72)).path;
+    QFile largerFile(larger);
+    QVERIFY(largerFile.open(QIODevice::ReadOnly));
+    const QByteArray rewritten = largerFile.readAll();
+    JoinRig rig(out.path());
+    rig.files = {photo, MakeColourPicture(pictures.path(), QStringLiteral("other"), ColourStoring::Srgb, kSecondSize).path};
+    // Asked once the files are measured, before the conversion reads them.
+    rig.environment.machineCapacity = [&](const QString&) {
+        QFile file(photo);
+        if (file.open(QIODevice::ReadWrite) && file.size() != rewritten.size()) {
+            file.write(rewritten);
+            file.resize(rewritten.size());
+        }
+        return MachineCapacity{1LL << 40, 1LL << 40};
+    };
+    const std::optional<JoinOutcome> outcome = rig.run();
+    QVERIFY(outcome && outcome->status == JoinOutcome::Status::Failed);
+    QCOMPARE(rig.dialogs.messages,
+             QStringList{kCouldNotJoin + photo
+                         + " changed while it was joined: it was 64 x 48 pixels when it was measured and is now 96 x 72 "
+                           "pixels. Join it again."});
+    QCOMPARE(EntriesOf(out.path()), QStringList());
+}
+
+void TestJoinColours::conversionsCountInTheMemoryAndDiskCheck_data()
+{
+    QTest::addColumn<qint64>("memory");
+    QTest::addColumn<qint64>("disk");
+    QTest::addColumn<QString>("refusal");
+    // Two Adobe RGB 400x300 photos side by side: the tool needs 800 x 300 x 16 bytes (3.7 MiB), each
+    // decode 1.4 MiB while it runs, each copy 0.34 MiB on disk while the tool reads it.
+    constexpr qint64 kMiB = 1024 * 1024;
+    QTest::newRow("both fit") << 8 * kMiB << 8 * kMiB << QString();
+    QTest::newRow("the conversions do not fit in memory")
+        << 2 * kMiB << 1024 * kMiB
+        << QStringLiteral("Converting the colours of the pictures with colour profiles needs about 3 MiB of memory, "
+                          "but only 2 MiB is free. Close other programs, or join fewer pictures.");
+    QTest::newRow("the copies leave the tool too little disk")
+        << 3 * kMiB << 4 * kMiB << QStringLiteral("the temporary folder %1 has only 4 MiB free");
+}
+
+void TestJoinColours::conversionsCountInTheMemoryAndDiskCheck()
+{
+    QFETCH(qint64, memory);
+    QFETCH(qint64, disk);
+    QFETCH(QString, refusal);
+    QTemporaryDir pictures;
+    QTemporaryDir out;
+    JoinRig rig(out.path());
+    rig.environment.machineCapacity = [=](const QString&) { return MachineCapacity{memory, disk}; };
+    for (const QString& name : {QStringLiteral("a"), QStringLiteral("b")})
+        rig.files << MakeColourPicture(pictures.path(), name, ColourStoring::AdobeRgb, QSize(400, 300)).path;
+    rig.run();
+    if (refusal.isEmpty()) {
+        QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
+        return;
+    }
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    QVERIFY2(rig.dialogs.messages.first().contains(refusal.arg(rig.temp.path())), qPrintable(rig.dialogs.messages.first()));
+    QCOMPARE(EntriesOf(out.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestJoinColours)

@@ -6,6 +6,8 @@
 
 // Local
 #include "join/machinecapacity.h"
+#include "join/joinrefusals.h"
+#include "support/craftedpictures.h"
 #include "support/enginefixtures.h"
 #include "support/joinrig.h"
 #include "support/testpictures.h"
@@ -37,6 +39,8 @@ private slots:
     void joinThatFitsNeitherIsRefused_data();
     void joinThatFitsNeitherIsRefused();
     void killedToolIsReportedAsLackOfMemory();
+    void hostileJpegsAreRefusedByNameWithinBoundedMemory_data();
+    void hostileJpegsAreRefusedByNameWithinBoundedMemory();
 
 private:
     QTemporaryDir m_pictures;
@@ -194,3 +198,49 @@ void TestJoinMemory::killedToolIsReportedAsLackOfMemory()
 
 QTEST_MAIN(TestJoinMemory)
 #include "test_joinmemory.moc"
+
+void TestJoinMemory::hostileJpegsAreRefusedByNameWithinBoundedMemory_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("refusal");
+    const QString tooShort = QStringLiteral(
+        "These files are too short for the size their pictures claim: most of each picture is missing, and making "
+        "it up would take the memory of the whole size:\r\n%1");
+    // Each took gigabytes and many seconds in the tool, or in the profile conversion, and said "Done.".
+    QTest::newRow("progressive claiming 32000x32000") << ProgressiveJpegClaiming(QSize(32000, 32000)) << tooShort;
+    QTest::newRow("gray claiming 45000x45000") << GrayJpegClaiming(QSize(45000, 45000)) << tooShort;
+    QTest::newRow("Adobe RGB progressive claiming 30000x20000")
+        << ProgressiveJpegClaiming(QSize(30000, 20000), true) << tooShort;
+    // Whole, but thousands of passes over its blocks: the engine that takes it stops at its bound of
+    // scans, and names the file.
+    QTest::newRow("3000 scans") << JpegOfScans(QSize(256, 256), 3000) << QStringLiteral("%1");
+    // A flat picture takes a few bits a block, and is no hostile file.
+    QTemporaryDir folder;
+    QFile flat(MakeFlatJpeg(folder.filePath(QStringLiteral("flat.jpg")), QSize(3000, 2000), Qt::gray));
+    QVERIFY(flat.open(QIODevice::ReadOnly));
+    QTest::newRow("flat 3000x2000") << flat.readAll() << QString();
+}
+
+void TestJoinMemory::hostileJpegsAreRefusedByNameWithinBoundedMemory()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, refusal);
+    QTemporaryDir pictures;
+    QTemporaryDir out;
+    JoinRig rig(out.path());
+    rig.files = {WriteTestFile(pictures.filePath(QStringLiteral("crafted.jpg")), bytes)};
+    rig.options.lossless = LosslessMode::WhenPossible;
+    const std::optional<JoinOutcome> outcome = rig.run();
+    QVERIFY(outcome);
+    if (refusal.isEmpty()) {
+        QCOMPARE(rig.dialogs.messages, QStringList{"Done."});
+        return;
+    }
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    QVERIFY2(rig.dialogs.messages.first().startsWith(kCouldNotJoin)
+                 && rig.dialogs.messages.first().contains(refusal.arg(rig.files.first())),
+             qPrintable(rig.dialogs.messages.first()));
+    QCOMPARE(EntriesOf(out.path()), QStringList());
+    QVERIFY2(PeakResidentBytes() < 512 * kMiB, qPrintable(QString::number(PeakResidentBytes() / kMiB)));
+}
+

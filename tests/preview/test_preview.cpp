@@ -3,18 +3,27 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTest>
 
 // C++
 #include <cmath>
+#include <memory>
+
+// POSIX
+#include <sys/stat.h>
 
 // Local
+#include "common/stoptoken.h"
 #include "join/joinrefusals.h"
 #include "join/pendingoutput.h"
+#include "preview/livepreview.h"
 #include "preview/previewpicture.h"
 #include "preview/thumbnailcache.h"
+#include "support/craftedpictures.h"
 #include "support/enginefixtures.h"
 #include "support/joinrig.h"
 #include "support/photopictures.h"
@@ -29,7 +38,8 @@ const QSize kArea(600, 180);
 
 PreviewPicture PreviewOf(const JoinRequest& request, const JoinEnvironment& environment, ThumbnailCache& cache)
 {
-    return BuildPreview(request, environment, cache, kArea, *QThreadPool::globalInstance());
+    const StopToken going;
+    return BuildPreview(request, environment, cache, kArea, *QThreadPool::globalInstance(), going);
 }
 
 double PsnrOf(const QImage& a, const QImage& b)
@@ -206,6 +216,107 @@ private slots:
 
     // A listed file without a picture to show is a marked empty place where it has a place, and
     // is named either way.
+    // Another user swaps a listed file for a named pipe right after the preview measured it: the
+    // thumbnail is read only through a descriptor opened without blocking and checked, so the
+    // preview shows the place as unreadable, builds again, and goes at once.
+    void aFileSwappedForAPipeAfterMeasuringIsNeverReadByName()
+    {
+        QTemporaryDir folder;
+        QTemporaryDir side;
+        const QString pipe = side.filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QStringList files{MakePhotoJpeg(folder.filePath(QStringLiteral("a.jpg")), QSize(320, 240)),
+                                MakePhotoJpeg(folder.filePath(QStringLiteral("b.jpg")), QSize(320, 240))};
+        JoinEnvironment environment = JoinEnvironmentIn(folder.path());
+        bool swapped = false;
+        // Asked once the files are measured, before any thumbnail is read.
+        environment.machineCapacity = [&](const QString&) {
+            if (!swapped)
+                swapped = QProcess::execute(QStringLiteral("mv"), {pipe, files.at(1)}) == 0;
+            return MachineCapacity{1LL << 40, 1LL << 40};
+        };
+        JoinOptions options;
+        options.outputFolder = folder.path();
+        auto preview = std::make_unique<LivePreview>(environment, [&] { return JoinRequest{files, options}; });
+        QSignalSpy built(preview.get(), &LivePreview::built);
+        preview->refresh();
+        QVERIFY(built.wait(20000));
+        QVERIFY(swapped);
+        QCOMPARE(preview->picture().unreadable, files.mid(1));
+        QVERIFY(!preview->picture().image.isNull());
+        // Still live: the next build sees the pipe and refuses it before reading anything.
+        preview->refresh();
+        QVERIFY(built.wait(20000));
+        QVERIFY2(preview->picture().refusal.contains(files.at(1)), qPrintable(preview->picture().refusal));
+        preview.reset();
+    }
+
+    // Tiny files whose headers claim gigabytes or thousands of scans are named as pictures that
+    // cannot be previewed; the files that can still show, and the memory stays bounded.
+    void picturesOverTheBoundsAreNamedNotDecoded()
+    {
+        QTemporaryDir folder;
+        const QStringList files{
+            MakeColourJpeg(folder.filePath(QStringLiteral("plain.jpg")), QSize(900, 900), Qt::green),
+            WriteTestFile(folder.filePath(QStringLiteral("huge.jpg")), ProgressiveJpegClaiming(QSize(32000, 32000))),
+            WriteTestFile(folder.filePath(QStringLiteral("scans.jpg")), JpegOfScans(QSize(1024, 1024), 3000))};
+        JoinOptions options;
+        options.outputFolder = folder.path();
+        options.orientation = Orientation::Vertical;
+        ThumbnailCache cache;
+        const PreviewPicture preview = PreviewOf({files, options}, JoinEnvironmentIn(folder.path()), cache);
+        QCOMPARE(preview.overBound, files.mid(1));
+        QCOMPARE(preview.unreadable, QStringList());
+        QCOMPARE(UnreadableNote(preview), QStringLiteral("Cannot be previewed: huge.jpg, scans.jpg"));
+        QVERIFY2(PeakResidentBytes() < qint64(1) << 30, qPrintable(QString::number(PeakResidentBytes() >> 20)));
+    }
+
+    // A hundred pictures in a row get places a few pixels wide: each is decoded that small (but
+    // never below the floor), not to fit the whole preview.
+    void thumbnailsAreDecodedAtTheSizeOfTheirPlace()
+    {
+        QTemporaryDir folder;
+        const QString first = MakePhotoJpeg(folder.filePath(QStringLiteral("photo0.jpg")), QSize(640, 480));
+        QStringList files{first};
+        for (int i = 1; i < 100; ++i) {
+            files << folder.filePath(QStringLiteral("photo%1.jpg").arg(i));
+            QVERIFY(QFile::copy(first, files.last()));
+        }
+        JoinOptions options;
+        options.outputFolder = folder.path();
+        ThumbnailCache cache;
+        const PreviewPicture preview = PreviewOf({files, options}, JoinEnvironmentIn(folder.path()), cache);
+        QCOMPARE(preview.unreadable, QStringList());
+        QCOMPARE(cache.decodes(), 100);
+        QVERIFY2(cache.bytes() <= 100 * 32 * 32 * 4, qPrintable(QString::number(cache.bytes())));
+    }
+
+    // The cache lets go of the thumbnails used longest ago once it holds its bound of bytes.
+    void theCacheIsBoundedByBytes()
+    {
+        QTemporaryDir folder;
+        const QString first = MakePhotoJpeg(folder.filePath(QStringLiteral("big0.jpg")), QSize(2400, 1600));
+        const MeasuredInput measured = MeasureInput(first);
+        const StopToken going;
+        ThumbnailCache cache;
+        const int count = int(kThumbnailCacheBytes / (2400 * 1600 * 4)) + 4;
+        for (int i = 0; i < count; ++i) {
+            MeasuredInput input = measured;
+            input.path = folder.filePath(QStringLiteral("big%1.jpg").arg(i));
+            QVERIFY(i == 0 || QFile::copy(first, input.path));
+            QVERIFY(!cache.thumbnail(input, QSize(2400, 1600), going).image.isNull());
+            QVERIFY2(cache.bytes() <= kThumbnailCacheBytes, qPrintable(QString::number(cache.bytes())));
+        }
+        // The last one is kept, the first went.
+        const int decodes = cache.decodes();
+        MeasuredInput last = measured;
+        last.path = folder.filePath(QStringLiteral("big%1.jpg").arg(count - 1));
+        cache.thumbnail(last, QSize(2400, 1600), going);
+        QCOMPARE(cache.decodes(), decodes);
+        cache.thumbnail(measured, QSize(2400, 1600), going);
+        QCOMPARE(cache.decodes(), decodes + 1);
+    }
+
     void unreadableFilesAreMarkedAndNamed()
     {
         QTemporaryDir folder;
