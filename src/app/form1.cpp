@@ -43,6 +43,7 @@
 #include "progressbardisplay.h"
 #include "reducedsizecaption.h"
 #include "screenfit.h"
+#include "sharinggroup.h"
 #include "program/homepage.h"
 #include "program/programcore.h"
 #include "program/settingsstore.h"
@@ -52,9 +53,10 @@ namespace tessaline {
 namespace {
 constexpr int kTwipsPerPixel = 15;
 constexpr int kListColumnWidth = 6500;
-// The controls' own area and, below it, the band of the layout group and the preview.
+// The controls' own area and, below it, the band of the layout and sharing groups and the preview.
 constexpr int kFormWidth = 15960;
-constexpr int kFormHeight = 6255 + 3600;
+constexpr int kSharingHeight = 1320;
+constexpr int kFormHeight = 6255 + 3600 + kSharingHeight;
 // Where the error box says a failure of one of the window's handlers happened.
 QString Location(const char* handler)
 {
@@ -226,6 +228,7 @@ void Form1::createControls()
 
     PushButton2 = Place(new QPushButton(QStringLiteral("&Start Joining"), this), "PushButton2", 8040, 5205, 7800, 405);
     m_layout = Place(new LayoutGroup(m_dialogs, this), "LayoutGroup", 120, 6255, 5880, 3480);
+    m_sharing = Place(new SharingGroup(this), "SharingGroup", 120, 9795, 5880, kSharingHeight - 60);
     ProgressBar1 = Place(new QProgressBar(this), "ProgressBar1", 8040, 5730, 7800, 405);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
@@ -301,7 +304,7 @@ void Form1::connectHandlers()
 void Form1::createPreview()
 {
     m_preview = new LivePreview(m_core.join.environment(), [this] { return currentRequest(); }, this);
-    Preview1 = Place(new PreviewPanel(*m_preview, this), "Preview1", 6120, 6255, 9720, 3480);
+    Preview1 = Place(new PreviewPanel(*m_preview, this), "Preview1", 6120, 6255, 9720, 3480 + kSharingHeight);
     const auto refresh = [this] { m_preview->refresh(); };
     const QAbstractItemModel* entries = ListView1->model();
     connect(entries, &QAbstractItemModel::rowsInserted, m_preview, refresh);
@@ -387,7 +390,7 @@ QList<OptionBinding> Form1::optionBindings() const
                                 {SettingKey::Option21, Option21}, {SettingKey::Option22, Option22},
                                 {SettingKey::Slider1, Slider1},   {SettingKey::Option4, Option4},
                                 {SettingKey::Option3, Option3},   {SettingKey::Lossless, LosslessBox}}
-        + m_layout->bindings();
+        + m_layout->bindings() + m_sharing->bindings();
 }
 
 void Form1::restoreSettings(GuardedSteps& steps)
@@ -410,6 +413,7 @@ void Form1::restoreSettings(GuardedSteps& steps)
     m_options->restore(steps, 176, 186);
     steps.run(188, [&] { m_layout->setStacked(Option2->isChecked()); });
     m_options->restore(steps, 190, 190);
+    m_options->restore(steps, 192, 194);
 }
 
 void Form1::loadHandPointer(const QString& cursorFile)

@@ -38,6 +38,7 @@ class LivePreview;
 class ListViewFileList;
 class PreviewPanel;
 class ReducedSizeCaption;
+class SharingGroup;
 struct JoinOutcome;
 struct JoinRequest;
 struct ProgramCore;
@@ -195,6 +196,7 @@ private:
     QCursor m_hand{Qt::ArrowCursor};
     ReducedSizeCaption* m_reducedCaption = nullptr;
     LayoutGroup* m_layout = nullptr;
+    SharingGroup* m_sharing = nullptr;
     LivePreview* m_preview = nullptr;
     QWidget* m_canvas = nullptr;
 };

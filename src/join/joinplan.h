@@ -14,6 +14,7 @@
 #include "joinoptions.h"
 #include "jpegblocks.h"
 #include "picturemeasure.h"
+#include "reducedread.h"
 #include "toolcommand.h"
 
 namespace tessaline {
@@ -82,6 +83,9 @@ struct JoinPlan
     QSize joinedSize;
     // Laid out by the options' layout on a canvas, rather than appended as the plain join is.
     bool arranged = false;
+    // How every side is reduced: by the options' percentage, or to keep within their longest
+    // side; none at full size.
+    std::optional<Reduction> reduction;
     // The JPEG quality written, 1 to 100.
     int quality = 1;
     QString outputPath;

@@ -42,6 +42,9 @@ QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QStri
 // files, no pictures, pictures an arranged join cannot place, too large for JPEG, for memory and
 // disk. Missing files are the caller's to report first.
 QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const QString& temporaryFolder);
+// A joined picture that takes more than the plan's size limit even at the lowest quality, which
+// the tool wrote at smallestBytes: how small it can get, and a longest side that would fit.
+QString SizeLimitRefusal(const JoinPlan& plan, qint64 smallestBytes);
 // An exact output name that is taken already: the join never replaces a file.
 QString TakenOutputRefusal(const QString& outputPath);
 

@@ -120,7 +120,7 @@ std::vector<Conversion> ConversionsFor(const JoinPlan& plan, const JobFolder& fo
         if (!input.jpeg || !ConvertsProfileItself(input.source()))
             continue;
         QSize readSize;
-        if (plan.options.reduce) {
+        if (plan.reduction) {
             // A side reduced to nothing is the tool's to decide on, as in the plan.
             if (plan.places.at(i).isEmpty())
                 continue;

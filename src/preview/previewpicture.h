@@ -30,7 +30,7 @@ struct PreviewPicture
     // The joined picture drawn to fit the area asked for; null when there is nothing to plan.
     QImage image;
     QSize joinedSize;
-    // The JPEG quality that would be written.
+    // The JPEG quality that would be written; with a size limit, the one it is estimated to lead to.
     int quality = 0;
     // About how many bytes the joined file would take.
     qint64 estimatedBytes = 0;
@@ -41,7 +41,8 @@ struct PreviewPicture
 };
 
 // The facts under the picture: "1600 x 600 pixels, quality 85, about 420 KB, lossless" (or "not
-// lossless: " and why), the quality with the reason Smart-Detect kept the fixed one (see
+// lossless: " and why; with a size limit "at most 2.0 MB: quality about 62" in place of the
+// quality), the quality with the reason Smart-Detect kept the fixed one (see
 // QualityText); "" before any plan.
 QString PreviewFacts(const PreviewPicture& preview);
 // Names the listed files without a picture ("Cannot be read: a.jpg, notes.txt"); "" when none.
@@ -57,10 +58,5 @@ PreviewPicture BuildPreview(const JoinRequest& request, const JoinEnvironment& e
 // The plan drawn at the scale that fits it into area: the background, each input's thumbnail at its
 // place, and a marked empty place where thumbnails holds a null picture.
 QImage ComposePreview(const JoinPlan& plan, const QList<QImage>& thumbnails, QSize area);
-
-// About how many bytes the joined JPEG file of the plan takes: each JPEG input's bytes taken to its
-// placed pixels and from its own quality to the plan's; other pictures and the empty area at what
-// photographs and flat colour typically take.
-qint64 EstimateJoinedBytes(const JoinPlan& plan);
 
 } // namespace tessaline
