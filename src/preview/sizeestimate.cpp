@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
-#include <cstring>
 #include <cstdlib>
 
 // Qt
@@ -24,75 +23,14 @@ namespace {
 constexpr double kHeaderBytes = 600;
 // What a picture this system cannot decode is taken to take per pixel: a photograph's at quality 85.
 constexpr double kUnreadBytesPerPixel = 0.35;
-// The bands of the joined picture sampled, spread over its height, and the share of its rows they
-// hold together: enough to meet the sky, the ground and the subject of each photograph, few enough
-// to keep the estimate a fraction of a join.
-constexpr int kBands = 8;
-constexpr int kSampledShare = 4;
-// Colour may be stored at half resolution in blocks of 16 rows: bands of whole blocks are encoded
-// as their rows are in the whole picture.
+// The share of a picture's rows sampled, from its top: a JPEG decoder stops there, so the sample
+// costs that share of a decode.
+constexpr int kSampledShare = 8;
+// Colour may be stored at half resolution in blocks of 16 rows: samples of whole blocks are
+// encoded as their rows are in the whole picture.
 constexpr int kBlockRows = 16;
-
-struct Band
-{
-    int top = 0;
-    int rows = 0;
-};
-
-// The rows of the joined picture sampled; all of them when it is small.
-QList<Band> SampledBands(int height)
-{
-    const int bandRows = std::max(kBlockRows, height / (kSampledShare * kBands) / kBlockRows * kBlockRows);
-    if (kBands * bandRows * 2 >= height)
-        return {{0, height}};
-    QList<Band> bands;
-    const int stride = height / kBands;
-    for (int band = 0; band < kBands; ++band)
-        bands << Band{(band * stride + (stride - bandRows) / 2) / kBlockRows * kBlockRows, bandRows};
-    return bands;
-}
-
-// Rows of one picture at its place, and the row of the sample they go to.
-struct Strip
-{
-    QImage rows;
-    int sampleRow = 0;
-};
-
-// One picture's rows that lie in the bands, decoded upright at its placed size; none when it cannot
-// be decoded.
-struct PictureStrips
-{
-    QList<Strip> strips;
-    bool unread = false;
-};
-
-PictureStrips StripsOf(const MeasuredInput& input, const QRect& place, const QList<Band>& bands)
-{
-    PictureStrips result;
-    QImageReader reader(input.source());
-    // The exact transform and the smooth colour upsampling that the tool decodes with: the faster
-    // ones lose the fine detail that takes the most bytes.
-    reader.setQuality(100);
-    reader.setScaledSize(input.turned ? place.size().transposed() : place.size());
-    QImage picture = reader.read();
-    if (picture.isNull()) {
-        result.unread = true;
-        return result;
-    }
-    if (picture.size() != place.size())
-        picture = picture.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    picture = picture.convertToFormat(QImage::Format_RGB888);
-    int sampleRow = 0;
-    for (const Band& band : bands) {
-        const int top = std::max(band.top, place.top());
-        const int bottom = std::min(band.top + band.rows, place.top() + place.height());
-        if (top < bottom)
-            result.strips << Strip{picture.copy(0, top - place.top(), picture.width(), bottom - top), sampleRow + top - band.top};
-        sampleRow += band.rows;
-    }
-    return result;
-}
+// The smallest sample, in rows.
+constexpr int kLeastRows = 4 * kBlockRows;
 
 // How the file stores colour: the brightness samples per colour sample across and down.
 struct Sampling
@@ -162,69 +100,126 @@ Sampling SamplingOf(const JoinPlan& plan, int quality)
     return quality >= 90 ? Sampling{1, 1} : Sampling{2, 2};
 }
 
-// The bands of the joined picture as the tool would write them: the background, and each picture's
-// rows at its place; the bytes they take are taken to the whole picture.
+// The top rows of a picture decoded at size (in its stored orientation), as the tool decodes it:
+// the exact transform and the smooth colour upsampling, whose faster kin lose the fine detail that
+// takes the most bytes. Null when it cannot be decoded.
+QImage TopRows(const QString& path, QSize size, int rows)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    reader.setQuality(100);
+    reader.setScaledSize(size);
+    reader.setScaledClipRect(QRect(0, 0, size.width(), std::min(rows, size.height())));
+    return reader.read();
+}
+
+int SampleRows(int height)
+{
+    return std::min(height, std::max(kLeastRows, height / kSampledShare / kBlockRows * kBlockRows));
+}
+
+// What one picture's place in the joined file takes. A JPEG's own bytes hold the detail of the
+// whole picture; the same top rows encoded as the file was (its quality, its sampling) and as the
+// tool will write them at the placed size give the change, whatever those rows show. Another
+// picture's top rows at the placed size are taken to the whole place.
+class PictureBytes
+{
+public:
+    PictureBytes(const MeasuredInput& input, QSize placedUpright)
+    {
+        const QSize placed = input.turned ? placedUpright.transposed() : placedUpright;
+        m_placedPixels = double(placed.width()) * placed.height();
+        const int storedRows = SampleRows(input.storedSize.height());
+        // The same share of the picture at its placed size.
+        const int placedRows = std::max(1, int(qint64(storedRows) * placed.height() / std::max(1, input.storedSize.height())));
+        m_placedTop = TopRows(input.source(), placed, placedRows);
+        if (input.jpeg && input.tableQuality && input.blockLayout && !input.blockLayout->components.empty()
+            && input.fileSize > 0) {
+            m_storedTop = TopRows(input.source(), input.storedSize, storedRows);
+            m_fileBytes = double(input.fileSize);
+            m_fileQuality = *input.tableQuality;
+            m_fileSampling = {input.blockLayout->components.front().horizontalSampling,
+                              input.blockLayout->components.front().verticalSampling};
+        }
+    }
+
+    double at(int quality, Sampling sampling) const
+    {
+        if (m_placedTop.isNull())
+            return m_placedPixels * kUnreadBytesPerPixel;
+        const double placedTop = ContentBytes(m_placedTop, quality, sampling);
+        if (!m_storedTop.isNull()) {
+            const double storedTop = ContentBytes(m_storedTop, m_fileQuality, m_fileSampling);
+            if (storedTop > 0)
+                return m_fileBytes * placedTop / storedTop;
+        }
+        return placedTop * m_placedPixels / (double(m_placedTop.width()) * m_placedTop.height());
+    }
+
+private:
+    // A file of one flat block is all headers: what the picture's own file adds to its pixels.
+    static double ContentBytes(const QImage& picture, int quality, Sampling sampling)
+    {
+        QImage flat(kBlockRows, kBlockRows, QImage::Format_RGB888);
+        flat.fill(Qt::white);
+        return std::max(0.0, double(EncodedBytes(picture, quality, sampling) - EncodedBytes(flat, quality, sampling)));
+    }
+
+    double m_placedPixels = 0;
+    QImage m_placedTop;
+    QImage m_storedTop;
+    double m_fileBytes = 0;
+    int m_fileQuality = 0;
+    Sampling m_fileSampling;
+};
+
+// Every picture's bytes at its place, and the empty area of the background colour between them.
 class JoinedFileModel
 {
 public:
     JoinedFileModel(const JoinPlan& plan, QThreadPool& threads)
         : m_plan(plan)
     {
-        const QList<Band> bands = SampledBands(plan.joinedSize.height());
-        int sampleRows = 0;
-        for (const Band& band : bands)
-            sampleRows += band.rows;
-        m_sample = QImage(plan.joinedSize.width(), sampleRows, QImage::Format_RGB888);
-        m_sample.fill(QColor::fromString(plan.background));
-        m_scale = double(plan.joinedSize.height()) / sampleRows;
         QList<qsizetype> placed;
+        double placedPixels = 0;
         for (qsizetype i = 0; i < plan.inputs.size(); ++i) {
-            if (!plan.places.at(i).isEmpty())
-                placed << i;
+            if (plan.places.at(i).isEmpty())
+                continue;
+            placed << i;
+            placedPixels += double(plan.places.at(i).width()) * plan.places.at(i).height();
         }
         // This thread waits while the others decode: it lends its place in the pool to them.
         threads.releaseThread();
-        const QList<PictureStrips> pictures = QtConcurrent::blockingMapped<QList<PictureStrips>>(
-            &threads, placed, [&](qsizetype i) { return StripsOf(plan.inputs.at(i), plan.places.at(i), bands); });
+        m_pictures = QtConcurrent::blockingMapped<QList<PictureBytes>>(
+            &threads, placed, [&](qsizetype i) { return PictureBytes(plan.inputs.at(i), plan.places.at(i).size()); });
         threads.reserveThread();
-        for (qsizetype k = 0; k < placed.size(); ++k) {
-            const QRect& place = plan.places.at(placed.at(k));
-            if (pictures.at(k).unread)
-                m_unreadPixels += double(place.width()) * place.height();
-            for (const Strip& strip : pictures.at(k).strips)
-                drawStrip(strip, place.left());
-        }
+        m_emptyPixels = std::max(0.0, double(plan.joinedSize.width()) * plan.joinedSize.height() - placedPixels);
     }
 
     qint64 bytesAt(int quality) const
     {
         const Sampling sampling = SamplingOf(m_plan, quality);
-        // A file of one flat block is all headers: what the sample's own file adds to its pixels.
-        const double sampleHeader = double(EncodedBytes(FlatBlock(), quality, sampling));
-        const double sampleBytes = std::max(0.0, double(EncodedBytes(m_sample, quality, sampling)) - sampleHeader);
-        return qint64(std::llround(kHeaderBytes + sampleBytes * m_scale + m_unreadPixels * kUnreadBytesPerPixel));
+        double bytes = kHeaderBytes + m_emptyPixels * emptyBytesPerPixel(quality, sampling);
+        for (const PictureBytes& picture : m_pictures)
+            bytes += picture.at(quality, sampling);
+        return qint64(std::llround(bytes));
     }
 
 private:
-    static QImage FlatBlock()
+    // What a square of the background colour takes, over its pixels.
+    double emptyBytesPerPixel(int quality, Sampling sampling) const
     {
-        QImage block(kBlockRows, kBlockRows, QImage::Format_RGB888);
-        block.fill(Qt::white);
-        return block;
-    }
-
-    void drawStrip(const Strip& strip, int left)
-    {
-        const qsizetype rowBytes = qsizetype(strip.rows.width()) * 3;
-        for (int row = 0; row < strip.rows.height(); ++row)
-            std::memcpy(m_sample.scanLine(strip.sampleRow + row) + qsizetype(left) * 3, strip.rows.constScanLine(row), size_t(rowBytes));
+        constexpr int kSide = 8 * kBlockRows;
+        QImage area(kSide, kSide, QImage::Format_RGB888);
+        area.fill(QColor::fromString(m_plan.background));
+        QImage flat(kBlockRows, kBlockRows, QImage::Format_RGB888);
+        flat.fill(QColor::fromString(m_plan.background));
+        return std::max(0.0, double(EncodedBytes(area, quality, sampling) - EncodedBytes(flat, quality, sampling))) / (kSide * kSide);
     }
 
     const JoinPlan& m_plan;
-    QImage m_sample;
-    // The joined picture's rows over the sample's.
-    double m_scale = 1;
-    double m_unreadPixels = 0;
+    QList<PictureBytes> m_pictures;
+    double m_emptyPixels = 0;
 };
 }
 
