@@ -14,6 +14,7 @@
 #include "join/joinenvironment.h"
 #include "join/joinrequest.h"
 #include "previewpicture.h"
+#include "sizeestimate.h"
 #include "thumbnailcache.h"
 
 namespace tessaline {
@@ -57,6 +58,7 @@ private:
     std::function<JoinRequest()> m_current;
     QSize m_area{320, 240};
     ThumbnailCache m_cache;
+    PictureSamples m_samples;
     PreviewPicture m_picture;
     QTimer m_soon;
     QTimer m_recheck;

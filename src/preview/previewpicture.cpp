@@ -152,7 +152,8 @@ QImage ComposePreview(const JoinPlan& plan, const QList<QImage>& thumbnails, QSi
 }
 
 PreviewPicture BuildPreview(const JoinRequest& request, const JoinEnvironment& environment, ThumbnailCache& cache,
-                            QSize area, QThreadPool& threads)
+                            QSize area, QThreadPool& threads,
+                            PictureSamples* samples)
 {
     PreviewPicture preview;
     PlanningPorts ports;
@@ -176,7 +177,7 @@ PreviewPicture BuildPreview(const JoinRequest& request, const JoinEnvironment& e
     }
     preview.unreadable.removeDuplicates();
     preview.image = ComposePreview(plan, thumbnails, area);
-    const SizeEstimate estimate = EstimateJoinedFile(plan, threads);
+    const SizeEstimate estimate = samples ? EstimateJoinedFile(plan, threads, *samples) : EstimateJoinedFile(plan, threads);
     preview.estimatedBytes = estimate.bytes;
     preview.quality = estimate.quality;
     cache.keepOnly(request.files);

@@ -17,6 +17,7 @@ class QThreadPool;
 
 namespace tessaline {
 
+class PictureSamples;
 class ThumbnailCache;
 struct JoinEnvironment;
 struct JoinRequest;
@@ -52,8 +53,10 @@ QString UnreadableNote(const PreviewPicture& preview);
 // give, and draws the plan from thumbnails of the files (decoded on worker threads, kept in cache)
 // into a picture that fits area. Reads files: call it off the window's thread. The thumbnails are
 // decoded on threads, which must not be the global pool: the window's painting waits for that one.
+// The size estimate measures the pictures by the samples kept, when given (see PictureSamples).
 PreviewPicture BuildPreview(const JoinRequest& request, const JoinEnvironment& environment, ThumbnailCache& cache,
-                            QSize area, QThreadPool& threads);
+                            QSize area, QThreadPool& threads,
+                            PictureSamples* samples = nullptr);
 
 // The plan drawn at the scale that fits it into area: the background, each input's thumbnail at its
 // place, and a marked empty place where thumbnails holds a null picture.

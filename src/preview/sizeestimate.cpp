@@ -25,7 +25,7 @@ constexpr double kHeaderBytes = 600;
 constexpr double kUnreadBytesPerPixel = 0.35;
 // The share of a picture's rows sampled, from its top: a JPEG decoder stops there, so the sample
 // costs that share of a decode.
-constexpr int kSampledShare = 8;
+constexpr int kSampledShare = 16;
 // Colour may be stored at half resolution in blocks of 16 rows: samples of whole blocks are
 // encoded as their rows are in the whole picture.
 constexpr int kBlockRows = 16;
@@ -118,6 +118,8 @@ int SampleRows(int height)
     return std::min(height, std::max(kLeastRows, height / kSampledShare / kBlockRows * kBlockRows));
 }
 
+}
+
 // What one picture's place in the joined file takes. A JPEG's own bytes hold the detail of the
 // whole picture; the same top rows encoded as the file was (its quality, its sampling) and as the
 // tool will write them at the placed size give the change, whatever those rows show. Another
@@ -133,27 +135,29 @@ public:
         // The same share of the picture at its placed size.
         const int placedRows = std::max(1, int(qint64(storedRows) * placed.height() / std::max(1, input.storedSize.height())));
         m_placedTop = TopRows(input.source(), placed, placedRows);
-        if (input.jpeg && input.tableQuality && input.blockLayout && !input.blockLayout->components.empty()
-            && input.fileSize > 0) {
-            m_storedTop = TopRows(input.source(), input.storedSize, storedRows);
-            m_fileBytes = double(input.fileSize);
-            m_fileQuality = *input.tableQuality;
-            m_fileSampling = {input.blockLayout->components.front().horizontalSampling,
-                              input.blockLayout->components.front().verticalSampling};
-        }
+        if (m_placedTop.isNull() || !input.jpeg || !input.tableQuality || !input.blockLayout
+            || input.blockLayout->components.empty() || input.fileSize <= 0)
+            return;
+        // At full size the two samples are the same rows.
+        const QImage storedTop = placed == input.storedSize ? m_placedTop : TopRows(input.source(), input.storedSize, storedRows);
+        const JpegBlockLayout::Component& brightness = input.blockLayout->components.front();
+        const double storedBytes = ContentBytes(storedTop, *input.tableQuality, {brightness.horizontalSampling, brightness.verticalSampling});
+        if (storedBytes > 0)
+            m_fileBytesPerSampleByte = double(input.fileSize) / storedBytes;
     }
 
     double at(int quality, Sampling sampling) const
     {
         if (m_placedTop.isNull())
             return m_placedPixels * kUnreadBytesPerPixel;
-        const double placedTop = ContentBytes(m_placedTop, quality, sampling);
-        if (!m_storedTop.isNull()) {
-            const double storedTop = ContentBytes(m_storedTop, m_fileQuality, m_fileSampling);
-            if (storedTop > 0)
-                return m_fileBytes * placedTop / storedTop;
+        const int key = quality * 100 + sampling.horizontal * 10 + sampling.vertical;
+        const QMutexLocker lock(&m_mutex);
+        if (!m_bytesAt.contains(key)) {
+            const double placedTop = ContentBytes(m_placedTop, quality, sampling);
+            m_bytesAt.insert(key, m_fileBytesPerSampleByte > 0 ? placedTop * m_fileBytesPerSampleByte
+                                                               : placedTop * m_placedPixels / (double(m_placedTop.width()) * m_placedTop.height()));
         }
-        return placedTop * m_placedPixels / (double(m_placedTop.width()) * m_placedTop.height());
+        return m_bytesAt.value(key);
     }
 
 private:
@@ -167,17 +171,20 @@ private:
 
     double m_placedPixels = 0;
     QImage m_placedTop;
-    QImage m_storedTop;
-    double m_fileBytes = 0;
-    int m_fileQuality = 0;
-    Sampling m_fileSampling;
+    // A JPEG's own bytes over those of its top rows encoded as the file was: what the same rows
+    // encoded otherwise are taken to the whole picture by. 0 for other pictures.
+    double m_fileBytesPerSampleByte = 0;
+    // The bytes at each quality and sampling asked for so far.
+    mutable QMutex m_mutex;
+    mutable QHash<int, double> m_bytesAt;
 };
 
+namespace {
 // Every picture's bytes at its place, and the empty area of the background colour between them.
 class JoinedFileModel
 {
 public:
-    JoinedFileModel(const JoinPlan& plan, QThreadPool& threads)
+    JoinedFileModel(const JoinPlan& plan, QThreadPool& threads, PictureSamples& samples)
         : m_plan(plan)
     {
         QList<qsizetype> placed;
@@ -190,8 +197,8 @@ public:
         }
         // This thread waits while the others decode: it lends its place in the pool to them.
         threads.releaseThread();
-        m_pictures = QtConcurrent::blockingMapped<QList<PictureBytes>>(
-            &threads, placed, [&](qsizetype i) { return PictureBytes(plan.inputs.at(i), plan.places.at(i).size()); });
+        m_pictures = QtConcurrent::blockingMapped<QList<std::shared_ptr<const PictureBytes>>>(
+            &threads, placed, [&](qsizetype i) { return samples.of(plan.inputs.at(i), plan.places.at(i).size()); });
         threads.reserveThread();
         m_emptyPixels = std::max(0.0, double(plan.joinedSize.width()) * plan.joinedSize.height() - placedPixels);
     }
@@ -200,8 +207,8 @@ public:
     {
         const Sampling sampling = SamplingOf(m_plan, quality);
         double bytes = kHeaderBytes + m_emptyPixels * emptyBytesPerPixel(quality, sampling);
-        for (const PictureBytes& picture : m_pictures)
-            bytes += picture.at(quality, sampling);
+        for (const std::shared_ptr<const PictureBytes>& picture : m_pictures)
+            bytes += picture->at(quality, sampling);
         return qint64(std::llround(bytes));
     }
 
@@ -218,14 +225,48 @@ private:
     }
 
     const JoinPlan& m_plan;
-    QList<PictureBytes> m_pictures;
+    QList<std::shared_ptr<const PictureBytes>> m_pictures;
     double m_emptyPixels = 0;
 };
 }
 
+std::shared_ptr<const PictureBytes> PictureSamples::of(const MeasuredInput& input, QSize placed)
+{
+    const FileStamp stamp = FileStamp::of(input.source());
+    const QString key = QStringLiteral("%1x%2 ").arg(placed.width()).arg(placed.height()) + input.source();
+    {
+        const QMutexLocker lock(&m_mutex);
+        const auto kept = m_entries.find(key);
+        if (kept != m_entries.end() && kept->stamp == stamp) {
+            kept->used = true;
+            return kept->sample;
+        }
+    }
+    // Measured unlocked, so other threads measure their pictures meanwhile.
+    auto sample = std::make_shared<const PictureBytes>(input, placed);
+    const QMutexLocker lock(&m_mutex);
+    m_entries.insert(key, Entry{stamp, sample, true});
+    return sample;
+}
+
+void PictureSamples::keepLastUsed()
+{
+    const QMutexLocker lock(&m_mutex);
+    m_entries.removeIf([](const auto& entry) { return !entry.value().used; });
+    for (Entry& entry : m_entries)
+        entry.used = false;
+}
+
 SizeEstimate EstimateJoinedFile(const JoinPlan& plan, QThreadPool& threads)
 {
-    const JoinedFileModel model(plan, threads);
+    PictureSamples samples;
+    return EstimateJoinedFile(plan, threads, samples);
+}
+
+SizeEstimate EstimateJoinedFile(const JoinPlan& plan, QThreadPool& threads, PictureSamples& samples)
+{
+    const JoinedFileModel model(plan, threads, samples);
+    samples.keepLastUsed();
     if (plan.options.maxBytes <= 0)
         return {model.bytesAt(plan.quality), plan.quality};
     // The bytes grow with the quality: the highest that fits, by halving the range.

@@ -1,13 +1,46 @@
 #pragma once
 
+// C++
+#include <memory>
+
 // Qt
-#include <QtGlobal>
+#include <QHash>
+#include <QMutex>
+#include <QSize>
+#include <QString>
+
+// Local
+#include "thumbnailcache.h"
 
 class QThreadPool;
 
 namespace tessaline {
 
+class PictureBytes;
 struct JoinPlan;
+struct MeasuredInput;
+
+// The samples each picture of the last estimate was measured by, kept while its file and its
+// placed size stay the same: a preview built again for another option measures only what changed.
+// Safe to use from many threads.
+class PictureSamples
+{
+public:
+    std::shared_ptr<const PictureBytes> of(const MeasuredInput& input, QSize placed);
+    // Forgets every sample the last estimate did not use.
+    void keepLastUsed();
+
+private:
+    struct Entry
+    {
+        FileStamp stamp;
+        std::shared_ptr<const PictureBytes> sample;
+        bool used = false;
+    };
+
+    QMutex m_mutex;
+    QHash<QString, Entry> m_entries;
+};
 
 // What the joined file of a plan is estimated to take, and at what quality.
 struct SizeEstimate
@@ -23,5 +56,7 @@ struct SizeEstimate
 // decoded at its placed size) and encoded as the tool's writer encodes, and their bytes are taken
 // to the whole picture. Reads the files, on threads of the pool: call it off the window's thread.
 SizeEstimate EstimateJoinedFile(const JoinPlan& plan, QThreadPool& threads);
+// The same, measuring the pictures by the samples kept, which it keeps for the next.
+SizeEstimate EstimateJoinedFile(const JoinPlan& plan, QThreadPool& threads, PictureSamples& samples);
 
 } // namespace tessaline
