@@ -546,9 +546,26 @@ void Form1::showJoinOutcome(const JoinOutcome& outcome)
     if (m_closing)
         return;
     GuardedSteps steps(m_dialogs, Location("PushButton2_Click"));
+    if (outcome.fittingSide) {
+        offerSmallerPicture(steps, outcome);
+        return;
+    }
     JoinOutcome told = outcome;
     told.message = MessageForList(outcome, currentRequest().files);
     ShowJoinOutcome(steps, m_dialogs, m_desktop, told);
+}
+
+void Form1::offerSmallerPicture(GuardedSteps& steps, const JoinOutcome& outcome)
+{
+    for (const QString& box : outcome.errorBoxes)
+        m_dialogs.showError(box);
+    steps.run(outcome.reportStep, [&] {
+        const QString question = QStringLiteral("\r\n\r\nSet \"Longest side at most\" to %1 px and join again?").arg(*outcome.fittingSide);
+        if (!m_dialogs.askYesNo(outcome.message + question))
+            return;
+        m_sharing->setMaxSide(*outcome.fittingSide);
+        PushButton2_Click();
+    });
 }
 
 void Form1::PushButton3_Click()

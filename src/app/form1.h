@@ -179,6 +179,9 @@ private:
     void restoreSettings(GuardedSteps& steps);
     void showBusy();
     void showJoinOutcome(const JoinOutcome& outcome);
+    // A join its size limit refused: asks to scale the picture down to a longest side that fits
+    // and join again.
+    void offerSmallerPicture(GuardedSteps& steps, const JoinOutcome& outcome);
     // Stores a remembered folder or extension the moment an operation chooses it.
     RememberText rememberText();
 

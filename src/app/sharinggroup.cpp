@@ -28,6 +28,11 @@ SharingGroup::SharingGroup(QWidget* parent)
     form->addRow(QStringLiteral("At most"), m_maxSize);
 }
 
+void SharingGroup::setMaxSide(int pixels)
+{
+    m_maxSide->setValue(pixels);
+}
+
 QList<OptionBinding> SharingGroup::bindings() const
 {
     return {{SettingKey::MaxSide, m_maxSide}, {SettingKey::MaxSizeKB, m_maxSize}};

@@ -22,6 +22,8 @@ public:
 
     // Each of the group's controls with the key it shows.
     QList<OptionBinding> bindings() const;
+    // Sets the longest side as the user would, so that it is stored.
+    void setMaxSide(int pixels);
 
 private:
     QSpinBox* m_maxSide = nullptr;

@@ -165,8 +165,11 @@ JoinOutcome JoinWork::write(JoinEngine& engine, const QString& firstCandidate, b
         return JoinOutcome::failed(kCouldNotJoin + result.failure);
     // The tool writes quality 1 when no quality fits the limit: nothing of it reaches the output folder.
     const qint64 maxBytes = m_plan->options.maxBytes;
-    if (maxBytes > 0 && pending->pictureBytes() > maxBytes)
-        return JoinOutcome::refused(SizeLimitRefusal(*m_plan, pending->pictureBytes()));
+    if (maxBytes > 0 && pending->pictureBytes() > maxBytes) {
+        JoinOutcome refused = JoinOutcome::refused(SizeLimitRefusal(*m_plan, pending->pictureBytes()));
+        refused.fittingSide = FittingSide(*m_plan, pending->pictureBytes());
+        return refused;
+    }
     const Expected<QString> written =
         exactName ? pending->moveToExactName(firstCandidate) : pending->moveToFreeName(firstCandidate);
     if (!written)

@@ -160,20 +160,22 @@ QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const
     return MemoryRefusal(plan.joinedSize, capacity, temporaryFolder);
 }
 
+int FittingSide(const JoinPlan& plan, qint64 smallestBytes)
+{
+    const int longest = std::max(plan.joinedSize.width(), plan.joinedSize.height());
+    return std::max(1, int(0.9 * longest * std::sqrt(double(plan.options.maxBytes) / double(smallestBytes))));
+}
+
 QString SizeLimitRefusal(const JoinPlan& plan, qint64 smallestBytes)
 {
     const QSize joined = plan.joinedSize;
-    const int longest = std::max(joined.width(), joined.height());
-    // The bytes follow the pixels, so the sides follow their square root; a tenth less leaves
-    // room for what the estimate misses.
-    const int fittingSide = std::max(1, int(0.9 * longest * std::sqrt(double(plan.options.maxBytes) / double(smallestBytes))));
     return kCouldNotJoin
         + QStringLiteral("At %1 x %2 pixels the joined picture takes at least %3 even at the lowest quality, more than "
                          "the limit of %4. Reduce the pixel size: a longest side of at most %5 pixels would fit.")
               .arg(joined.width())
               .arg(joined.height())
               .arg(KiloBytes(smallestBytes), KiloBytes(plan.options.maxBytes))
-              .arg(fittingSide);
+              .arg(FittingSide(plan, smallestBytes));
 }
 
 } // namespace tessaline

@@ -1,10 +1,16 @@
 // Qt
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Local
 #include "app/form1.h"
+#include "join/joinjob.h"
+#include "support/enginefixtures.h"
+#include "support/photopictures.h"
 #include "support/settingssandbox.h"
 #include "support/windowrig.h"
 
@@ -62,6 +68,33 @@ private slots:
                  qPrintable(window.dialogs.errors.first()));
         QVERIFY(window.dialogs.errors.first().contains(key));
         QCOMPARE(window.form.joinOptions().maxSide + window.form.joinOptions().maxBytes, 0);
+    }
+
+    // A join that its limit refuses offers a longest side that fits; yes sets it and joins again.
+    void refusedLimitOffersALongestSide()
+    {
+        QTemporaryDir temp;
+        QTemporaryDir folder;
+        WindowRig window(JoinEnvironmentIn(temp.path()));
+        Form1& form = window.form;
+        form.Text1->setText(folder.path());
+        form.fileList().append(MakePhotoJpeg(folder.filePath(QStringLiteral("a.jpg")), QSize(640, 480)));
+        form.findChild<QSpinBox*>("MaxSizeKB")->setValue(1);
+        window.dialogs.yesNoAnswers << true;
+        QList<JoinOutcome> outcomes;
+        QObject::connect(&window.core.join, &JoinJob::finished, [&outcomes](const JoinOutcome& ended) { outcomes << ended; });
+        form.PushButton2->click();
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, WindowRig::kLongestJoinMs);
+        const JoinOutcome& refused = outcomes.first();
+        QCOMPARE(refused.status, JoinOutcome::Status::Refused);
+        QVERIFY(refused.fittingSide && *refused.fittingSide < 640);
+        QVERIFY2(window.dialogs.questions.first().endsWith(
+                     QStringLiteral("Set \"Longest side at most\" to %1 px and join again?").arg(*refused.fittingSide)),
+                 qPrintable(window.dialogs.questions.first()));
+        QCOMPARE(form.joinOptions().maxSide, *refused.fittingSide);
+        QCOMPARE(outcomes.last().plan->options.maxSide, *refused.fittingSide);
+        QCOMPARE(std::max(outcomes.last().plan->joinedSize.width(), outcomes.last().plan->joinedSize.height()),
+                 *refused.fittingSide);
     }
 
 private:
