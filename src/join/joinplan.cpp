@@ -200,8 +200,8 @@ void AddCommand(JoinPlan& plan)
     } else {
         const Reduction reduction = *plan.reduction;
         // The tool's own rounding of a percentage gives the planned sizes; any other reduction
-        // names each picture's size.
-        const int percent = int(ReducedSide(100, reduction));
+        // (a longest side's) names each picture's size.
+        const int percent = ReducedSide(100, reduction);
         const bool byPercent = reduction.denominator == 100;
         for (qsizetype i = 0; i < plan.inputs.size(); ++i) {
             const MeasuredInput& input = plan.inputs.at(i);
@@ -277,7 +277,6 @@ JoinPlan PlanReducedBy(const QList<MeasuredInput>& inputs, const JoinOptions& op
     AddCommand(plan);
     return plan;
 }
-
 
 int LongestSide(QSize size)
 {

@@ -98,7 +98,8 @@ struct JoinPlan
     ToolCommand command{QString()};
 };
 
-// The plan for these inputs in this order.
+// The plan for these inputs in this order: reduced by the options' percentage, or, when they set a
+// longest side, scaled down as a whole until neither side passes it.
 JoinPlan PlanJoin(const QList<MeasuredInput>& inputs, const JoinOptions& options, int quality, const QString& outputPath,
                   const QString& toolPath);
 

@@ -117,7 +117,6 @@ int SampleRows(int height)
 {
     return std::min(height, std::max(kLeastRows, height / kSampledShare / kBlockRows * kBlockRows));
 }
-
 }
 
 // What one picture's place in the joined file takes. A JPEG's own bytes hold the detail of the
