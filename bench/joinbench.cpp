@@ -14,11 +14,18 @@
 //                              centred, 20 pixels apart, over the plain join of the same photos
 //   profile_join_ratio         a whole job joining the photos with Adobe RGB profiles over the same
 //                              job on the photos without profiles
+//   size_estimate_error        the largest relative error of the preview's file-size estimate over a
+//                              plain, a reduced and an arranged join of the photos
+//   size_limit_ratio           a whole job joining the photos under a 2 MB limit over the same job at
+//                              a fixed quality
+//   size_limit_fill            the bytes that join wrote over its limit
 
 // C++
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 // POSIX
@@ -40,6 +47,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 // Local
@@ -56,6 +64,7 @@
 #include "join/toolcommand.h"
 #include "join/toolrunner.h"
 #include "preview/livepreview.h"
+#include "preview/sizeestimate.h"
 #include "support/colourpictures.h"
 #include "support/enginefixtures.h"
 #include "support/folderprocesses.h"
@@ -218,6 +227,72 @@ double LayoutOverheadRatio(const QString& folder)
         ratios.push_back(arrangedMs / plainMs);
     }
     return Median(ratios);
+}
+
+// The preview's estimate against the file each join writes: the photos side by side at their own
+// quality, reduced to 40 % at a fixed quality, and the mixed photos at the same height, centred,
+// 20 pixels apart.
+double SizeEstimateError(const QStringList& photos, const QString& mixedFolder)
+{
+    const QStringList mixed = Photos(mixedFolder, {{4000, 3000}, {3000, 4000}, {4032, 2268}, {3264, 2448}, {2448, 3264},
+                                                   {4032, 3024}});
+    QTemporaryDir out;
+    QTemporaryDir temp;
+    const JoinOptions plain{Orientation::Horizontal, false, 40, QualityMode::SmartDetect, 85, OutputMode::ThisFolder, out.path(), {}};
+    JoinOptions reduced = plain;
+    reduced.reduce = true;
+    reduced.qualityMode = QualityMode::Fixed;
+    JoinOptions arranged = reduced;
+    arranged.reduce = false;
+    arranged.layout.matching = SizeMatching::Match;
+    arranged.layout.alignment = Alignment::Center;
+    arranged.layout.spacing = 20;
+    BenchJob bench(temp.path());
+    QThreadPool threads;
+    double worst = 0;
+    for (const auto& [name, files, options] : {std::tuple{"plain", photos, plain}, std::tuple{"reduced", photos, reduced},
+                                               std::tuple{"arranged", mixed, arranged}}) {
+        const std::optional<JoinOutcome> outcome = bench.join(files, options);
+        if (!outcome || outcome->status != JoinOutcome::Status::Done)
+            qFatal("the %s join failed", name);
+        const double written = double(QFileInfo(outcome->outputPath).size());
+        // The plan as the preview makes it: the files read by their paths, not through the job's.
+        JoinPlan plan = *outcome->plan;
+        for (MeasuredInput& input : plan.inputs)
+            input.openedPath.clear();
+        double estimated = 0;
+        const double estimateMs = MillisecondsOf([&] { estimated = double(EstimateJoinedFile(plan, threads).bytes); });
+        std::fprintf(stderr, "  %s: wrote %.0f bytes, estimated %.0f in %.0f ms\n", name, written, estimated, estimateMs);
+        worst = std::max(worst, std::abs(estimated - written) / written);
+        QFile::remove(outcome->outputPath);
+    }
+    return worst;
+}
+
+struct SizeLimitFigures
+{
+    double timeRatio = 0;
+    double fill = 0;
+};
+
+SizeLimitFigures SizeLimit(const QStringList& photos)
+{
+    constexpr qint64 kLimit = 2 * 1000 * 1000;
+    QTemporaryDir out;
+    QTemporaryDir temp;
+    const JoinOptions fixed{Orientation::Horizontal, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path(), {}};
+    JoinOptions limited = fixed;
+    limited.maxBytes = kLimit;
+    BenchJob bench(temp.path());
+    std::optional<JoinOutcome> outcome;
+    const double fixedMs = MillisecondsOf([&] { bench.run(photos, fixed); });
+    const double limitedMs = MillisecondsOf([&] { outcome = bench.join(photos, limited); });
+    if (!outcome || outcome->status != JoinOutcome::Status::Done)
+        qFatal("the join under a limit failed: %s", outcome ? qPrintable(outcome->message) : "not started");
+    const double written = double(QFileInfo(outcome->outputPath).size());
+    std::fprintf(stderr, "  fixed %.0f ms, limited %.0f ms, quality %d, %.0f bytes\n", fixedMs, limitedMs,
+                 outcome->limitedQuality.value_or(0), written);
+    return {limitedMs / fixedMs, written / double(kLimit)};
 }
 
 struct ToolRun
@@ -502,6 +577,15 @@ int main(int argc, char* argv[])
         std::printf("layout_overhead_ratio: %.3f\n", LayoutOverheadRatio(folder + "/mixed"));
     if (wanted("profile_join_ratio"))
         std::printf("profile_join_ratio: %.3f\n", ProfileJoinRatio(photos, AdobeRgbPhotos(photos, folder + "/adobe-rgb")));
+    if (wanted("size_estimate_error"))
+        std::printf("size_estimate_error: %.3f\n", SizeEstimateError(photos, folder + "/mixed"));
+    if (wanted("size_limit_ratio") || wanted("size_limit_fill")) {
+        const SizeLimitFigures limit = SizeLimit(photos);
+        if (wanted("size_limit_ratio"))
+            std::printf("size_limit_ratio: %.3f\n", limit.timeRatio);
+        if (wanted("size_limit_fill"))
+            std::printf("size_limit_fill: %.3f\n", limit.fill);
+    }
     if (wanted("measure_ms_per_file") || wanted("measure_speedup_vs_decode")) {
         const double measureMs = MeasureMsPerFile(photos);
         if (wanted("measure_ms_per_file"))

@@ -43,6 +43,7 @@
 #include "progressbardisplay.h"
 #include "reducedsizecaption.h"
 #include "screenfit.h"
+#include "sharinggroup.h"
 #include "program/homepage.h"
 #include "program/programcore.h"
 #include "program/settingsstore.h"
@@ -52,9 +53,10 @@ namespace tessaline {
 namespace {
 constexpr int kTwipsPerInch = 1440;
 constexpr int kListColumnWidth = 6500;
-// The controls' own area and, below it, the band of the layout group and the preview.
+// The controls' own area and, below it, the band of the layout and sharing groups and the preview.
 constexpr int kFormWidth = 15960;
-constexpr int kFormHeight = 6255 + 3600;
+constexpr int kSharingHeight = 1320;
+constexpr int kFormHeight = 6255 + 3600 + kSharingHeight;
 // Where the error box says a failure of one of the window's handlers happened.
 QString Location(const char* handler)
 {
@@ -228,6 +230,7 @@ void Form1::createControls()
 
     PushButton2 = Place(new QPushButton(QStringLiteral("&Start Joining"), this), "PushButton2", 8040, 5205, 7800, 405);
     m_layout = Place(new LayoutGroup(m_dialogs, this), "LayoutGroup", 120, 6255, 5880, 3480);
+    m_sharing = Place(new SharingGroup(this), "SharingGroup", 120, 9795, 5880, kSharingHeight - 60);
     ProgressBar1 = Place(new QProgressBar(this), "ProgressBar1", 8040, 5730, 7800, 405);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
@@ -245,11 +248,11 @@ void Form1::createControls()
     }
 
     // Tab reads the window as a page: the left column top to bottom (the list and its buttons, the
-    // size, the layout), then the right one, each row left to right, "Start Joining" last. Frames,
+    // size, the layout, sharing), then the right one, each row left to right, "Start Joining" last. Frames,
     // the progress bar and the preview take no focus.
     QList<QWidget*> tabOrder{ListView1, PushButton3, PushButton5, PushButton1, PushButton4, PushButton6,
                              PushButton7, Option6, Option7, Slider2};
-    for (const OptionBinding& binding : m_layout->bindings())
+    for (const OptionBinding& binding : m_layout->bindings() + m_sharing->bindings())
         tabOrder << WidgetOf(binding.control);
     tabOrder << QList<QWidget*>{Option21, LosslessBox, PushButton8, Option22, Slider1, Option1, Option2,
                                 Option4, Text1, PushButton9, Option3, PushButton2};
@@ -307,7 +310,7 @@ void Form1::connectHandlers()
 void Form1::createPreview()
 {
     m_preview = new LivePreview(m_core.join.environment(), [this] { return currentRequest(); }, this);
-    Preview1 = Place(new PreviewPanel(*m_preview, this), "Preview1", 6120, 6255, 9720, 3480);
+    Preview1 = Place(new PreviewPanel(*m_preview, this), "Preview1", 6120, 6255, 9720, 3480 + kSharingHeight);
     const auto refresh = [this] { m_preview->refresh(); };
     const QAbstractItemModel* entries = ListView1->model();
     connect(entries, &QAbstractItemModel::rowsInserted, m_preview, refresh);
@@ -393,7 +396,7 @@ QList<OptionBinding> Form1::optionBindings() const
                                 {SettingKey::Option21, Option21}, {SettingKey::Option22, Option22},
                                 {SettingKey::Slider1, Slider1},   {SettingKey::Option4, Option4},
                                 {SettingKey::Option3, Option3},   {SettingKey::Lossless, LosslessBox}}
-        + m_layout->bindings();
+        + m_layout->bindings() + m_sharing->bindings();
 }
 
 void Form1::restoreSettings(GuardedSteps& steps)
@@ -416,6 +419,7 @@ void Form1::restoreSettings(GuardedSteps& steps)
     m_options->restore(steps, 176, 186);
     steps.run(188, [&] { m_layout->setStacked(Option2->isChecked()); });
     m_options->restore(steps, 190, 190);
+    m_options->restore(steps, 192, 194);
 }
 
 void Form1::loadHandPointer(const QString& cursorFile)
@@ -548,9 +552,26 @@ void Form1::showJoinOutcome(const JoinOutcome& outcome)
     if (m_closing)
         return;
     GuardedSteps steps(m_dialogs, Location("PushButton2_Click"));
+    if (outcome.fittingSide) {
+        offerSmallerPicture(steps, outcome);
+        return;
+    }
     JoinOutcome told = outcome;
     told.message = MessageForList(outcome, currentRequest().files);
     ShowJoinOutcome(steps, m_dialogs, m_desktop, told);
+}
+
+void Form1::offerSmallerPicture(GuardedSteps& steps, const JoinOutcome& outcome)
+{
+    for (const QString& box : outcome.errorBoxes)
+        m_dialogs.showError(box);
+    steps.run(outcome.reportStep, [&] {
+        const QString question = QStringLiteral("\r\n\r\nSet \"Longest side at most\" to %1 px and join again?").arg(*outcome.fittingSide);
+        if (!m_dialogs.askYesNo(outcome.message + question))
+            return;
+        m_sharing->setMaxSide(*outcome.fittingSide);
+        PushButton2_Click();
+    });
 }
 
 void Form1::PushButton3_Click()

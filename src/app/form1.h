@@ -38,6 +38,7 @@ class LivePreview;
 class ListViewFileList;
 class PreviewPanel;
 class ReducedSizeCaption;
+class SharingGroup;
 struct JoinOutcome;
 struct JoinRequest;
 struct ProgramCore;
@@ -178,6 +179,9 @@ private:
     void restoreSettings(GuardedSteps& steps);
     void showBusy();
     void showJoinOutcome(const JoinOutcome& outcome);
+    // A join its size limit refused: asks to scale the picture down to a longest side that fits
+    // and join again.
+    void offerSmallerPicture(GuardedSteps& steps, const JoinOutcome& outcome);
     // Stores a remembered folder or extension the moment an operation chooses it.
     RememberText rememberText();
 
@@ -195,6 +199,7 @@ private:
     QCursor m_hand{Qt::ArrowCursor};
     ReducedSizeCaption* m_reducedCaption = nullptr;
     LayoutGroup* m_layout = nullptr;
+    SharingGroup* m_sharing = nullptr;
     LivePreview* m_preview = nullptr;
     QWidget* m_canvas = nullptr;
 };

@@ -240,6 +240,8 @@ JoinOptions OptionControls::joinOptions() const
     options.layout.columns = number(SettingKey::LayoutColumns);
     options.lossless = std::get<QCheckBox*>(m_controls[std::size_t(SettingKey::Lossless)])->isChecked() ? LosslessMode::WhenPossible
                                                                                                        : LosslessMode::Never;
+    options.maxSide = number(SettingKey::MaxSide);
+    options.maxBytes = qint64(number(SettingKey::MaxSizeKB)) * 1000;
     return options;
 }
 

@@ -1,5 +1,8 @@
 #include "commandlinerequest.h"
 
+// C++
+#include <optional>
+
 // Qt
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -60,6 +63,17 @@ const QCommandLineOption kLossless(QStringLiteral("lossless"),
                                                   "only refuses a join that cannot be lossless, saying why."),
                                    QStringLiteral("auto|never|only"));
 
+const QCommandLineOption kMaxSide(QStringLiteral("max-side"),
+                                  QStringLiteral("Scale the joined picture down, never up, so that neither side passes N "
+                                                 "pixels (1 to 65500); takes the place of --reduce."),
+                                  QStringLiteral("N"));
+
+const QCommandLineOption kMaxSize(QStringLiteral("max-size"),
+                                  QStringLiteral("Write the highest quality (up to the one chosen) at which the file takes "
+                                                 "at most N bytes, N K kilobytes or N M megabytes (1000 and 1000000 bytes); "
+                                                 "refuse, writing nothing, when even the lowest does not fit."),
+                                  QStringLiteral("N[K|M]"));
+
 void Describe(QCommandLineParser& parser)
 {
     parser.setApplicationDescription(
@@ -69,7 +83,8 @@ void Describe(QCommandLineParser& parser)
                        "  tessaline --join ...         joins without a window and prints the path written.\n\n"
                        "A folder adds every file of its tree, as dropping it on the window does."));
     parser.addOptions({kJoin, kVertical, kReduce, kQuality, kSmart, kOutput, kFilesFrom, kNul, kDryRun, kMatch, kAlign,
-                       kBackground, kSpacing, kBorder, kColumns, kLossless});
+                       kBackground, kSpacing, kBorder, kColumns, kLossless, kMaxSide,
+                       kMaxSize});
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("paths"), QStringLiteral("Pictures and folders, in join order."),
@@ -82,6 +97,24 @@ bool NumberOption(const QCommandLineParser& parser, const QCommandLineOption& op
     bool isNumber = false;
     value = parser.value(option).toInt(&isNumber);
     return isNumber && value >= low && value <= high;
+}
+
+// "2000000", "2000K" or "2M" in bytes; none for anything else or a size below one byte.
+std::optional<qint64> ByteSize(QString text)
+{
+    qint64 unit = 1;
+    if (text.endsWith(QLatin1Char('K'), Qt::CaseInsensitive))
+        unit = 1000;
+    else if (text.endsWith(QLatin1Char('M'), Qt::CaseInsensitive))
+        unit = 1000 * 1000;
+    if (unit != 1)
+        text.chop(1);
+    bool isNumber = false;
+    const qint64 count = text.toLongLong(&isNumber);
+    // A terabyte is beyond any picture JPEG can hold.
+    if (!isNumber || count < 1 || count > qint64(1000) * 1000 * 1000 * 1000 / unit)
+        return std::nullopt;
+    return count * unit;
 }
 
 CommandLineRequest UsageError(const QString& reason)
@@ -154,6 +187,15 @@ CommandLineRequest JoinRequestOf(const QCommandLineParser& parser, const QString
         request.options.reduce = true;
         if (!NumberOption(parser, kReduce, 1, 100, request.options.reducePercent))
             return UsageError(QStringLiteral("--reduce takes a percentage from 1 to 100."));
+    }
+    if (parser.isSet(kMaxSide) && !NumberOption(parser, kMaxSide, 1, kMaxSideLimit, request.options.maxSide))
+        return UsageError(QStringLiteral("--max-side takes a number of pixels from 1 to 65500."));
+    if (parser.isSet(kMaxSize)) {
+        const std::optional<qint64> maxBytes = ByteSize(parser.value(kMaxSize));
+        if (!maxBytes)
+            return UsageError(QStringLiteral("--max-size takes a number of bytes, or of kilobytes or megabytes with K or M "
+                                             "after it, such as 2M or 500K."));
+        request.options.maxBytes = *maxBytes;
     }
     if (parser.isSet(kQuality)) {
         if (parser.isSet(kSmart))

@@ -6,6 +6,7 @@
 // Qt
 #include <QCoreApplication>
 #include <QDir>
+#include <QThreadPool>
 
 // Local
 #include "common/busystate.h"
@@ -21,6 +22,7 @@
 #include "join/joinquality.h"
 #include "join/losslessplan.h"
 #include "pathlistfile.h"
+#include "preview/sizeestimate.h"
 #include "stderrdialogs.h"
 #include "terminalprogress.h"
 
@@ -82,9 +84,22 @@ int DryRun(const JoinRequest& request, const JoinEnvironment& environment)
         for (const QRect& place : plan.places)
             WriteToStandardOutput(QStringLiteral("place: %1x%2+%3+%4").arg(place.width()).arg(place.height()).arg(place.x()).arg(place.y()));
     }
+    if (plan.options.maxSide > 0) {
+        const QSize full = FullJoinSize(plan);
+        WriteToStandardOutput(QStringLiteral("max-side: %1, ").arg(plan.options.maxSide)
+                              + (plan.reduction ? QStringLiteral("scaled from %1x%2").arg(full.width()).arg(full.height())
+                                                : QStringLiteral("not scaled")));
+    }
     // "quality: 85", and why Smart-Detect kept the fixed quality when it did.
     const QString reason = FixedQualityReason(plan);
     WriteToStandardOutput(QStringLiteral("quality: %1").arg(plan.quality) + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+    // The tool's search finds the quality a limit leads to when it writes; until then, the estimate's.
+    if (plan.options.maxBytes > 0) {
+        QThreadPool threads;
+        WriteToStandardOutput(QStringLiteral("max-size: %1 bytes, quality about %2")
+                                  .arg(plan.options.maxBytes)
+                                  .arg(EstimateJoinedFile(plan, threads).quality));
+    }
     WriteToStandardOutput(EngineLine(plan));
     return kWritten;
 }
@@ -113,6 +128,8 @@ int Join(const JoinRequest& request, const JoinEnvironment& environment, Dialogs
     if (outcome->status != JoinOutcome::Status::Done)
         return kNotWritten;
     WriteToStandardError(EngineLine(*outcome->plan));
+    if (outcome->limitedQuality)
+        WriteToStandardError(QStringLiteral("quality: %1, within %2 bytes").arg(*outcome->limitedQuality).arg(outcome->plan->options.maxBytes));
     WriteToStandardOutput(outcome->outputPath);
     return kWritten;
 }

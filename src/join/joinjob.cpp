@@ -163,11 +163,21 @@ JoinOutcome JoinWork::write(JoinEngine& engine, const QString& firstCandidate, b
         return JoinOutcome::stopped();
     if (result.status == EngineResult::Status::Failed)
         return JoinOutcome::failed(kCouldNotJoin + result.failure);
+    // The tool writes quality 1 when no quality fits the limit: nothing of it reaches the output folder.
+    const qint64 maxBytes = m_plan->options.maxBytes;
+    if (maxBytes > 0 && pending->pictureBytes() > maxBytes) {
+        JoinOutcome refused = JoinOutcome::refused(SizeLimitRefusal(*m_plan, pending->pictureBytes()));
+        refused.fittingSide = FittingSide(*m_plan, pending->pictureBytes());
+        return refused;
+    }
     const Expected<QString> written =
         exactName ? pending->moveToExactName(firstCandidate) : pending->moveToFreeName(firstCandidate);
     if (!written)
         return JoinOutcome::failed(kCouldNotJoin + written.failure().message);
-    return JoinOutcome::done(*written, m_cutShortFiles + result.damagedInputs, m_plan->engine == JoinEngineKind::Lossless);
+    JoinOutcome done = JoinOutcome::done(*written, m_cutShortFiles + result.damagedInputs, m_plan->engine == JoinEngineKind::Lossless);
+    if (maxBytes > 0)
+        done.limitedQuality = QualityFromQuantTables(*written);
+    return done;
 }
 
 } // namespace tessaline

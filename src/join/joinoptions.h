@@ -54,6 +54,14 @@ struct JoinOptions
     QString outputFolder;
     JoinLayout layout;
     LosslessMode lossless = LosslessMode::WhenPossible;
+    // The whole joined picture scaled down, never up, so that neither side passes this many
+    // pixels; 0 for no limit. When set, it takes the place of the percentage.
+    int maxSide = 0;
+    // The joined file takes at most this many bytes, at the highest quality up to the one chosen
+    // that fits; 0 for no limit.
+    qint64 maxBytes = 0;
 };
+
+inline constexpr int kMaxSideLimit = 65500;
 
 } // namespace tessaline

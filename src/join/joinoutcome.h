@@ -47,6 +47,10 @@ struct JoinOutcome
     QStringList errorBoxes;
     // The plan, when the join got as far as planning.
     std::optional<JoinPlan> plan;
+    // For Done with a size limit: the quality the limit led to, read from the file written.
+    std::optional<int> limitedQuality;
+    // For a join refused by its size limit: a longest side at which it would fit.
+    std::optional<int> fittingSide;
 };
 
 // The message of the outcome as the window tells it with the list as it is now: when the list

@@ -19,13 +19,16 @@
 namespace tessaline {
 
 namespace {
+int Reduced(int length, const std::optional<Reduction>& reduction)
+{
+    return reduction ? ReducedSide(length, *reduction) : length;
+}
+
 // Each picture is reduced on its own, so each side is rounded on its own.
-QSize PlacedSize(const MeasuredInput& input, const JoinOptions& options)
+QSize PlacedSize(const MeasuredInput& input, const std::optional<Reduction>& reduction)
 {
     const QSize upright = input.uprightSize();
-    if (!options.reduce)
-        return upright;
-    return QSize(ReducedSide(upright.width(), options.reducePercent), ReducedSide(upright.height(), options.reducePercent));
+    return QSize(Reduced(upright.width(), reduction), Reduced(upright.height(), reduction));
 }
 
 // The tool appends at the top (side by side) or the left edge (stacked), one after the other.
@@ -39,7 +42,7 @@ void PlaceAll(JoinPlan& plan)
             plan.places << QRect(next, QSize(0, 0));
             continue;
         }
-        const QSize size = PlacedSize(input, plan.options);
+        const QSize size = PlacedSize(input, plan.reduction);
         plan.places << QRect(next, size);
         if (stacked) {
             next.ry() += size.height();
@@ -61,11 +64,6 @@ bool IsPlainJoin(const JoinLayout& layout, qsizetype count)
         && (layout.columns == 0 || layout.columns >= count);
 }
 
-int Reduced(int length, const JoinOptions& options)
-{
-    return options.reduce ? ReducedSide(length, options.reducePercent) : length;
-}
-
 // The arrangement is worked out side by side, in rows; a stacked join is the same arrangement
 // with width and height swapped, so that its "rows" are columns and its start is the left edge.
 QSize InRowTerms(QSize size, bool stacked)
@@ -76,7 +74,8 @@ QSize InRowTerms(QSize size, bool stacked)
 // Each picture's size in row terms: matched to the smallest height (never enlarged), then reduced
 // side by side, as if the whole matched join were reduced; never below one pixel, which the tool
 // keeps too. Pictures that could not be measured have no size.
-QList<QSize> ArrangedSizes(const QList<MeasuredInput>& inputs, const JoinOptions& options, bool stacked)
+QList<QSize> ArrangedSizes(const QList<MeasuredInput>& inputs, const JoinOptions& options,
+                           const std::optional<Reduction>& reduction, bool stacked)
 {
     int smallestHeight = std::numeric_limits<int>::max();
     for (const MeasuredInput& input : inputs) {
@@ -92,7 +91,7 @@ QList<QSize> ArrangedSizes(const QList<MeasuredInput>& inputs, const JoinOptions
             size = QSize(int(width), smallestHeight);
         }
         if (!size.isEmpty())
-            size = QSize(std::max(1, Reduced(size.width(), options)), std::max(1, Reduced(size.height(), options)));
+            size = QSize(std::max(1, Reduced(size.width(), reduction)), std::max(1, Reduced(size.height(), reduction)));
         sizes << size;
     }
     return sizes;
@@ -118,15 +117,15 @@ void Arrange(JoinPlan& plan)
 {
     const JoinOptions& options = plan.options;
     const bool stacked = options.orientation == Orientation::Vertical;
-    const QList<QSize> sizes = ArrangedSizes(plan.inputs, options, stacked);
+    const QList<QSize> sizes = ArrangedSizes(plan.inputs, options, plan.reduction, stacked);
     if (sizes.isEmpty()) {
         plan.joinedSize = QSize(0, 0);
         return;
     }
     const qsizetype perRow = options.layout.columns > 0 ? std::min<qsizetype>(options.layout.columns, sizes.size())
                                                         : sizes.size();
-    const int spacing = Reduced(options.layout.spacing, options);
-    const int border = Reduced(options.layout.border, options);
+    const int spacing = Reduced(options.layout.spacing, plan.reduction);
+    const int border = Reduced(options.layout.border, plan.reduction);
     struct Row
     {
         qsizetype first;
@@ -180,21 +179,30 @@ void AddCommand(JoinPlan& plan)
         for (qsizetype i = 0; i < plan.inputs.size(); ++i)
             command.addPlacedInput(plan.inputs.at(i).path, argumentOf(i), ArrangedRead(plan.inputs.at(i), plan.places.at(i).size()),
                                    plan.places.at(i).topLeft());
-    } else if (!options.reduce) {
+    } else if (!plan.reduction) {
         command.addOrientation(options.orientation);
         for (qsizetype i = 0; i < plan.inputs.size(); ++i)
             command.addInput(plan.inputs.at(i).path, argumentOf(i));
         command.addUprightSrgb();
     } else {
+        const Reduction reduction = *plan.reduction;
+        // The tool's own rounding of a percentage gives the planned sizes; any other reduction
+        // (a longest side's) names each picture's size.
+        const int percent = ReducedSide(100, reduction);
+        const bool byPercent = reduction.denominator == 100;
         for (qsizetype i = 0; i < plan.inputs.size(); ++i) {
             const MeasuredInput& input = plan.inputs.at(i);
-            const ReducedRead read = input.jpeg ? PlanReducedRead(input.storedSize, input.turned, options.reducePercent)
-                                                : ReducedRead();
-            command.addReducedInput(input.path, argumentOf(i), read, options.reducePercent);
+            const QSize placed = plan.places.at(i).size();
+            ReducedRead read;
+            if (input.jpeg)
+                read = PlanReducedReadTo(input.storedSize, input.turned, placed);
+            else if (!byPercent && !placed.isEmpty())
+                read = ReducedRead{placed, QSize(), false};
+            command.addReducedInput(input.path, argumentOf(i), read, percent);
         }
         command.addAppend(options.orientation);
     }
-    command.addQualityAndOutput(plan.quality, plan.outputPath);
+    command.addQualityAndOutput(plan.quality, plan.outputPath, options.maxBytes);
 }
 
 // The reader mirrors the stored picture across and down first, then turns it a quarter clockwise;
@@ -248,10 +256,13 @@ MeasuredInput MeasureInput(const InputFile& file)
     return input;
 }
 
-JoinPlan PlanJoin(const QList<MeasuredInput>& inputs, const JoinOptions& options, int quality, const QString& outputPath,
-                  const QString& toolPath)
+namespace {
+JoinPlan PlanReducedBy(const QList<MeasuredInput>& inputs, const JoinOptions& options,
+                       const std::optional<Reduction>& reduction, int quality, const QString& outputPath,
+                       const QString& toolPath)
 {
     JoinPlan plan;
+    plan.reduction = reduction;
     plan.options = options;
     plan.inputs = inputs;
     // The tool would take 0 for its own default; 1 is the lowest JPEG has.
@@ -266,6 +277,36 @@ JoinPlan PlanJoin(const QList<MeasuredInput>& inputs, const JoinOptions& options
         PlaceAll(plan);
     AddCommand(plan);
     return plan;
+}
+
+int LongestSide(QSize size)
+{
+    return std::max(size.width(), size.height());
+}
+}
+
+JoinPlan PlanJoin(const QList<MeasuredInput>& inputs, const JoinOptions& options, int quality, const QString& outputPath,
+                  const QString& toolPath)
+{
+    if (options.maxSide <= 0) {
+        const std::optional<Reduction> percentage =
+            options.reduce ? std::optional<Reduction>(Reduction{options.reducePercent, 100}) : std::nullopt;
+        return PlanReducedBy(inputs, options, percentage, quality, outputPath, toolPath);
+    }
+    JoinPlan plan = PlanReducedBy(inputs, options, std::nullopt, quality, outputPath, toolPath);
+    const int fullLongest = LongestSide(plan.joinedSize);
+    if (fullLongest <= options.maxSide)
+        return plan;
+    // Each picture, gap and border is rounded on its own, so the sum may pass the limit by a few
+    // pixels: the reduction is lowered until it does not.
+    Reduction reduction{options.maxSide, fullLongest};
+    for (;;) {
+        plan = PlanReducedBy(inputs, options, reduction, quality, outputPath, toolPath);
+        const int longest = LongestSide(plan.joinedSize);
+        if (longest <= options.maxSide || reduction.numerator <= 1)
+            return plan;
+        reduction.numerator = std::max<qint64>(1, std::min(reduction.numerator - 1, reduction.numerator * options.maxSide / longest));
+    }
 }
 
 } // namespace tessaline

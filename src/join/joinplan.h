@@ -14,6 +14,7 @@
 #include "joinoptions.h"
 #include "jpegblocks.h"
 #include "picturemeasure.h"
+#include "reducedread.h"
 #include "toolcommand.h"
 
 namespace tessaline {
@@ -84,6 +85,9 @@ struct JoinPlan
     QSize joinedSize;
     // Laid out by the options' layout on a canvas, rather than appended as the plain join is.
     bool arranged = false;
+    // How every side is reduced: by the options' percentage, or to keep within their longest
+    // side; none at full size.
+    std::optional<Reduction> reduction;
     // The JPEG quality written, 1 to 100.
     int quality = 1;
     QString outputPath;
@@ -96,7 +100,8 @@ struct JoinPlan
     ToolCommand command{QString()};
 };
 
-// The plan for these inputs in this order.
+// The plan for these inputs in this order: reduced by the options' percentage, or, when they set a
+// longest side, scaled down as a whole until neither side passes it.
 JoinPlan PlanJoin(const QList<MeasuredInput>& inputs, const JoinOptions& options, int quality, const QString& outputPath,
                   const QString& toolPath);
 

@@ -229,6 +229,16 @@ QSize ReducedJoinSize(const JoinPlan& plan)
 {
     JoinOptions options = plan.options;
     options.reduce = true;
+    // The size the slider's percentage gives, which a longest side would take the place of.
+    options.maxSide = 0;
+    return PlanJoin(plan.inputs, options, plan.quality, QString(), QString()).joinedSize;
+}
+
+QSize FullJoinSize(const JoinPlan& plan)
+{
+    JoinOptions options = plan.options;
+    options.reduce = false;
+    options.maxSide = 0;
     return PlanJoin(plan.inputs, options, plan.quality, QString(), QString()).joinedSize;
 }
 

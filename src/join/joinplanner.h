@@ -60,5 +60,7 @@ PlannedJoin PlanRequest(const JoinRequest& request, const JoinEnvironment& envir
 // The size of the plan's join at the reduced size its options choose, whether or not they reduce:
 // what the reduced-size control shows. Reads no file.
 QSize ReducedJoinSize(const JoinPlan& plan);
+// The size of the plan's join neither reduced nor scaled to a longest side. Reads no file.
+QSize FullJoinSize(const JoinPlan& plan);
 
 } // namespace tessaline

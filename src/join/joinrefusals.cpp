@@ -2,6 +2,7 @@
 
 // C++
 #include <algorithm>
+#include <cmath>
 
 // Local
 #include "common/paths.h"
@@ -12,6 +13,12 @@
 namespace tessaline {
 
 namespace {
+// Rounded up: the file takes at least this much.
+QString KiloBytes(qint64 bytes)
+{
+    return QString::number((bytes + 999) / 1000) + QStringLiteral(" KB");
+}
+
 QString MiB(qint64 bytes)
 {
     return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024)) + QStringLiteral(" MiB");
@@ -193,6 +200,24 @@ QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const
     if (plan.engine == JoinEngineKind::Lossless)
         return {};
     return MemoryRefusal(plan.joinedSize, capacity, temporaryFolder, ProfileConversionCost(plan, capacity.diskBytes));
+}
+
+int FittingSide(const JoinPlan& plan, qint64 smallestBytes)
+{
+    const int longest = std::max(plan.joinedSize.width(), plan.joinedSize.height());
+    return std::max(1, int(0.9 * longest * std::sqrt(double(plan.options.maxBytes) / double(smallestBytes))));
+}
+
+QString SizeLimitRefusal(const JoinPlan& plan, qint64 smallestBytes)
+{
+    const QSize joined = plan.joinedSize;
+    return kCouldNotJoin
+        + QStringLiteral("At %1 x %2 pixels the joined picture takes at least %3 even at the lowest quality, more than "
+                         "the limit of %4. Reduce the pixel size: a longest side of at most %5 pixels would fit.")
+              .arg(joined.width())
+              .arg(joined.height())
+              .arg(KiloBytes(smallestBytes), KiloBytes(plan.options.maxBytes))
+              .arg(FittingSide(plan, smallestBytes));
 }
 
 } // namespace tessaline

@@ -51,6 +51,12 @@ QString LosslessMemoryRefusal(const JoinPlan& plan, qint64 memoryBytes);
 // the image tool: a lossless plan has fitted in memory already). Missing files are the caller's to
 // report first.
 QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const QString& temporaryFolder);
+// A joined picture that takes more than the plan's size limit even at the lowest quality, which
+// the tool wrote at smallestBytes: how small it can get, and a longest side that would fit.
+QString SizeLimitRefusal(const JoinPlan& plan, qint64 smallestBytes);
+// That longest side, in pixels: the bytes follow the pixels, so the sides follow their square root,
+// with a tenth less for what that misses.
+int FittingSide(const JoinPlan& plan, qint64 smallestBytes);
 // An exact output name that is taken already: the join never replaces a file.
 QString TakenOutputRefusal(const QString& outputPath);
 

@@ -23,6 +23,10 @@ QString OptionsRefusal(const JoinPlan& plan)
 {
     if (plan.options.lossless == LosslessMode::Never)
         return QStringLiteral("lossless joins are turned off");
+    if (plan.options.maxBytes > 0)
+        return QStringLiteral("a size limit is set");
+    if (plan.options.maxSide > 0)
+        return QStringLiteral("a longest side is set");
     if (plan.options.reduce)
         return QStringLiteral("the pictures are reduced");
     if (plan.options.qualityMode != QualityMode::SmartDetect)

@@ -101,9 +101,15 @@ QString PendingOutput::toolPath()
 
 bool PendingOutput::holdsPicture() const
 {
+    return pictureBytes() > 0;
+}
+
+qint64 PendingOutput::pictureBytes() const
+{
     struct stat info {};
-    return ::fstatat(m_jobFolder.descriptor(), kWrittenName, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
-        && info.st_size > 0;
+    if (::fstatat(m_jobFolder.descriptor(), kWrittenName, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    return qint64(info.st_size);
 }
 
 Expected<QString> PendingOutput::moveToFreeName(const QString& firstCandidate)

@@ -30,6 +30,8 @@ public:
     // What the tool writes to: a name in its working folder, the job's folder.
     static QString toolPath();
     bool holdsPicture() const;
+    // The bytes of the picture written; 0 when there is none.
+    qint64 pictureBytes() const;
 
     // Gives the picture the first free name of the sequence that starts at firstCandidate
     // (joined.jpg, joined1.jpg, joined12.jpg, ...), all in the output folder: a name that was free

@@ -86,6 +86,22 @@ QImage AtReadSize(QImage image, QSize readSize)
     return image.scaled(readSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// The top rows of a picture delivered at readSize (its stored size when invalid).
+QSize TopOf(QSize readSize, QSize storedSize, int rows)
+{
+    const QSize whole = readSize.isValid() ? readSize : storedSize;
+    return QSize(whole.width(), std::clamp(rows, 1, whole.height()));
+}
+
+// The rows libjpeg delivers of a picture outputHeight high before it is averaged to readSize: all of
+// them, or those that hold the top rows asked for.
+int DecodedRows(int outputHeight, QSize readSize, int storedTopRows)
+{
+    if (storedTopRows <= 0 || !readSize.isValid() || readSize.height() <= 0)
+        return storedTopRows <= 0 ? outputHeight : std::min(outputHeight, storedTopRows);
+    return int(std::min<qint64>(outputHeight, (qint64(storedTopRows) * outputHeight + readSize.height() - 1) / readSize.height()));
+}
+
 DecodedPicture Failed(DecodedPicture::Status status, QSize storedSize = QSize())
 {
     return {status, QImage(), storedSize};
@@ -119,7 +135,7 @@ bool ReadRows(jpeg_decompress_struct& reader, JpegTrap& trap, QImage& image, JSA
 {
     if (setjmp(trap.jump))
         return false;
-    while (reader.output_scanline < reader.output_height) {
+    while (reader.output_scanline < JDIMENSION(image.height())) {
         uchar* line = image.scanLine(int(reader.output_scanline));
         JSAMPROW row = cmykRow ? cmykRow : line;
         if (jpeg_read_scanlines(&reader, &row, 1) != 1)
@@ -163,14 +179,15 @@ DecodedPicture DecodeJpeg(int descriptor, QSize measuredSize, QSize readSize, co
     auto& reader = *reinterpret_cast<j_decompress_ptr>(blocks.object());
     if (!StartPixels(reader, blocks.trap(), EighthsFor(layout.size, readSize)))
         return Failed(StatusAfter(blocks.trap()), layout.size);
-    QImage image(int(reader.output_width), int(reader.output_height),
+    QImage image(int(reader.output_width), DecodedRows(int(reader.output_height), readSize, limits.storedTopRows),
                  reader.out_color_space == JCS_GRAYSCALE ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (image.isNull())
         return Failed(DecodedPicture::Status::OverBound, layout.size);
     std::vector<JSAMPLE> cmykRow(reader.out_color_space == JCS_CMYK ? 4 * size_t(reader.output_width) : 0);
     if (!ReadRows(reader, blocks.trap(), image, cmykRow.empty() ? nullptr : cmykRow.data()))
         return Failed(StatusAfter(blocks.trap()), layout.size);
-    image = Upright(AtReadSize(std::move(image), readSize), TransformationOf(descriptor));
+    image = limits.storedTopRows > 0 ? AtReadSize(std::move(image), TopOf(readSize, layout.size, limits.storedTopRows))
+                                     : Upright(AtReadSize(std::move(image), readSize), TransformationOf(descriptor));
     const QColorSpace profile = QColorSpace::fromIccProfile(layout.iccProfile);
     if (profile.isValid())
         image.setColorSpace(profile);
@@ -193,12 +210,16 @@ DecodedPicture DecodeOther(int descriptor, QSize measuredSize, QSize readSize, c
     reader.setAllocationLimit(int(std::clamp<qint64>((limits.memoryBytes + kMiB - 1) / kMiB, 1, INT_MAX)));
     if (readSize.isValid())
         reader.setScaledSize(readSize);
+    if (limits.storedTopRows > 0)
+        reader.setScaledClipRect(QRect(QPoint(0, 0), TopOf(readSize, measuredSize, limits.storedTopRows)));
     const QImageIOHandler::Transformations transformation = reader.transformation();
     QImage image = reader.read();
     if (limits.stop && limits.stop->requested())
         return Failed(DecodedPicture::Status::Stopped, stored);
     if (image.isNull())
         return Failed(DecodedPicture::Status::Unreadable, stored);
+    if (limits.storedTopRows > 0)
+        return {DecodedPicture::Status::Decoded, image, stored};
     return {DecodedPicture::Status::Decoded, Upright(AtReadSize(std::move(image), readSize), transformation), stored};
 }
 

@@ -17,6 +17,10 @@ struct DecodeLimits
     qint64 memoryBytes = 0;
     // Ends the decode where it is; none to run it to its end.
     const StopToken* stop = nullptr;
+    // Decodes only this many rows from the top of the picture as stored, at the read size, and
+    // leaves them as stored instead of turning them upright: a sample of the picture at a share of
+    // a whole decode's cost. 0 for the whole picture.
+    int storedTopRows = 0;
 };
 
 struct DecodedPicture

@@ -91,7 +91,7 @@ qint64 CopyBytes(QSize size)
 // join, else its own (invalid). None for a picture reduced to nothing, which the tool decides on.
 std::optional<QSize> ReadSizeOf(const JoinPlan& plan, qsizetype i)
 {
-    if (!plan.options.reduce)
+    if (!plan.reduction)
         return QSize();
     if (plan.places.at(i).isEmpty())
         return std::nullopt;

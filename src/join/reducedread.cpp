@@ -2,7 +2,6 @@
 
 // C++
 #include <algorithm>
-#include <cmath>
 
 namespace tessaline {
 
@@ -28,9 +27,26 @@ int DivisorForHint(QSize stored, QSize hint)
 }
 }
 
+QSize DecodedSize(QSize storedSize, QSize decodeHint)
+{
+    if (decodeHint.isEmpty())
+        return storedSize;
+    const int divisor = DivisorForHint(storedSize, decodeHint);
+    for (const DctScale scale : kScales) {
+        if (scale.divisor == divisor)
+            return QSize(ScaledSide(storedSize.width(), scale.eighths), ScaledSide(storedSize.height(), scale.eighths));
+    }
+    return storedSize;
+}
+
 int ReducedSide(int side, int percent)
 {
-    return int(std::floor(double(percent) * side / 100.0 + 0.5));
+    return ReducedSide(side, Reduction{percent, 100});
+}
+
+int ReducedSide(int side, Reduction reduction)
+{
+    return int((2 * qint64(side) * reduction.numerator + reduction.denominator) / (2 * reduction.denominator));
 }
 
 ReducedRead PlanReducedRead(QSize storedSize, bool turned, int percent)

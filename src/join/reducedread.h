@@ -21,13 +21,27 @@ struct ReducedRead
     bool averagingSuffices = false;
 };
 
+// Every side of a join made numerator/denominator of its length, at most 1: a percentage over
+// 100, or a longest side over the length of the join's longest side.
+struct Reduction
+{
+    qint64 numerator = 100;
+    qint64 denominator = 100;
+};
+
 // storedSize is the pixel size in the file; turned is true when viewers show it turned a quarter.
 ReducedRead PlanReducedRead(QSize storedSize, bool turned, int percent);
 // The same for a picture made exactly uprightSize (upright, at most its own size) by other means
 // than a percentage: matched to the other pictures' height, say.
 ReducedRead PlanReducedReadTo(QSize storedSize, bool turned, QSize uprightSize);
 
+// The size libjpeg decodes a picture stored at storedSize to when given the hint of a ReducedRead,
+// in the stored orientation.
+QSize DecodedSize(QSize storedSize, QSize decodeHint);
+
 // The length a side gets from the tool's "-resize percent%": rounded half up, as the tool does.
 int ReducedSide(int side, int percent);
+// The same for any reduction, in whole numbers so that no platform's floating point differs.
+int ReducedSide(int side, Reduction reduction);
 
 } // namespace tessaline

@@ -42,8 +42,10 @@ public:
     // of its own as in a reduced join, then laid on the canvas with its top left corner at place.
     void addPlacedInput(const QString& path, const QString& argument, const ReducedRead& read, QPoint place);
     // The joined picture is written in colour, whatever its first picture is. A quality below 1 is
-    // written as 1: the tool would take 0 for its own default.
-    void addQualityAndOutput(int quality, const QString& outputPath);
+    // written as 1: the tool would take 0 for its own default. With maxBytes the tool writes the
+    // highest quality up to quality at which the file takes at most maxBytes, found by its own
+    // search in the same run; quality 1 when none does.
+    void addQualityAndOutput(int quality, const QString& outputPath, qint64 maxBytes = 0);
     // The same command with the tool writing to writtenPath; the text still shows the output path.
     ToolCommand writingTo(const QString& writtenPath) const;
     // The same command with the tool reading input number index (in the order they were added)

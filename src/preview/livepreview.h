@@ -15,6 +15,7 @@
 #include "join/joinenvironment.h"
 #include "join/joinrequest.h"
 #include "previewpicture.h"
+#include "sizeestimate.h"
 #include "thumbnailcache.h"
 
 namespace tessaline {
@@ -60,6 +61,7 @@ private:
     ThumbnailCache m_cache;
     // Set once, when the preview goes.
     StopToken m_stop;
+    PictureSamples m_samples;
     PreviewPicture m_picture;
     QTimer m_soon;
     QTimer m_recheck;

@@ -2,8 +2,6 @@
 
 // C++
 #include <algorithm>
-#include <array>
-#include <cmath>
 
 // Qt
 #include <QColor>
@@ -20,7 +18,7 @@
 #include "join/joinquality.h"
 #include "join/joinrefusals.h"
 #include "join/pendingoutput.h"
-#include "join/picturemeasure.h"
+#include "sizeestimate.h"
 #include "thumbnailcache.h"
 
 namespace tessaline {
@@ -95,35 +93,6 @@ QList<QImage> ImagesOf(const QList<Thumbnail>& thumbnails)
     return images;
 }
 
-// The bytes of JPEG data a photograph takes at a quality, relative to quality 75.
-double QualityWeight(int quality)
-{
-    static constexpr std::array<std::pair<int, double>, 9> kWeights{
-        {{1, 0.1}, {10, 0.2}, {25, 0.35}, {50, 0.55}, {75, 1.0}, {85, 1.4}, {90, 1.8}, {95, 2.7}, {100, 5.5}}};
-    quality = std::clamp(quality, 1, 100);
-    for (size_t i = 1; i < kWeights.size(); ++i) {
-        const auto [high, highWeight] = kWeights.at(i);
-        if (quality <= high) {
-            const auto [low, lowWeight] = kWeights.at(i - 1);
-            return lowWeight + (highWeight - lowWeight) * (quality - low) / (high - low);
-        }
-    }
-    return kWeights.back().second;
-}
-
-// A JPEG's quality as Smart-Detect reads it, 75 where it cannot; from what was measured, never
-// from the file again.
-int QualityOf(const MeasuredInput& input)
-{
-    if (input.tableQuality)
-        return *input.tableQuality;
-    try {
-        return QualityFromCompression(input.storedSize.width(), input.storedSize.height(), input.fileSize);
-    } catch (const StepFailure&) {
-        return 75;
-    }
-}
-
 QString SizeText(qint64 bytes)
 {
     if (bytes < 1000 * 1000)
@@ -144,6 +113,17 @@ QString LosslessFact(const PreviewPicture& preview)
 }
 }
 
+namespace {
+// The quality as the job would take it, or the size limit and the quality it is estimated to lead to.
+QString QualityFact(const PreviewPicture& preview)
+{
+    const qint64 maxBytes = preview.plan->options.maxBytes;
+    if (maxBytes <= 0)
+        return QualityText(*preview.plan);
+    return QStringLiteral("at most %1: quality about %2").arg(SizeText(maxBytes)).arg(preview.quality);
+}
+}
+
 QString PreviewFacts(const PreviewPicture& preview)
 {
     if (!preview.plan || preview.joinedSize.isEmpty())
@@ -151,7 +131,7 @@ QString PreviewFacts(const PreviewPicture& preview)
     return QStringLiteral("%1 x %2 pixels, %3, about %4")
                .arg(preview.joinedSize.width())
                .arg(preview.joinedSize.height())
-               .arg(QualityText(*preview.plan), SizeText(preview.estimatedBytes))
+               .arg(QualityFact(preview), SizeText(preview.estimatedBytes))
         + LosslessFact(preview);
 }
 
@@ -173,34 +153,6 @@ QString UnreadableNote(const PreviewPicture& preview)
     if (!preview.overBound.isEmpty())
         notes << QStringLiteral("Cannot be previewed: ") + NamesOf(preview.overBound);
     return notes.join(QStringLiteral(". "));
-}
-
-qint64 EstimateJoinedBytes(const JoinPlan& plan)
-{
-    // The headers and tables of the file, and what flat colour and other pictures take per pixel.
-    constexpr double kHeaderBytes = 700;
-    constexpr double kFlatBytesPerPixel = 0.02;
-    constexpr double kPictureBytesPerPixel = 0.3;
-    // The tool writes optimised Huffman tables, which most cameras and encoders do not.
-    constexpr double kToolCoding = 0.8;
-    const double outputWeight = QualityWeight(plan.quality);
-    double bytes = kHeaderBytes;
-    double placedPixels = 0;
-    for (qsizetype i = 0; i < plan.inputs.size(); ++i) {
-        const MeasuredInput& input = plan.inputs.at(i);
-        const double pixels = double(plan.places.at(i).width()) * plan.places.at(i).height();
-        if (pixels <= 0)
-            continue;
-        placedPixels += pixels;
-        const double storedPixels = double(input.storedSize.width()) * input.storedSize.height();
-        if (input.jpeg && input.fileSize > 0)
-            bytes += kToolCoding * double(input.fileSize) * (pixels / storedPixels) * outputWeight
-                / QualityWeight(QualityOf(input));
-        else
-            bytes += pixels * kPictureBytesPerPixel * outputWeight;
-    }
-    const double emptyPixels = std::max(0.0, double(plan.joinedSize.width()) * plan.joinedSize.height() - placedPixels);
-    return qint64(std::llround(bytes + emptyPixels * kFlatBytesPerPixel * outputWeight));
 }
 
 QImage ComposePreview(const JoinPlan& plan, const QList<QImage>& thumbnails, QSize area)
@@ -231,7 +183,7 @@ QImage ComposePreview(const JoinPlan& plan, const QList<QImage>& thumbnails, QSi
 }
 
 PreviewPicture BuildPreview(const JoinRequest& request, const JoinEnvironment& environment, ThumbnailCache& cache,
-                            QSize area, QThreadPool& threads, const StopToken& stop)
+                            QSize area, QThreadPool& threads, const StopToken& stop, PictureSamples* samples)
 {
     PreviewPicture preview;
     PlanningPorts ports;
@@ -260,7 +212,12 @@ PreviewPicture BuildPreview(const JoinRequest& request, const JoinEnvironment& e
     preview.unreadable.removeDuplicates();
     preview.overBound.removeDuplicates();
     preview.image = ComposePreview(plan, ImagesOf(thumbnails), area);
-    preview.estimatedBytes = EstimateJoinedBytes(plan);
+    // A preview that goes waits for no estimate.
+    if (stop.requested())
+        return preview;
+    const SizeEstimate estimate = samples ? EstimateJoinedFile(plan, threads, *samples) : EstimateJoinedFile(plan, threads);
+    preview.estimatedBytes = estimate.bytes;
+    preview.quality = estimate.quality;
     cache.keepOnly(request.files);
     return preview;
 }

@@ -17,6 +17,7 @@ class QThreadPool;
 
 namespace tessaline {
 
+class PictureSamples;
 class StopToken;
 class ThumbnailCache;
 struct JoinEnvironment;
@@ -31,7 +32,7 @@ struct PreviewPicture
     // The joined picture drawn to fit the area asked for; null when there is nothing to plan.
     QImage image;
     QSize joinedSize;
-    // The JPEG quality that would be written.
+    // The JPEG quality that would be written; with a size limit, the one it is estimated to lead to.
     int quality = 0;
     // About how many bytes the joined file would take.
     qint64 estimatedBytes = 0;
@@ -45,7 +46,8 @@ struct PreviewPicture
 };
 
 // The facts under the picture: "1600 x 600 pixels, quality 85, about 420 KB, lossless" (or "not
-// lossless: " and why), the quality with the reason Smart-Detect kept the fixed one (see
+// lossless: " and why; with a size limit "at most 2.0 MB: quality about 62" in place of the
+// quality), the quality with the reason Smart-Detect kept the fixed one (see
 // QualityText); "" before any plan.
 QString PreviewFacts(const PreviewPicture& preview);
 // Names the listed files without a picture ("Cannot be read: a.jpg, notes.txt"), then those over
@@ -56,17 +58,15 @@ QString UnreadableNote(const PreviewPicture& preview);
 // give, and draws the plan from thumbnails of the files (decoded on worker threads, kept in cache)
 // into a picture that fits area. Reads files: call it off the window's thread. The thumbnails are
 // decoded on threads, which must not be the global pool: the window's painting waits for that one.
+// The size estimate measures the pictures by the samples kept, when given (see PictureSamples).
 // Once stop is set, measuring and decoding end at once and what is left is drawn empty.
 PreviewPicture BuildPreview(const JoinRequest& request, const JoinEnvironment& environment, ThumbnailCache& cache,
-                            QSize area, QThreadPool& threads, const StopToken& stop);
+                            QSize area, QThreadPool& threads, const StopToken& stop,
+                            PictureSamples* samples = nullptr);
+
 
 // The plan drawn at the scale that fits it into area: the background, each input's thumbnail at its
 // place, and a marked empty place where thumbnails holds a null picture.
 QImage ComposePreview(const JoinPlan& plan, const QList<QImage>& thumbnails, QSize area);
-
-// About how many bytes the joined JPEG file of the plan takes: each JPEG input's bytes taken to its
-// placed pixels and from its own quality to the plan's; other pictures and the empty area at what
-// photographs and flat colour typically take.
-qint64 EstimateJoinedBytes(const JoinPlan& plan);
 
 } // namespace tessaline

@@ -30,8 +30,10 @@ enum class SettingKey {
     LayoutBorder,
     LayoutColumns,
     Lossless,
+    MaxSide,
+    MaxSizeKB,
 };
 
-inline constexpr std::size_t kSettingCount = std::size_t(SettingKey::Lossless) + 1;
+inline constexpr std::size_t kSettingCount = std::size_t(SettingKey::MaxSizeKB) + 1;
 
 } // namespace tessaline

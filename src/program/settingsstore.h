@@ -87,6 +87,10 @@ inline constexpr std::array<StoredSetting, kSettingCount> kSettingsTable{{
     {SettingKey::LayoutColumns, "LayoutColumns", SettingForm::Number, SettingDefault::Given, "0", 0, 1000, 186},
     // Join by copying the photos' blocks whenever they allow it.
     {SettingKey::Lossless, "Lossless", SettingForm::Flag, SettingDefault::Given, "1", 0, 0, 190},
+    // The sharing group: the longest side in pixels, 0 for no limit.
+    {SettingKey::MaxSide, "MaxSide", SettingForm::Number, SettingDefault::Given, "0", 0, 65500, 192},
+    // The size limit in kilobytes of 1000 bytes, 0 for none.
+    {SettingKey::MaxSizeKB, "MaxSizeKB", SettingForm::Number, SettingDefault::Given, "0", 0, 2000000, 194},
 }};
 
 // Row i holds the key numbered i, so finding a row is indexing the table.

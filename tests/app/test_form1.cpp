@@ -91,10 +91,10 @@ private slots:
         WindowRig window;
         Form1& form = window.form;
         QCOMPARE(form.windowTitle(), QStringLiteral("Tessaline"));
-        // The controls' area and the band of the layout group and the preview below it; the window
-        // is no larger, and smaller where the screen is (everyControlCanBeReached).
-        QCOMPARE(form.canvas()->size(), QSize(1064, 657));
-        QCOMPARE(form.maximumSize(), QSize(1064, 657));
+        // The controls' area and the band of the layout and sharing groups and the preview below it;
+        // the window is no larger, and smaller where the screen is (everyControlCanBeReached).
+        QCOMPARE(form.canvas()->size(), QSize(1064, 745));
+        QCOMPARE(form.maximumSize(), QSize(1064, 745));
         QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::white));

@@ -30,7 +30,7 @@ const QMap<QString, QString> kPlanted{
     {"Slider2", "33"},           {"Text1", "/planted/"},       {"Option21", "False"},    {"Option22", "True"},
     {"Slider1", "66"},           {"Option4", "False"},         {"Option3", "True"},      {"LayoutMatching", "1"},
     {"LayoutAlignment", "2"},    {"LayoutBackground", "#123456"}, {"LayoutSpacing", "7"}, {"LayoutBorder", "8"},
-    {"LayoutColumns", "9"},      {"Lossless", "False"},
+    {"LayoutColumns", "9"},      {"Lossless", "False"},        {"MaxSide", "1600"},      {"MaxSizeKB", "2000"},
 };
 
 // What a control shows, as the store would hold it.
@@ -130,7 +130,10 @@ private slots:
             bindings.append(bindings.first());
         }) << "Option1";
         QTest::newRow("a null control") << Spoil([](QList<OptionBinding>& bindings) {
-            bindings.last().control = static_cast<QCheckBox*>(nullptr);
+            for (OptionBinding& binding : bindings) {
+                if (binding.key == SettingKey::Lossless)
+                    binding.control = static_cast<QCheckBox*>(nullptr);
+            }
         }) << "Lossless";
         QTest::newRow("a control of another kind") << Spoil([](QList<OptionBinding>& bindings) {
             bindings.first().control = bindings.at(bindings.size() - 2).control;

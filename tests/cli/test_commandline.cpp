@@ -94,6 +94,18 @@ private slots:
         QTest::newRow("one per row, at the end, a colour name")
             << QStringList{"--columns", "1", "--align", "end", "--background", "navy", "a.jpg", "b.jpg"}
             << QStringList{a, b, "size: 40x60", "place: 40x30+0+0", "place: 20x30+20+30", "quality: 85", "engine: convert (a.jpg and b.jpg were saved with different quantisation tables)"};
+        QTest::newRow("longest side: scaled, the percentage left aside")
+            << QStringList{"--max-side", "30", "--reduce", "10", "a.jpg", "b.jpg"}
+            << QStringList{a, b, "size: 30x15", "max-side: 30, scaled from 60x30", "quality: 85",
+                           "engine: convert (a longest side is set)"};
+        QTest::newRow("longest side above the join: never enlarged")
+            << QStringList{"--max-side", "100", "a.jpg", "b.jpg"}
+            << QStringList{a, b, "size: 60x30", "max-side: 100, not scaled", "quality: 85",
+                           "engine: convert (a longest side is set)"};
+        QTest::newRow("size limit that the quality chosen fits")
+            << QStringList{"--max-size", "500K", "a.jpg"}
+            << QStringList{a, "size: 40x30", "quality: 85", "max-size: 500000 bytes, quality about 85",
+                           "engine: convert (a size limit is set)"};
         QTest::newRow("stacked, same width") << QStringList{"--vertical", "--match", "a.jpg", "b.jpg"}
                                              << QStringList{a, b, "size: 20x45", "place: 20x15+0+0", "place: 20x30+0+15",
                                                             "quality: 85", "engine: convert (a.jpg and b.jpg were saved with different quantisation tables)"};
@@ -257,6 +269,14 @@ private slots:
         QTest::newRow("spacing too wide") << QStringList{"--join", "--spacing", "1001", "a.jpg"} << 2 << "--spacing takes";
         QTest::newRow("border not a number") << QStringList{"--join", "--border", "wide", "a.jpg"} << 2 << "--border takes";
         QTest::newRow("too many columns") << QStringList{"--join", "--columns", "1001", "a.jpg"} << 2 << "--columns takes";
+        QTest::newRow("longest side of none") << QStringList{"--join", "--max-side", "0", "a.jpg"} << 2 << "--max-side takes";
+        QTest::newRow("longest side past JPEG") << QStringList{"--join", "--max-side", "65501", "a.jpg"} << 2
+                                                << "--max-side takes";
+        QTest::newRow("size limit in an unknown unit") << QStringList{"--join", "--max-size", "2G", "a.jpg"} << 2
+                                                       << "--max-size takes";
+        QTest::newRow("size limit of none") << QStringList{"--join", "--max-size", "0K", "a.jpg"} << 2 << "--max-size takes";
+        QTest::newRow("lossless only with a size limit") << QStringList{"--join", "--lossless", "only", "--max-size", "1M", "a.jpg"}
+                                                         << 1 << "cannot be joined losslessly: a size limit is set";
         QTest::newRow("nothing given") << QStringList{"--join"} << 2 << "No files or folders given";
         QTest::newRow("options without --join") << QStringList{"--vertical", "a.jpg"} << 2 << "Options need --join";
         QTest::newRow("missing file") << QStringList{"--join", "a.jpg", "gone.jpg"} << 1

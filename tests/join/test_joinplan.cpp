@@ -64,6 +64,8 @@ private slots:
     void placesAndSizeMatchTheTool();
     void arrangedPlacesAndSizeMatchTheTool_data();
     void arrangedPlacesAndSizeMatchTheTool();
+    void longestSideKeepsTheJoinWithinIt_data();
+    void longestSideKeepsTheJoinWithinIt();
     void unreadableInputHasNoPlace();
     void commandTextAndArgumentsComeFromOneDescription();
 };
@@ -208,6 +210,69 @@ void TestJoinPlan::arrangedPlacesAndSizeMatchTheTool()
     const std::optional<JoinOutcome> outcome = rig.run();
     QCOMPARE(outcome->status, JoinOutcome::Status::Done);
     QCOMPARE(PictureSizeOf(outcome->outputPath), joined);
+}
+
+void TestJoinPlan::longestSideKeepsTheJoinWithinIt_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<Arrangement>("arrangement");
+    QTest::addColumn<QList<Picture>>("pictures");
+    QTest::addColumn<int>("maxSide");
+    QTest::addColumn<QSize>("fullSize");
+
+    const auto side = int(Orientation::Horizontal);
+    const auto stacked = int(Orientation::Vertical);
+    // Sides of 7 and 3 pixels make every picture round on its own, so that the sum could pass the limit.
+    const QList<Picture> mixed{{{301, 207}}, {{203, 297}}, {{157, 211}, 6}};
+    QTest::newRow("side by side, width is the longest") << side << Arrangement{} << mixed << 250 << QSize(715, 297);
+    QTest::newRow("stacked, height is the longest") << stacked << Arrangement{} << mixed << 333 << QSize(301, 661);
+    QTest::newRow("grid of two per row, spacing and border")
+        << side << Arrangement{SizeMatching::Match, Alignment::Center, 17, 9, 2} << mixed << 199 << QSize(370, 349);
+    QTest::newRow("stacked grid, columns of two")
+        << stacked << Arrangement{SizeMatching::Keep, Alignment::End, 5, 0, 2} << mixed << 101 << QSize(517, 509);
+    // Never enlarged: a limit above the join leaves it as it is.
+    QTest::newRow("limit above the join") << side << Arrangement{} << mixed << 5000 << QSize(715, 297);
+}
+
+// The whole join is scaled down so that neither side passes the limit and the longest comes close
+// to it, whatever the percentage says, and the tool writes exactly the planned size.
+void TestJoinPlan::longestSideKeepsTheJoinWithinIt()
+{
+    QFETCH(int, orientation);
+    QFETCH(Arrangement, arrangement);
+    QFETCH(QList<Picture>, pictures);
+    QFETCH(int, maxSide);
+    QFETCH(QSize, fullSize);
+    QTemporaryDir in;
+    QTemporaryDir out;
+    JoinRig rig(out.path());
+    rig.options.orientation = Orientation(orientation);
+    rig.options.layout = arrangement.layout();
+    const QList<MeasuredInput> inputs = MeasuredPictures(in, pictures, rig.files);
+    const QSize full = PlanJoin(inputs, rig.options, 85, QString(), QString()).joinedSize;
+    QCOMPARE(full, fullSize);
+    // The percentage plays no part once a longest side is set.
+    rig.options.reduce = true;
+    rig.options.reducePercent = 10;
+    rig.options.maxSide = maxSide;
+
+    const JoinPlan plan = PlanJoin(inputs, rig.options, 85, out.filePath("joined.jpg"), QStringLiteral("convert"));
+    const int longest = std::max(plan.joinedSize.width(), plan.joinedSize.height());
+    if (std::max(full.width(), full.height()) <= maxSide) {
+        QCOMPARE(plan.joinedSize, full);
+        QVERIFY(!plan.reduction);
+    } else {
+        QVERIFY2(longest <= maxSide && longest >= maxSide - 3, qPrintable(QString::number(longest)));
+        // The shape stays: the other side shrinks by the same factor, within the rounding of a few pictures.
+        const bool wide = full.width() >= full.height();
+        const double factor = double(longest) / std::max(full.width(), full.height());
+        const int shorter = wide ? plan.joinedSize.height() : plan.joinedSize.width();
+        QVERIFY(std::abs(shorter - factor * std::min(full.width(), full.height())) <= 3);
+    }
+    const std::optional<JoinOutcome> outcome = rig.run();
+    QCOMPARE(outcome->status, JoinOutcome::Status::Done);
+    QCOMPARE(rig.lastPlan()->joinedSize, plan.joinedSize);
+    QCOMPARE(PictureSizeOf(outcome->outputPath), plan.joinedSize);
 }
 
 // A file that is no picture has no size the plan could know; the tool decides on it (and fails).

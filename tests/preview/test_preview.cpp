@@ -1,6 +1,7 @@
 // Qt
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -146,7 +147,7 @@ private slots:
         QVERIFY2(psnr >= 30, qPrintable(QStringLiteral("PSNR %1 dB").arg(psnr)));
         // The file size estimate is near what the tool wrote.
         const double ratio = double(preview.estimatedBytes) / QFileInfo(outcome->outputPath).size();
-        QVERIFY2(ratio > 0.5 && ratio < 2, qPrintable(QStringLiteral("estimate over written: %1").arg(ratio)));
+        QVERIFY2(ratio > 0.85 && ratio < 1.15, qPrintable(QStringLiteral("estimate over written: %1").arg(ratio)));
     }
 
     // Smart-Detect reads a quality from JPEG quantisation tables alone: pictures without them keep
@@ -194,6 +195,33 @@ private slots:
         const std::optional<JoinOutcome> outcome = rig.run();
         QVERIFY(outcome && outcome->status == JoinOutcome::Status::Done);
         QCOMPARE(ToolQualityOf(outcome->outputPath), quality);
+    }
+
+    // With a size limit the facts show it and the quality the estimate leads to, near the one the
+    // tool's search then writes.
+    void sizeLimitShowsTheQualityItLeadsTo()
+    {
+        QTemporaryDir folder;
+        JoinRig rig(folder.path());
+        rig.files = {MakePhotoJpeg(folder.filePath(QStringLiteral("a.jpg")), QSize(640, 480)),
+                     MakePhotoJpeg(folder.filePath(QStringLiteral("b.jpg")), QSize(480, 640))};
+        rig.options.fixedQuality = 60;
+        const std::optional<JoinOutcome> atSixty = rig.run();
+        QVERIFY(atSixty && atSixty->status == JoinOutcome::Status::Done);
+        rig.options.fixedQuality = 90;
+        rig.options.maxBytes = QFileInfo(atSixty->outputPath).size();
+        QVERIFY(QFile::remove(atSixty->outputPath));
+
+        ThumbnailCache cache;
+        const PreviewPicture preview = PreviewOf({rig.files, rig.options}, rig.environment, cache);
+        QVERIFY2(PreviewFacts(preview).contains(QStringLiteral(", at most %1 KB: quality about %2, about ")
+                                                    .arg((rig.options.maxBytes + 500) / 1000)
+                                                    .arg(preview.quality)),
+                 qPrintable(PreviewFacts(preview)));
+        const std::optional<JoinOutcome> limited = rig.run();
+        QVERIFY(limited && limited->status == JoinOutcome::Status::Done);
+        QVERIFY2(std::abs(preview.quality - *limited->limitedQuality) <= 5,
+                 qPrintable(QStringLiteral("estimated %1, written %2").arg(preview.quality).arg(*limited->limitedQuality)));
     }
 
     // A thumbnail is decoded once, and again when its file changes.

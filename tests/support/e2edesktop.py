@@ -11,7 +11,7 @@ from pathlib import Path
 POLL_SECONDS = 0.05
 DEFAULT_WAIT_SECONDS = 20.0
 SCREEN_SIZE = (1280, 800)
-WINDOW_SIZE = (1064, 657)
+WINDOW_SIZE = (1064, 745)
 TWIPS_PER_PIXEL = 15
 
 # The window's controls: container and left, top, width, height in twips, as the window lays

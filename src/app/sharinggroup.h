@@ -1,0 +1,33 @@
+#pragma once
+
+// Qt
+#include <QGroupBox>
+
+// Local
+#include "optioncontrols.h"
+
+class QSpinBox;
+
+namespace tessaline {
+
+// The window's "Sharing" group: the longest side the joined picture may have and the most its file
+// may take. Each control is
+// bound to its key in the settings table, which stores and restores it (see OptionControls).
+class SharingGroup : public QGroupBox
+{
+    Q_OBJECT
+
+public:
+    explicit SharingGroup(QWidget* parent);
+
+    // Each of the group's controls with the key it shows.
+    QList<OptionBinding> bindings() const;
+    // Sets the longest side as the user would, so that it is stored.
+    void setMaxSide(int pixels);
+
+private:
+    QSpinBox* m_maxSide = nullptr;
+    QSpinBox* m_maxSize = nullptr;
+};
+
+} // namespace tessaline

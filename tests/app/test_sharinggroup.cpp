@@ -1,0 +1,109 @@
+// Qt
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Local
+#include "app/form1.h"
+#include "join/joinjob.h"
+#include "support/enginefixtures.h"
+#include "support/photopictures.h"
+#include "support/settingssandbox.h"
+#include "support/windowrig.h"
+
+using namespace tessaline;
+
+// The window's sharing group: the longest side and the size limit stored when they change, back at
+// the next start and in the join's options, and a stored value it cannot use told by its own step.
+class TestSharingGroup : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestSharingGroup(SettingsSandbox& sandbox) : m_sandbox(sandbox) {}
+
+private slots:
+    void init() { m_sandbox.clear(); }
+
+    void limitsAreStoredAndRestored()
+    {
+        {
+            WindowRig window;
+            Form1& form = window.form;
+            QCOMPARE(form.joinOptions().maxSide, 0);
+            QCOMPARE(form.joinOptions().maxBytes, 0);
+            QCOMPARE(form.findChild<QSpinBox*>("MaxSide")->text(), QStringLiteral("No limit"));
+            form.findChild<QSpinBox*>("MaxSide")->setValue(1600);
+            form.findChild<QSpinBox*>("MaxSizeKB")->setValue(2000);
+            QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("MaxSide")), QStringLiteral("1600"));
+            QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("MaxSizeKB")), QStringLiteral("2000"));
+        }
+        WindowRig window;
+        QVERIFY(window.dialogs.errors.isEmpty());
+        QCOMPARE(window.form.joinOptions().maxSide, 1600);
+        // Kilobytes of 1000 bytes: a file within them fits a limit of 1024 too.
+        QCOMPARE(window.form.joinOptions().maxBytes, 2000 * 1000);
+    }
+
+    void unusableStoredValueIsReportedAndSkipped_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("step");
+        QTest::newRow("longest side past JPEG") << "MaxSide" << "65501" << 192;
+        QTest::newRow("size limit not a number") << "MaxSizeKB" << "2 MB" << 194;
+    }
+    void unusableStoredValueIsReportedAndSkipped()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(int, step);
+        m_sandbox.plant(key, stored);
+        WindowRig window;
+        QCOMPARE(window.dialogs.errors.size(), 1);
+        QVERIFY2(window.dialogs.errors.first().contains(QStringLiteral(".Form1.Form_Load at line %1\r\r").arg(step)),
+                 qPrintable(window.dialogs.errors.first()));
+        QVERIFY(window.dialogs.errors.first().contains(key));
+        QCOMPARE(window.form.joinOptions().maxSide + window.form.joinOptions().maxBytes, 0);
+    }
+
+    // A join that its limit refuses offers a longest side that fits; yes sets it and joins again.
+    void refusedLimitOffersALongestSide()
+    {
+        QTemporaryDir temp;
+        QTemporaryDir folder;
+        WindowRig window(JoinEnvironmentIn(temp.path()));
+        Form1& form = window.form;
+        form.Text1->setText(folder.path());
+        form.fileList().append(MakePhotoJpeg(folder.filePath(QStringLiteral("a.jpg")), QSize(640, 480)));
+        form.findChild<QSpinBox*>("MaxSizeKB")->setValue(1);
+        window.dialogs.yesNoAnswers << true;
+        QList<JoinOutcome> outcomes;
+        QObject::connect(&window.core.join, &JoinJob::finished, [&outcomes](const JoinOutcome& ended) { outcomes << ended; });
+        form.PushButton2->click();
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, WindowRig::kLongestJoinMs);
+        const JoinOutcome& refused = outcomes.first();
+        QCOMPARE(refused.status, JoinOutcome::Status::Refused);
+        QVERIFY(refused.fittingSide && *refused.fittingSide < 640);
+        QVERIFY2(window.dialogs.questions.first().endsWith(
+                     QStringLiteral("Set \"Longest side at most\" to %1 px and join again?").arg(*refused.fittingSide)),
+                 qPrintable(window.dialogs.questions.first()));
+        QCOMPARE(form.joinOptions().maxSide, *refused.fittingSide);
+        QCOMPARE(outcomes.last().plan->options.maxSide, *refused.fittingSide);
+        QCOMPARE(std::max(outcomes.last().plan->joinedSize.width(), outcomes.last().plan->joinedSize.height()),
+                 *refused.fittingSide);
+    }
+
+private:
+    SettingsSandbox& m_sandbox;
+};
+
+int main(int argc, char* argv[])
+{
+    return RunSandboxedTest<TestSharingGroup, QApplication>(argc, argv);
+}
+
+#include "test_sharinggroup.moc"
