@@ -4,6 +4,7 @@
 
 // Qt
 #include <QImageReader>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,6 +62,8 @@ private slots:
     void hostileHeadersAreRefusedWithinTheBound();
     void picturesComeUprightAtTheSizeAsked_data();
     void picturesComeUprightAtTheSizeAsked();
+    void topRowsComeAsStored_data();
+    void topRowsComeAsStored();
     void aChangedSizeOrAStopDecodesNothing();
     void theLosslessBlockReaderStopsAtItsBoundOfScans();
 };
@@ -127,6 +130,45 @@ void TestPictureDecode::picturesComeUprightAtTheSizeAsked()
         QCOMPARE(IsBlue(decoded.image.pixelColor(at)), IsBlue(expected.pixelColor(at)));
     }
     QCOMPARE(redQuarters, 1);
+}
+
+// A sample of a picture's top rows is taken as the file stores them, whatever the orientation
+// viewers turn it to, and from a picture of any format.
+void TestPictureDecode::topRowsComeAsStored_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("orientation");
+    QTest::newRow("JPEG as stored") << "jpeg" << 1;
+    QTest::newRow("JPEG turned right") << "jpeg" << 6;
+    QTest::newRow("JPEG turned left") << "jpeg" << 8;
+    QTest::newRow("PNG") << "png" << 1;
+}
+
+void TestPictureDecode::topRowsComeAsStored()
+{
+    QFETCH(QString, format);
+    QFETCH(int, orientation);
+    QTemporaryDir folder;
+    const QSize stored(64, 32);
+    QString path = folder.filePath(QStringLiteral("sample.") + format);
+    if (format == QLatin1String("jpeg")) {
+        path = MakeOrientedJpeg(path, stored, orientation);
+    } else {
+        QImage image(stored, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QPainter(&image).fillRect(0, 0, stored.width() / 2, stored.height() / 2, Qt::red);
+        QVERIFY(image.save(path, "PNG"));
+    }
+    const OpenFile file(path);
+    DecodeLimits limits{kBound, nullptr};
+    limits.storedTopRows = 8;
+
+    const DecodedPicture decoded = DecodePicture(file.descriptor(), stored, QSize(32, 16), limits);
+
+    QCOMPARE(decoded.status, DecodedPicture::Status::Decoded);
+    QCOMPARE(decoded.image.size(), QSize(32, 8));
+    QVERIFY(IsRed(decoded.image.pixelColor(8, 4)));
+    QVERIFY(IsBlue(decoded.image.pixelColor(24, 4)));
 }
 
 void TestPictureDecode::aChangedSizeOrAStopDecodesNothing()
