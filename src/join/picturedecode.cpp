@@ -188,9 +188,12 @@ DecodedPicture DecodeJpeg(int descriptor, QSize measuredSize, QSize readSize, co
         return Failed(StatusAfter(blocks.trap()), layout.size);
     image = limits.storedTopRows > 0 ? AtReadSize(std::move(image), TopOf(readSize, layout.size, limits.storedTopRows))
                                      : Upright(AtReadSize(std::move(image), readSize), TransformationOf(descriptor));
-    const QColorSpace profile = QColorSpace::fromIccProfile(layout.iccProfile);
-    if (profile.isValid())
-        image.setColorSpace(profile);
+    // Most pictures carry no profile, and Qt warns of every empty one it is given.
+    if (!layout.iccProfile.isEmpty()) {
+        const QColorSpace profile = QColorSpace::fromIccProfile(layout.iccProfile);
+        if (profile.isValid())
+            image.setColorSpace(profile);
+    }
     return {DecodedPicture::Status::Decoded, image, layout.size};
 }
 
