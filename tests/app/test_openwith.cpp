@@ -227,6 +227,12 @@ private slots:
     void idleConnectionsLeaveTheWindowItsSocket()
     {
         QFETCH(int, descriptors);
+#ifdef __SANITIZE_ADDRESS__
+        // The sanitizers' runtime checks memory through descriptors of its own: with none left in
+        // the window it reports faults that are not there and ends the window.
+        if (descriptors < 64)
+            QSKIP("a sanitized window cannot run out of descriptors");
+#endif
         m_window.setChildProcessModifier([descriptors] {
             const rlimit fewDescriptors{rlim_t(descriptors), rlim_t(descriptors)};
             ::setrlimit(RLIMIT_NOFILE, &fewDescriptors);
