@@ -55,7 +55,7 @@ constexpr int kTwipsPerInch = 1440;
 constexpr int kListColumnWidth = 6500;
 // The controls' own area and, below it, the band of the layout and sharing groups and the preview.
 constexpr int kFormWidth = 15960;
-constexpr int kLayoutHeight = 3960;
+constexpr int kLayoutHeight = 3480;
 constexpr int kSharingHeight = 1320;
 constexpr int kFormHeight = 6255 + kLayoutHeight + 120 + kSharingHeight;
 // Where the error box says a failure of one of the window's handlers happened.

@@ -66,6 +66,18 @@ private slots:
         QCOMPARE(form.joinOptions().layout.background, QStringLiteral("#336699"));
     }
 
+    // Each control shows whole inside the group, its last row too.
+    void everyControlFitsTheGroup()
+    {
+        WindowRig window;
+        Form1& form = window.form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* group = form.findChild<QGroupBox*>(QStringLiteral("LayoutGroup"));
+        for (const QWidget* control : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(group->contentsRect().contains(control->geometry()), qPrintable(control->objectName()));
+    }
+
     void captionsFollowTheOrientation()
     {
         m_sandbox.plant(QStringLiteral("Option1"), QStringLiteral("False"));

@@ -8,31 +8,12 @@
 // Local
 #include "join/captionfont.h"
 #include "join/joinenvironment.h"
-#include "join/joinplan.h"
-#include "support/joinrig.h"
-#include "support/testpictures.h"
+#include "join/toolcommand.h"
+#include "support/picturecompare.h"
 
 using namespace tessaline;
 
-Q_DECLARE_METATYPE(tessaline::JoinLayout)
-
 namespace {
-// Pixels darker than this on a white band are the captions' ink; JPEG rings a little around it.
-constexpr int kInk = 128;
-
-// The smallest rectangle holding the ink in area of a picture with a white background.
-QRect InkIn(const QImage& image, QRect area)
-{
-    QRect ink;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (qGray(image.pixel(x, y)) < kInk)
-                ink |= QRect(x, y, 1, 1);
-        }
-    }
-    return ink;
-}
-
 // The text the tool draws for text in a band of width x 40 white pixels, read back from its file.
 QImage DrawnCaption(const QString& text, int width, const QString& folder)
 {
@@ -50,90 +31,17 @@ QImage DrawnCaption(const QString& text, int width, const QString& folder)
 }
 }
 
-// Captions lie in bands of the background under their pictures, as the plan places them, and are
-// drawn as the text stands, whatever the file's name asks of the tool.
+// Captions are drawn as the text stands, whatever the file's name asks of the tool, and cut in the
+// middle to fit their band. (Where they lie: test_arrangedjoin.)
 class TestCaptions : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void bandsWhereThePlanSays_data();
-    void bandsWhereThePlanSays();
     void hostileTextDrawnAsItStands_data();
     void hostileTextDrawnAsItStands();
     void longTextCutInTheMiddle();
 };
-
-void TestCaptions::bandsWhereThePlanSays_data()
-{
-    QTest::addColumn<int>("orientation");
-    QTest::addColumn<int>("reducePercent"); // 0: full size
-    QTest::addColumn<int>("maxSide");       // 0: none
-    QTest::addColumn<JoinLayout>("layout");
-
-    JoinLayout plain;
-    plain.captions = CaptionKind::Name;
-    JoinLayout grid = plain;
-    grid.matching = SizeMatching::Match;
-    grid.alignment = Alignment::Center;
-    grid.spacing = 6;
-    grid.border = 4;
-    grid.columns = 2;
-    grid.captionSize = 16;
-    JoinLayout stacked = plain;
-    stacked.alignment = Alignment::End;
-    stacked.spacing = 10;
-    stacked.captions = CaptionKind::Number;
-    JoinLayout stems = plain;
-    stems.captions = CaptionKind::Stem;
-    stems.border = 8;
-    QTest::newRow("side by side, names") << int(Orientation::Horizontal) << 0 << 0 << plain;
-    QTest::newRow("rows of two, matched, centred, spacing, border") << int(Orientation::Horizontal) << 0 << 0 << grid;
-    QTest::newRow("stacked, at the end, numbers, reduced 50 %") << int(Orientation::Vertical) << 50 << 0 << stacked;
-    QTest::newRow("longest side, names without extension") << int(Orientation::Horizontal) << 0 << 300 << stems;
-}
-
-void TestCaptions::bandsWhereThePlanSays()
-{
-    QFETCH(int, orientation);
-    QFETCH(int, reducePercent);
-    QFETCH(int, maxSide);
-    QFETCH(JoinLayout, layout);
-    QTemporaryDir in;
-    QTemporaryDir out;
-    JoinRig rig(out.path());
-    rig.options.orientation = Orientation(orientation);
-    rig.options.reduce = reducePercent > 0;
-    rig.options.reducePercent = reducePercent;
-    rig.options.maxSide = maxSide;
-    rig.options.fixedQuality = 100;
-    rig.options.layout = layout;
-    const QList<QColor> colours{QColor(220, 30, 30), QColor(30, 200, 40), QColor(40, 50, 220)};
-    const QList<QSize> sizes{{240, 160}, {120, 200}, {180, 180}};
-    for (qsizetype i = 0; i < colours.size(); ++i)
-        rig.files << MakeFlatJpeg(in.filePath(QStringLiteral("photo%1.jpg").arg(i)), sizes[i], colours[i]);
-
-    const std::optional<JoinOutcome> outcome = rig.run();
-    QCOMPARE(outcome->status, JoinOutcome::Status::Done);
-    const JoinPlan& plan = *rig.lastPlan();
-    QCOMPARE(plan.engine, JoinEngineKind::ImageTool);
-    const QImage joined(outcome->outputPath);
-    QCOMPARE(joined.size(), plan.joinedSize);
-    QCOMPARE(plan.captions.size(), colours.size());
-    for (qsizetype i = 0; i < colours.size(); ++i) {
-        const QRect band = plan.captions[i].band;
-        QCOMPARE(band.topLeft(), plan.places[i].bottomLeft() + QPoint(0, 1));
-        QCOMPARE(band.width(), plan.places[i].width());
-        QVERIFY(!plan.captions[i].text.isEmpty());
-        const QRect ink = InkIn(joined, band);
-        QVERIFY2(!ink.isEmpty(), qPrintable(QStringLiteral("caption %1 has no text").arg(i)));
-        // Centred, with the background left around the text.
-        QVERIFY2(std::abs(ink.center().x() - band.center().x()) <= 3,
-                 qPrintable(QStringLiteral("caption %1's text is centred on %2, its band on %3").arg(i).arg(ink.center().x()).arg(band.center().x())));
-        QVERIFY(ink.top() > band.top() && ink.bottom() < band.bottom());
-        QVERIFY(ink.left() > band.left() && ink.right() < band.right());
-    }
-}
 
 void TestCaptions::hostileTextDrawnAsItStands_data()
 {
@@ -157,7 +65,7 @@ void TestCaptions::hostileTextDrawnAsItStands()
 
     const QImage drawn = DrawnCaption(text, 600, folder.path());
     QVERIFY2(!drawn.isNull(), "the tool failed or complained");
-    const QRect ink = InkIn(drawn, drawn.rect());
+    const QRect ink = InkIn(drawn, drawn.rect(), Qt::white);
     const int width = CaptionTextWidth(text, 24);
     QVERIFY2(std::abs(ink.width() - width) <= 4, qPrintable(QStringLiteral("drawn %1 wide, measured %2").arg(ink.width()).arg(width)));
     QVERIFY2(ink.height() <= 26, qPrintable(QStringLiteral("drawn %1 high").arg(ink.height())));
@@ -179,7 +87,7 @@ void TestCaptions::longTextCutInTheMiddle()
     QTemporaryDir folder;
     const QImage drawn = DrawnCaption(cut, 200, folder.path());
     QVERIFY(!drawn.isNull());
-    const QRect ink = InkIn(drawn, drawn.rect());
+    const QRect ink = InkIn(drawn, drawn.rect(), Qt::white);
     QVERIFY(ink.left() > 0 && ink.right() < 199);
 }
 
