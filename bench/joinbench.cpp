@@ -19,6 +19,8 @@
 //   size_limit_ratio           a whole job joining the photos under a 2 MB limit over the same job at
 //                              a fixed quality
 //   size_limit_fill            the bytes that join wrote over its limit
+//   caption_overhead_ratio     a whole job joining the photos side by side with their file names under
+//                              them over the same job without
 
 // C++
 #include <algorithm>
@@ -203,30 +205,47 @@ double ProfileJoinRatio(const QStringList& photos, const QStringList& tagged)
 }
 
 // Landscape and portrait photos of cameras and phones, as a holiday folder mixes them.
+// The median over three rounds of a whole job with the changed options over the same job with the
+// base options.
+double JobTimeRatio(const QStringList& photos, const JoinOptions& base, const JoinOptions& changed, const char* label)
+{
+    QTemporaryDir temp;
+    BenchJob bench(temp.path());
+    std::vector<double> ratios;
+    for (int round = 0; round < 3; ++round) {
+        const double baseMs = MillisecondsOf([&] { bench.run(photos, base); });
+        QDir(base.outputFolder).removeRecursively();
+        QDir().mkpath(base.outputFolder);
+        const double changedMs = MillisecondsOf([&] { bench.run(photos, changed); });
+        QDir(changed.outputFolder).removeRecursively();
+        QDir().mkpath(changed.outputFolder);
+        std::fprintf(stderr, "  plain %.0f ms, %s %.0f ms\n", baseMs, label, changedMs);
+        ratios.push_back(changedMs / baseMs);
+    }
+    return Median(ratios);
+}
+
 double LayoutOverheadRatio(const QString& folder)
 {
     const QStringList photos = Photos(folder, {{4000, 3000}, {3000, 4000}, {4032, 2268}, {3264, 2448}, {2448, 3264},
                                                {4032, 3024}});
     QTemporaryDir out;
-    QTemporaryDir temp;
     const JoinOptions plain{Orientation::Horizontal, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path(), {}};
     JoinOptions arranged = plain;
     arranged.layout.matching = SizeMatching::Match;
     arranged.layout.alignment = Alignment::Center;
     arranged.layout.spacing = 20;
-    BenchJob bench(temp.path());
-    std::vector<double> ratios;
-    for (int round = 0; round < 3; ++round) {
-        const double plainMs = MillisecondsOf([&] { bench.run(photos, plain); });
-        QDir(out.path()).removeRecursively();
-        QDir().mkpath(out.path());
-        const double arrangedMs = MillisecondsOf([&] { bench.run(photos, arranged); });
-        QDir(out.path()).removeRecursively();
-        QDir().mkpath(out.path());
-        std::fprintf(stderr, "  plain %.0f ms, arranged %.0f ms\n", plainMs, arrangedMs);
-        ratios.push_back(arrangedMs / plainMs);
-    }
-    return Median(ratios);
+    return JobTimeRatio(photos, plain, arranged, "arranged");
+}
+
+// The photos side by side with their file names under them, over the same join without.
+double CaptionOverheadRatio(const QStringList& photos)
+{
+    QTemporaryDir out;
+    const JoinOptions plain{Orientation::Horizontal, false, 40, QualityMode::Fixed, 85, OutputMode::ThisFolder, out.path(), {}};
+    JoinOptions captioned = plain;
+    captioned.layout.captions = CaptionKind::Name;
+    return JobTimeRatio(photos, plain, captioned, "captioned");
 }
 
 // The preview's estimate against the file each join writes: the photos side by side at their own
@@ -575,6 +594,8 @@ int main(int argc, char* argv[])
         std::printf("join_peak_bytes_per_pixel: %.1f\n", JoinPeakBytesPerPixel(photos));
     if (wanted("layout_overhead_ratio"))
         std::printf("layout_overhead_ratio: %.3f\n", LayoutOverheadRatio(folder + "/mixed"));
+    if (wanted("caption_overhead_ratio"))
+        std::printf("caption_overhead_ratio: %.3f\n", CaptionOverheadRatio(photos));
     if (wanted("profile_join_ratio"))
         std::printf("profile_join_ratio: %.3f\n", ProfileJoinRatio(photos, AdobeRgbPhotos(photos, folder + "/adobe-rgb")));
     if (wanted("size_estimate_error"))

@@ -55,8 +55,9 @@ constexpr int kTwipsPerInch = 1440;
 constexpr int kListColumnWidth = 6500;
 // The controls' own area and, below it, the band of the layout and sharing groups and the preview.
 constexpr int kFormWidth = 15960;
+constexpr int kLayoutHeight = 3480;
 constexpr int kSharingHeight = 1320;
-constexpr int kFormHeight = 6255 + 3600 + kSharingHeight;
+constexpr int kFormHeight = 6255 + kLayoutHeight + 120 + kSharingHeight;
 // Where the error box says a failure of one of the window's handlers happened.
 QString Location(const char* handler)
 {
@@ -229,8 +230,8 @@ void Form1::createControls()
     Option4->setChecked(true);
 
     PushButton2 = Place(new QPushButton(QStringLiteral("&Start Joining"), this), "PushButton2", 8040, 5205, 7800, 405);
-    m_layout = Place(new LayoutGroup(m_dialogs, this), "LayoutGroup", 120, 6255, 5880, 3480);
-    m_sharing = Place(new SharingGroup(this), "SharingGroup", 120, 9795, 5880, kSharingHeight - 60);
+    m_layout = Place(new LayoutGroup(m_dialogs, this), "LayoutGroup", 120, 6255, 5880, kLayoutHeight);
+    m_sharing = Place(new SharingGroup(this), "SharingGroup", 120, 6255 + kLayoutHeight + 60, 5880, kSharingHeight - 60);
     ProgressBar1 = Place(new QProgressBar(this), "ProgressBar1", 8040, 5730, 7800, 405);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
@@ -310,7 +311,7 @@ void Form1::connectHandlers()
 void Form1::createPreview()
 {
     m_preview = new LivePreview(m_core.join.environment(), [this] { return currentRequest(); }, this);
-    Preview1 = Place(new PreviewPanel(*m_preview, this), "Preview1", 6120, 6255, 9720, 3480 + kSharingHeight);
+    Preview1 = Place(new PreviewPanel(*m_preview, this), "Preview1", 6120, 6255, 9720, kLayoutHeight + kSharingHeight);
     const auto refresh = [this] { m_preview->refresh(); };
     const QAbstractItemModel* entries = ListView1->model();
     connect(entries, &QAbstractItemModel::rowsInserted, m_preview, refresh);
@@ -420,6 +421,7 @@ void Form1::restoreSettings(GuardedSteps& steps)
     steps.run(188, [&] { m_layout->setStacked(Option2->isChecked()); });
     m_options->restore(steps, 190, 190);
     m_options->restore(steps, 192, 194);
+    m_options->restore(steps, 196, 196);
 }
 
 void Form1::loadHandPointer(const QString& cursorFile)

@@ -54,8 +54,12 @@ LayoutGroup::LayoutGroup(Dialogs& dialogs, QWidget* parent)
     m_columns->setSpecialValueText(QStringLiteral("All"));
     m_columnsLabel = new QLabel(this);
     m_columnsLabel->setBuddy(m_columns);
+    m_captions = NewChoice(this, "LayoutCaptions", 4);
+    Reword(*m_captions, {QStringLiteral("none"), QStringLiteral("file name"), QStringLiteral("number"),
+                         QStringLiteral("file name without extension")});
 
     // Each label's letter, with Alt, moves to its control; none is a letter of the window's buttons.
+    // Every letter of "Captions" is taken, so it has none.
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("Ma&tch sizes:"), m_matching);
     form->addRow(QStringLiteral("Ali&gn:"), m_alignment);
@@ -63,11 +67,13 @@ LayoutGroup::LayoutGroup(Dialogs& dialogs, QWidget* parent)
     form->addRow(QStringLiteral("S&pacing:"), m_spacing);
     form->addRow(QStringLiteral("&Border:"), m_border);
     form->addRow(m_columnsLabel, m_columns);
+    form->addRow(QStringLiteral("Captions:"), m_captions);
     setStacked(false);
 
     const auto changedByUser = [this] { emit changed(); };
     connect(m_matching, &QComboBox::currentIndexChanged, this, changedByUser);
     connect(m_alignment, &QComboBox::currentIndexChanged, this, changedByUser);
+    connect(m_captions, &QComboBox::currentIndexChanged, this, changedByUser);
     connect(m_background, &ColourButton::colourChosen, this, changedByUser);
     for (QSpinBox* box : {m_spacing, m_border, m_columns})
         connect(box, &QSpinBox::valueChanged, this, changedByUser);
@@ -85,7 +91,8 @@ QList<OptionBinding> LayoutGroup::bindings() const
 {
     return {{SettingKey::LayoutMatching, m_matching}, {SettingKey::LayoutAlignment, m_alignment},
             {SettingKey::LayoutBackground, m_background}, {SettingKey::LayoutSpacing, m_spacing},
-            {SettingKey::LayoutBorder, m_border}, {SettingKey::LayoutColumns, m_columns}};
+            {SettingKey::LayoutBorder, m_border}, {SettingKey::LayoutColumns, m_columns},
+            {SettingKey::LayoutCaptions, m_captions}};
 }
 
 } // namespace tessaline

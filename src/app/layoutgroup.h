@@ -16,8 +16,8 @@ namespace tessaline {
 class ColourButton;
 class Dialogs;
 
-// The window's "Layout" group: matched sizes, alignment, background colour, spacing, border and
-// pictures per row. Each control is bound to its key in the settings table, which stores and
+// The window's "Layout" group: matched sizes, alignment, background colour, spacing, border,
+// pictures per row and captions. Each control is bound to its key in the settings table, which stores and
 // restores it (see OptionControls); the group only words its captions for the orientation.
 class LayoutGroup : public QGroupBox
 {
@@ -44,6 +44,7 @@ private:
     QSpinBox* m_border = nullptr;
     QSpinBox* m_columns = nullptr;
     QLabel* m_columnsLabel = nullptr;
+    QComboBox* m_captions = nullptr;
 };
 
 } // namespace tessaline

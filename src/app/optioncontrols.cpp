@@ -238,6 +238,7 @@ JoinOptions OptionControls::joinOptions() const
     options.layout.spacing = number(SettingKey::LayoutSpacing);
     options.layout.border = number(SettingKey::LayoutBorder);
     options.layout.columns = number(SettingKey::LayoutColumns);
+    options.layout.captions = CaptionKind(number(SettingKey::LayoutCaptions));
     options.lossless = std::get<QCheckBox*>(m_controls[std::size_t(SettingKey::Lossless)])->isChecked() ? LosslessMode::WhenPossible
                                                                                                        : LosslessMode::Never;
     options.maxSide = number(SettingKey::MaxSide);

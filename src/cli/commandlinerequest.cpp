@@ -74,6 +74,14 @@ const QCommandLineOption kMaxSize(QStringLiteral("max-size"),
                                                  "refuse, writing nothing, when even the lowest does not fit."),
                                   QStringLiteral("N[K|M]"));
 
+const QCommandLineOption kCaptions(QStringLiteral("captions"),
+                                   QStringLiteral("A line of text under each picture: its file name, its number in the "
+                                                  "list, or its file name without the extension."),
+                                   QStringLiteral("name|number|stem"));
+const QCommandLineOption kCaptionSize(QStringLiteral("caption-size"),
+                                      QStringLiteral("The captions' text N pixels high (6 to 200; 24 by default)."),
+                                      QStringLiteral("N"));
+
 void Describe(QCommandLineParser& parser)
 {
     parser.setApplicationDescription(
@@ -84,7 +92,7 @@ void Describe(QCommandLineParser& parser)
                        "A folder adds every file of its tree, as dropping it on the window does."));
     parser.addOptions({kJoin, kVertical, kReduce, kQuality, kSmart, kOutput, kFilesFrom, kNul, kDryRun, kMatch, kAlign,
                        kBackground, kSpacing, kBorder, kColumns, kLossless, kMaxSide,
-                       kMaxSize});
+                       kMaxSize, kCaptions, kCaptionSize});
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("paths"), QStringLiteral("Pictures and folders, in join order."),
@@ -161,6 +169,19 @@ QString ParseLayout(const QCommandLineParser& parser, JoinLayout& layout)
                                   "\"%1\" is neither.")
                 .arg(layout.background);
     }
+    if (parser.isSet(kCaptions)) {
+        const QString captions = parser.value(kCaptions);
+        if (captions == QLatin1String("name"))
+            layout.captions = CaptionKind::Name;
+        else if (captions == QLatin1String("number"))
+            layout.captions = CaptionKind::Number;
+        else if (captions == QLatin1String("stem"))
+            layout.captions = CaptionKind::Stem;
+        else
+            return QStringLiteral("--captions takes name, number or stem.");
+    }
+    if (parser.isSet(kCaptionSize) && !NumberOption(parser, kCaptionSize, kMinCaptionSize, kMaxCaptionSize, layout.captionSize))
+        return QStringLiteral("--caption-size takes a number of pixels from 6 to 200.");
     const struct
     {
         const QCommandLineOption& option;

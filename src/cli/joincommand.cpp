@@ -83,6 +83,11 @@ int DryRun(const JoinRequest& request, const JoinEnvironment& environment)
     if (plan.arranged) {
         for (const QRect& place : plan.places)
             WriteToStandardOutput(QStringLiteral("place: %1x%2+%3+%4").arg(place.width()).arg(place.height()).arg(place.x()).arg(place.y()));
+        for (const PlannedCaption& caption : plan.captions) {
+            const QRect band = caption.band;
+            WriteToStandardOutput(QStringLiteral("caption: %1x%2+%3+%4 ").arg(band.width()).arg(band.height()).arg(band.x()).arg(band.y())
+                                  + caption.text);
+        }
     }
     if (plan.options.maxSide > 0) {
         const QSize full = FullJoinSize(plan);

@@ -19,6 +19,13 @@ enum class SizeMatching { Keep, Match };
 // Where a picture that is smaller than its row (column) sits across it: top or left, centre,
 // bottom or right.
 enum class Alignment { Start, Center, End };
+// What a line of text under each picture says: nothing, its file name, its number in the list, or
+// its file name without the extension.
+enum class CaptionKind { None, Name, Number, Stem };
+
+inline constexpr int kDefaultCaptionSize = 24;
+inline constexpr int kMinCaptionSize = 6;
+inline constexpr int kMaxCaptionSize = 200;
 
 // How the pictures are arranged in the joined picture. The defaults give the plain join.
 struct JoinLayout
@@ -33,6 +40,9 @@ struct JoinLayout
     // Pictures per row side by side (per column stacked), the rows stacked (the columns side by
     // side); 0 puts them all in one line, the plain join.
     int columns = 0;
+    CaptionKind captions = CaptionKind::None;
+    // The captions' text height in pixels of the joined picture.
+    int captionSize = kDefaultCaptionSize;
 };
 
 inline constexpr int kMaxLayoutGap = 1000;

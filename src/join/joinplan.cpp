@@ -6,10 +6,13 @@
 #include <optional>
 
 // Qt
+#include <QColor>
 #include <QFile>
 #include <QImageReader>
 
 // Local
+#include "captionfont.h"
+#include "common/paths.h"
 #include "jpegquality.h"
 #include "layoutcolour.h"
 #include "profileconversion.h"
@@ -110,9 +113,17 @@ int Offset(Alignment alignment, int room)
     return 0;
 }
 
+// A caption's band: its text's height and half again, for the letters below the line and room
+// around them.
+int CaptionBandHeight(const JoinLayout& layout)
+{
+    return layout.captions == CaptionKind::None ? 0 : layout.captionSize + layout.captionSize / 2;
+}
+
 // Rows of the layout's columns in list order, the spacing between neighbours and between rows, the
 // border around all. A picture lower than its row, and a row narrower than the widest, sit at the
-// alignment's place across it.
+// alignment's place across it. A picture's caption band lies under it in its cell, at the picture's
+// width; the sizes are matched and reduced before the bands are added.
 void Arrange(JoinPlan& plan)
 {
     const JoinOptions& options = plan.options;
@@ -122,8 +133,12 @@ void Arrange(JoinPlan& plan)
         plan.joinedSize = QSize(0, 0);
         return;
     }
-    const qsizetype perRow = options.layout.columns > 0 ? std::min<qsizetype>(options.layout.columns, sizes.size())
-                                                        : sizes.size();
+    const int band = CaptionBandHeight(options.layout);
+    QList<QSize> cells;
+    for (const QSize& size : sizes)
+        cells << (size.isEmpty() ? size : InRowTerms(InRowTerms(size, stacked) + QSize(0, band), stacked));
+    const qsizetype perRow = options.layout.columns > 0 ? std::min<qsizetype>(options.layout.columns, cells.size())
+                                                        : cells.size();
     const int spacing = Reduced(options.layout.spacing, plan.reduction);
     const int border = Reduced(options.layout.border, plan.reduction);
     struct Row
@@ -134,10 +149,10 @@ void Arrange(JoinPlan& plan)
     };
     QList<Row> rows;
     QSize content(0, -spacing);
-    for (qsizetype first = 0; first < sizes.size(); first += perRow) {
-        Row row{first, std::min(perRow, sizes.size() - first), QSize(-spacing, 0)};
+    for (qsizetype first = 0; first < cells.size(); first += perRow) {
+        Row row{first, std::min(perRow, cells.size() - first), QSize(-spacing, 0)};
         for (qsizetype i = row.first; i < row.first + row.count; ++i)
-            row.size = QSize(row.size.width() + sizes[i].width() + spacing, std::max(row.size.height(), sizes[i].height()));
+            row.size = QSize(row.size.width() + cells[i].width() + spacing, std::max(row.size.height(), cells[i].height()));
         content = QSize(std::max(content.width(), row.size.width()), content.height() + row.size.height() + spacing);
         rows << row;
     }
@@ -145,14 +160,55 @@ void Arrange(JoinPlan& plan)
     for (const Row& row : std::as_const(rows)) {
         int left = border + Offset(options.layout.alignment, content.width() - row.size.width());
         for (qsizetype i = row.first; i < row.first + row.count; ++i) {
-            const QRect place(left, top + Offset(options.layout.alignment, row.size.height() - sizes[i].height()),
-                              sizes[i].width(), sizes[i].height());
-            plan.places << (stacked ? QRect(place.y(), place.x(), place.height(), place.width()) : place);
-            left += sizes[i].width() + spacing;
+            const QRect cell(left, top + Offset(options.layout.alignment, row.size.height() - cells[i].height()),
+                             cells[i].width(), cells[i].height());
+            const QRect place(stacked ? QPoint(cell.y(), cell.x()) : cell.topLeft(), InRowTerms(sizes[i], stacked));
+            plan.places << place;
+            if (band > 0)
+                plan.captions << PlannedCaption{
+                    QString(), place.isEmpty() ? QRect() : QRect(place.left(), place.bottom() + 1, place.width(), band)};
+            left += cells[i].width() + spacing;
         }
         top += row.size.height() + spacing;
     }
     plan.joinedSize = InRowTerms(content + QSize(2 * border, 2 * border), stacked);
+}
+
+QString CaptionTextOf(CaptionKind kind, const QString& path, qsizetype index)
+{
+    switch (kind) {
+    case CaptionKind::None:
+        break;
+    case CaptionKind::Name:
+        return FileNameOf(path);
+    case CaptionKind::Number:
+        return QString::number(index + 1);
+    case CaptionKind::Stem:
+        return StripExtension(FileNameOf(path));
+    }
+    return {};
+}
+
+// Black on a light background, white on a dark one, by the background's luminance.
+QString CaptionColourOn(const QString& background)
+{
+    const QColor colour(ToolColour(background));
+    const int luminance = (299 * colour.red() + 587 * colour.green() + 114 * colour.blue()) / 1000;
+    return luminance >= 128 ? QStringLiteral("#000000") : QStringLiteral("#ffffff");
+}
+
+// Each caption's text, cut to leave a quarter of the text height free at either end of its band.
+void WriteCaptions(JoinPlan& plan)
+{
+    const JoinLayout& layout = plan.options.layout;
+    plan.captionColour = CaptionColourOn(plan.background);
+    for (qsizetype i = 0; i < plan.captions.size(); ++i) {
+        PlannedCaption& caption = plan.captions[i];
+        if (caption.band.isEmpty())
+            continue;
+        caption.text = ElidedInTheMiddle(CaptionTextOf(layout.captions, plan.inputs.at(i).path, i), layout.captionSize,
+                                         caption.band.width() - layout.captionSize / 2);
+    }
 }
 
 // How the tool reads a picture that must end up placedSize: at its own size (no sizing), or sized
@@ -179,6 +235,11 @@ void AddCommand(JoinPlan& plan)
         for (qsizetype i = 0; i < plan.inputs.size(); ++i)
             command.addPlacedInput(plan.inputs.at(i).path, argumentOf(i), ArrangedRead(plan.inputs.at(i), plan.places.at(i).size()),
                                    plan.places.at(i).topLeft());
+        for (const PlannedCaption& caption : std::as_const(plan.captions)) {
+            if (!caption.text.isEmpty())
+                command.addCaption(caption.text, caption.band, plan.captionColour, options.layout.captionSize,
+                                   QLatin1String(kCaptionFontPath));
+        }
     } else if (!plan.reduction) {
         command.addOrientation(options.orientation);
         for (qsizetype i = 0; i < plan.inputs.size(); ++i)
@@ -269,11 +330,12 @@ JoinPlan PlanReducedBy(const QList<MeasuredInput>& inputs, const JoinOptions& op
     plan.quality = std::clamp(quality, 1, 100);
     plan.outputPath = outputPath;
     plan.background = options.layout.background;
-    plan.arranged = !IsPlainJoin(options.layout, inputs.size());
+    plan.arranged = !IsPlainJoin(options.layout, inputs.size()) || options.layout.captions != CaptionKind::None;
     plan.command = ToolCommand(toolPath, plan.arranged ? ToolColour(plan.background) : plan.background);
-    if (plan.arranged)
+    if (plan.arranged) {
         Arrange(plan);
-    else
+        WriteCaptions(plan);
+    } else
         PlaceAll(plan);
     AddCommand(plan);
     return plan;

@@ -69,6 +69,16 @@ MeasuredInput MeasureInput(const QString& path);
 // The same from a file opened already, which the job hands to the tool afterwards.
 MeasuredInput MeasureInput(const InputFile& file);
 
+// A line of text under one picture of the joined picture.
+struct PlannedCaption
+{
+    // As drawn: cut in the middle when the whole is wider than the picture.
+    QString text;
+    // In the joined picture's pixels, at the picture's width right under it; empty for a picture
+    // that could not be measured.
+    QRect band;
+};
+
 // What carries out a plan: the image tool, or the lossless engine, which copies the photos'
 // quantised blocks.
 enum class JoinEngineKind { ImageTool, Lossless };
@@ -83,6 +93,10 @@ struct JoinPlan
     // not be measured, which the tool decides on by itself.
     QList<QRect> places;
     QSize joinedSize;
+    // One for each input, in list order, when the layout asks for captions; none otherwise.
+    QList<PlannedCaption> captions;
+    // The captions' text colour, "#000000" or "#ffffff", whichever stands out from the background.
+    QString captionColour;
     // Laid out by the options' layout on a canvas, rather than appended as the plain join is.
     bool arranged = false;
     // How every side is reduced: by the options' percentage, or to keep within their longest

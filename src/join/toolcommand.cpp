@@ -21,6 +21,15 @@ QString AppendOption(Orientation orientation)
     return orientation == Orientation::Vertical ? QStringLiteral("-append") : QStringLiteral("+append");
 }
 
+// The tool expands "%" escapes and backslash escapes in text it draws, and reads the file named by text
+// that starts with "@". Each escape character is doubled, and a leading "@" follows an escape that
+// expands to nothing (an option never set), so that the text is drawn as it stands.
+QString AnnotationText(QString text)
+{
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return text.startsWith(QLatin1Char('@')) ? QStringLiteral("%[option:tessaline:none]") + text : text;
+}
+
 QString SizeText(QSize size)
 {
     return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
@@ -141,6 +150,16 @@ void ToolCommand::addPlacedInput(const QString& path, const QString& argument, c
     // A picture without transparency is copied onto the canvas, pixel for pixel.
     add(pictureGroup(path, argument, read, size)
             + QList<Word>{"-geometry", QStringLiteral("+%1+%2").arg(place.x()).arg(place.y()), "-composite"},
+        Layout::Spaced);
+}
+
+void ToolCommand::addCaption(const QString& text, QRect band, const QString& colour, int pixelSize, const QString& fontPath)
+{
+    respectParentheses();
+    // The group keeps "-gravity" from placing the composite, and "-size" from the reads after it.
+    add({"(", "-size", SizeText(band.size()), QStringLiteral("xc:") + m_background, "-font", fontPath, "-pointsize",
+         QString::number(pixelSize), "-fill", colour, "-gravity", "center", "-annotate", "+0+0", AnnotationText(text), ")",
+         "-geometry", QStringLiteral("+%1+%2").arg(band.x()).arg(band.y()), "-composite"},
         Layout::Spaced);
 }
 

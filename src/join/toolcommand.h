@@ -2,6 +2,7 @@
 
 // Qt
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,10 @@ public:
     // One picture of an arranged join, read, turned and, when read.size is given, sized in a group
     // of its own as in a reduced join, then laid on the canvas with its top left corner at place.
     void addPlacedInput(const QString& path, const QString& argument, const ReducedRead& read, QPoint place);
+    // A line of text centred in band, on the background colour, drawn with the font file at
+    // fontPath and laid on the canvas. The text is drawn as it stands: the tool reads no file for
+    // it and expands none of its escapes.
+    void addCaption(const QString& text, QRect band, const QString& colour, int pixelSize, const QString& fontPath);
     // The joined picture is written in colour, whatever its first picture is. A quality below 1 is
     // written as 1: the tool would take 0 for its own default. With maxBytes the tool writes the
     // highest quality up to quality at which the file takes at most maxBytes, found by its own

@@ -6,12 +6,15 @@
 // Qt
 #include <QColor>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentMap>
 
 // Local
 #include "common/guardedsteps.h"
 #include "common/stoptoken.h"
+#include "join/captionfont.h"
 #include "join/joinenvironment.h"
 #include "join/joinplan.h"
 #include "join/joinplanner.h"
@@ -155,6 +158,32 @@ QString UnreadableNote(const PreviewPicture& preview)
     return notes.join(QStringLiteral(". "));
 }
 
+namespace {
+// The family of the font file the tool draws the captions with, added once for every preview.
+QString CaptionFamily()
+{
+    static const QStringList families =
+        QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(QLatin1String(kCaptionFontPath)));
+    return families.value(0);
+}
+
+// The captions as the tool writes them: the plan's text, centred in its band, in the same font.
+void DrawCaptions(QPainter& painter, const JoinPlan& plan, qreal scale)
+{
+    if (plan.captions.isEmpty())
+        return;
+    QFont font(CaptionFamily());
+    font.setPixelSize(std::max(1, qRound(plan.options.layout.captionSize * scale)));
+    painter.setFont(font);
+    painter.setPen(QColor::fromString(plan.captionColour));
+    for (const PlannedCaption& caption : plan.captions) {
+        const QRectF drawn = DrawnPlace(caption.band, scale);
+        if (!drawn.isEmpty())
+            painter.drawText(drawn, Qt::AlignCenter | Qt::TextSingleLine, caption.text);
+    }
+}
+}
+
 QImage ComposePreview(const JoinPlan& plan, const QList<QImage>& thumbnails, QSize area)
 {
     const qreal scale = ScaleToFit(plan.joinedSize, area);
@@ -179,6 +208,7 @@ QImage ComposePreview(const JoinPlan& plan, const QList<QImage>& thumbnails, QSi
         else
             DrawUnreadable(painter, drawn);
     }
+    DrawCaptions(painter, plan, scale);
     return image;
 }
 

@@ -32,8 +32,9 @@ enum class SettingKey {
     Lossless,
     MaxSide,
     MaxSizeKB,
+    LayoutCaptions,
 };
 
-inline constexpr std::size_t kSettingCount = std::size_t(SettingKey::MaxSizeKB) + 1;
+inline constexpr std::size_t kSettingCount = std::size_t(SettingKey::LayoutCaptions) + 1;
 
 } // namespace tessaline

@@ -91,6 +91,8 @@ inline constexpr std::array<StoredSetting, kSettingCount> kSettingsTable{{
     {SettingKey::MaxSide, "MaxSide", SettingForm::Number, SettingDefault::Given, "0", 0, 65500, 192},
     // The size limit in kilobytes of 1000 bytes, 0 for none.
     {SettingKey::MaxSizeKB, "MaxSizeKB", SettingForm::Number, SettingDefault::Given, "0", 0, 2000000, 194},
+    // The layout's captions: 0 none, 1 file name, 2 number, 3 file name without extension.
+    {SettingKey::LayoutCaptions, "LayoutCaptions", SettingForm::Number, SettingDefault::Given, "0", 0, 3, 196},
 }};
 
 // Row i holds the key numbered i, so finding a row is indexing the table.

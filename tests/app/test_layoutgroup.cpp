@@ -39,12 +39,13 @@ private slots:
             form.findChild<QSpinBox*>("LayoutSpacing")->setValue(20);
             QTest::keyClick(form.findChild<QSpinBox*>("LayoutBorder"), Qt::Key_Up);
             form.findChild<QSpinBox*>("LayoutColumns")->setValue(3);
+            form.findChild<QComboBox*>("LayoutCaptions")->setCurrentIndex(3);
             window.dialogs.colourAnswers << QStringLiteral("#336699");
             form.findChild<ColourButton*>("LayoutBackground")->click();
             QCOMPARE(window.dialogs.colourCurrents, QStringList{"white"});
             for (const auto& [key, stored] : {std::pair{"LayoutMatching", "1"}, {"LayoutAlignment", "2"},
                                                {"LayoutSpacing", "20"}, {"LayoutBorder", "1"}, {"LayoutColumns", "3"},
-                                               {"LayoutBackground", "#336699"}})
+                                               {"LayoutCaptions", "3"}, {"LayoutBackground", "#336699"}})
                 QTRY_COMPARE(m_sandbox.onDisk(QLatin1String(key)), QLatin1String(stored));
             QVERIFY(window.dialogs.errors.isEmpty());
         }
@@ -58,9 +59,23 @@ private slots:
         QCOMPARE(layout.spacing, 20);
         QCOMPARE(layout.border, 1);
         QCOMPARE(layout.columns, 3);
+        QCOMPARE(layout.captions, CaptionKind::Stem);
+        QCOMPARE(form.findChild<QComboBox*>("LayoutCaptions")->currentText(), QStringLiteral("file name without extension"));
         // A cancelled dialog keeps the colour.
         form.findChild<ColourButton*>("LayoutBackground")->click();
         QCOMPARE(form.joinOptions().layout.background, QStringLiteral("#336699"));
+    }
+
+    // Each control shows whole inside the group, its last row too.
+    void everyControlFitsTheGroup()
+    {
+        WindowRig window;
+        Form1& form = window.form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* group = form.findChild<QGroupBox*>(QStringLiteral("LayoutGroup"));
+        for (const QWidget* control : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(group->contentsRect().contains(control->geometry()), qPrintable(control->objectName()));
     }
 
     void captionsFollowTheOrientation()
@@ -96,6 +111,7 @@ private slots:
         QTest::newRow("spacing above range") << "LayoutSpacing" << "1001" << 182;
         QTest::newRow("border below range") << "LayoutBorder" << "-1" << 184;
         QTest::newRow("columns not a number") << "LayoutColumns" << "all" << 186;
+        QTest::newRow("captions beyond their choices") << "LayoutCaptions" << "4" << 196;
     }
     void unusableStoredValueIsReportedAndSkipped()
     {
@@ -116,6 +132,7 @@ private slots:
         QCOMPARE(layout.background, QStringLiteral("white"));
         QCOMPARE(layout.spacing + layout.border, 0);
         QCOMPARE(layout.columns, key == QLatin1String("LayoutColumns") ? 0 : 2);
+        QCOMPARE(layout.captions, CaptionKind::None);
     }
 
 private:

@@ -106,6 +106,14 @@ private slots:
             << QStringList{"--max-size", "500K", "a.jpg"}
             << QStringList{a, "size: 40x30", "quality: 85", "max-size: 500000 bytes, quality about 85",
                            "engine: convert (a size limit is set)"};
+        QTest::newRow("captions: numbers in a band under each picture")
+            << QStringList{"--captions", "number", "--caption-size", "10", "a.jpg", "b.jpg"}
+            << QStringList{a, b, "size: 60x45", "place: 40x30+0+0", "place: 20x30+40+0", "caption: 40x15+0+30 1",
+                           "caption: 20x15+40+30 2", "quality: 85", "engine: convert (captions are drawn)"};
+        QTest::newRow("captions stacked: names without extension")
+            << QStringList{"--vertical", "--captions", "stem", "--caption-size", "6", "a.jpg", "b.jpg"}
+            << QStringList{a, b, "size: 40x78", "place: 40x30+0+0", "place: 20x30+0+39", "caption: 40x9+0+30 a",
+                           "caption: 20x9+0+69 b", "quality: 85", "engine: convert (captions are drawn)"};
         QTest::newRow("stacked, same width") << QStringList{"--vertical", "--match", "a.jpg", "b.jpg"}
                                              << QStringList{a, b, "size: 20x45", "place: 20x15+0+0", "place: 20x30+0+15",
                                                             "quality: 85", "engine: convert (a.jpg and b.jpg were saved with different quantisation tables)"};
@@ -272,6 +280,9 @@ private slots:
         QTest::newRow("longest side of none") << QStringList{"--join", "--max-side", "0", "a.jpg"} << 2 << "--max-side takes";
         QTest::newRow("longest side past JPEG") << QStringList{"--join", "--max-side", "65501", "a.jpg"} << 2
                                                 << "--max-side takes";
+        QTest::newRow("unknown captions") << QStringList{"--join", "--captions", "title", "a.jpg"} << 2 << "--captions takes";
+        QTest::newRow("captions too small") << QStringList{"--join", "--captions", "name", "--caption-size", "5", "a.jpg"} << 2
+                                            << "--caption-size takes";
         QTest::newRow("size limit in an unknown unit") << QStringList{"--join", "--max-size", "2G", "a.jpg"} << 2
                                                        << "--max-size takes";
         QTest::newRow("size limit of none") << QStringList{"--join", "--max-size", "0K", "a.jpg"} << 2 << "--max-size takes";

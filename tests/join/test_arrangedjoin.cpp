@@ -12,6 +12,7 @@
 #include "support/colourpictures.h"
 #include "support/enginefixtures.h"
 #include "support/joinrig.h"
+#include "support/picturecompare.h"
 #include "support/testpictures.h"
 
 using namespace tessaline;
@@ -34,14 +35,31 @@ QString ColourText(const QColor& colour)
 }
 
 JoinLayout LayoutOf(SizeMatching matching, Alignment alignment, const QString& background, int spacing, int border,
-                    int columns)
+                    int columns, CaptionKind captions = CaptionKind::None, int captionSize = kDefaultCaptionSize)
 {
-    return JoinLayout{matching, alignment, background, spacing, border, columns};
+    return JoinLayout{matching, alignment, background, spacing, border, columns, captions, captionSize};
+}
+
+// Each caption's text lies within its band, centred on it, with the background around it.
+void CheckCaptions(const QImage& joined, const JoinPlan& plan, const QColor& background)
+{
+    for (qsizetype i = 0; i < plan.captions.size(); ++i) {
+        const QRect band = plan.captions[i].band;
+        QCOMPARE(band.topLeft(), plan.places[i].bottomLeft() + QPoint(0, 1));
+        QCOMPARE(band.width(), plan.places[i].width());
+        const QRect ink = InkIn(joined, band, background);
+        QVERIFY2(!ink.isEmpty(), qPrintable(QStringLiteral("caption %1 has no text").arg(i)));
+        QVERIFY2(std::abs(ink.center().x() - band.center().x()) <= 3,
+                 qPrintable(QStringLiteral("caption %1 centred on %2, its band on %3").arg(i).arg(ink.center().x()).arg(band.center().x())));
+        QVERIFY(ink.top() > band.top() && ink.bottom() < band.bottom());
+        QVERIFY(ink.left() > band.left() && ink.right() < band.right());
+    }
 }
 }
 
 // An arranged join writes each picture where its plan says and the background everywhere else:
-// in the gaps, in the border and beside pictures that are smaller than their row.
+// in the gaps, in the border and beside pictures that are smaller than their row. Captions lie in
+// bands of the background under their pictures, where the plan says.
 class TestArrangedJoin : public QObject
 {
     Q_OBJECT
@@ -58,20 +76,34 @@ void TestArrangedJoin::picturesAndFillWhereThePlanSays_data()
 {
     QTest::addColumn<int>("orientation");
     QTest::addColumn<int>("reducePercent"); // 0: full size
+    QTest::addColumn<int>("maxSide");       // 0: none
     QTest::addColumn<JoinLayout>("layout");
 
     QTest::newRow("rows of two, same height, centred, spacing and border")
-        << int(Orientation::Horizontal) << 0 << LayoutOf(SizeMatching::Match, Alignment::Center, "#336699", 6, 4, 2);
+        << int(Orientation::Horizontal) << 0 << 0 << LayoutOf(SizeMatching::Match, Alignment::Center, "#336699", 6, 4, 2);
     QTest::newRow("stacked, sizes kept, at the end, 50 %")
-        << int(Orientation::Vertical) << 50 << LayoutOf(SizeMatching::Keep, Alignment::End, "orange", 10, 8, 0);
+        << int(Orientation::Vertical) << 50 << 0 << LayoutOf(SizeMatching::Keep, Alignment::End, "orange", 10, 8, 0);
     QTest::newRow("side by side, centred, white gaps only")
-        << int(Orientation::Horizontal) << 0 << LayoutOf(SizeMatching::Keep, Alignment::Center, "white", 12, 0, 0);
+        << int(Orientation::Horizontal) << 0 << 0 << LayoutOf(SizeMatching::Keep, Alignment::Center, "white", 12, 0, 0);
+    QTest::newRow("captions: names, plain otherwise")
+        << int(Orientation::Horizontal) << 0 << 0
+        << LayoutOf(SizeMatching::Keep, Alignment::Start, "white", 0, 0, 0, CaptionKind::Name, 12);
+    QTest::newRow("captions: names without extension, rows of two, matched, centred, spacing, border")
+        << int(Orientation::Horizontal) << 0 << 0
+        << LayoutOf(SizeMatching::Match, Alignment::Center, "#336699", 6, 4, 2, CaptionKind::Stem, 16);
+    QTest::newRow("captions: numbers, stacked, at the end, 50 %")
+        << int(Orientation::Vertical) << 50 << 0
+        << LayoutOf(SizeMatching::Keep, Alignment::End, "orange", 10, 8, 0, CaptionKind::Number, 10);
+    QTest::newRow("captions: names, a longest side")
+        << int(Orientation::Horizontal) << 0 << 200
+        << LayoutOf(SizeMatching::Keep, Alignment::Center, "white", 4, 2, 0, CaptionKind::Name, 10);
 }
 
 void TestArrangedJoin::picturesAndFillWhereThePlanSays()
 {
     QFETCH(int, orientation);
     QFETCH(int, reducePercent);
+    QFETCH(int, maxSide);
     QFETCH(JoinLayout, layout);
     QTemporaryDir in;
     QTemporaryDir out;
@@ -79,6 +111,7 @@ void TestArrangedJoin::picturesAndFillWhereThePlanSays()
     rig.options.orientation = Orientation(orientation);
     rig.options.reduce = reducePercent > 0;
     rig.options.reducePercent = reducePercent;
+    rig.options.maxSide = maxSide;
     rig.options.fixedQuality = 100;
     rig.options.layout = layout;
     const QList<QColor> colours{QColor(220, 30, 30), QColor(30, 200, 40), QColor(40, 50, 220)};
@@ -98,11 +131,16 @@ void TestArrangedJoin::picturesAndFillWhereThePlanSays()
         QVERIFY2(Near(centre, colours[i]), qPrintable(QStringLiteral("picture %1 shows %2").arg(i).arg(ColourText(centre))));
     }
     const QColor background(layout.background);
+    QCOMPARE(plan.captions.size(), layout.captions == CaptionKind::None ? 0 : colours.size());
+    CheckCaptions(joined, plan, background);
+    QList<QRect> drawn = plan.places;
+    for (const PlannedCaption& caption : plan.captions)
+        drawn << caption.band;
     int backgroundPixels = 0;
     for (int y = 0; y < joined.height(); ++y) {
         for (int x = 0; x < joined.width(); ++x) {
             bool nearPicture = false;
-            for (const QRect& place : plan.places)
+            for (const QRect& place : std::as_const(drawn))
                 nearPicture = nearPicture || place.adjusted(-1, -1, 1, 1).contains(x, y);
             if (nearPicture)
                 continue;

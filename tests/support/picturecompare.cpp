@@ -49,4 +49,16 @@ double RmseBetween(const QImage& a, const QImage& b)
     return meanSquare < 0 ? 1.0 : std::sqrt(meanSquare) / 255.0;
 }
 
+QRect InkIn(const QImage& image, QRect area, const QColor& background)
+{
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (std::abs(qGray(image.pixel(x, y)) - qGray(background.rgb())) > 64)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
+}
+
 } // namespace tessaline
