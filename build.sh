@@ -14,7 +14,7 @@ program_packages=(
   # The image plugins that read WebP and TIFF, which the program offers beside JPEG.
   qt6-image-formats-plugins
   imagemagick icc-profiles-free
-  libjpeg62-turbo-dev
+  libjpeg62-turbo-dev libfreetype-dev
   fonts-liberation
   xvfb xauth
 )
