@@ -20,6 +20,7 @@
 // Local
 #include "common/stoptoken.h"
 #include "jpegblocks.h"
+#include "reducedread.h"
 
 namespace tessaline {
 
@@ -30,11 +31,6 @@ constexpr qint64 kMiB = 1024 * 1024;
 constexpr qint64 kPixelBytes = 3 * 4;
 // Qt's own 32-bit pixels, whose scaling and colour transforms take its fast paths.
 constexpr J_COLOR_SPACE kRgb32Order = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-
-qint64 ScaledSide(int side, int eighths)
-{
-    return (qint64(side) * eighths + 7) / 8;
-}
 
 // The smallest scale in eighths at which libjpeg delivers at least readSize.
 int EighthsFor(QSize stored, QSize readSize)
@@ -237,7 +233,7 @@ bool StartsAsJpeg(int descriptor)
 qint64 JpegDecodeBytes(const JpegBlockLayout& layout, QSize readSize)
 {
     const int eighths = EighthsFor(layout.size, readSize);
-    const qint64 pixels = ScaledSide(layout.size.width(), eighths) * ScaledSide(layout.size.height(), eighths);
+    const qint64 pixels = qint64(ScaledSide(layout.size.width(), eighths)) * ScaledSide(layout.size.height(), eighths);
     return (layout.progressive ? layout.coefficientBytes(layout.size) : 0) + kPixelBytes * pixels;
 }
 

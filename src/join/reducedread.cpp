@@ -15,11 +15,6 @@ struct DctScale
 };
 constexpr DctScale kScales[] = {{1, 8}, {2, 4}, {3, 3}, {4, 2}};
 
-int ScaledSide(int side, int eighths)
-{
-    return (side * eighths + 7) / 8;
-}
-
 // The tool asks libjpeg for 1/n with n the whole part of the smaller of stored side / hint side.
 int DivisorForHint(QSize stored, QSize hint)
 {
@@ -27,16 +22,9 @@ int DivisorForHint(QSize stored, QSize hint)
 }
 }
 
-QSize DecodedSize(QSize storedSize, QSize decodeHint)
+int ScaledSide(int side, int eighths)
 {
-    if (decodeHint.isEmpty())
-        return storedSize;
-    const int divisor = DivisorForHint(storedSize, decodeHint);
-    for (const DctScale scale : kScales) {
-        if (scale.divisor == divisor)
-            return QSize(ScaledSide(storedSize.width(), scale.eighths), ScaledSide(storedSize.height(), scale.eighths));
-    }
-    return storedSize;
+    return (side * eighths + 7) / 8;
 }
 
 int ReducedSide(int side, int percent)

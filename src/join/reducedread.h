@@ -35,9 +35,8 @@ ReducedRead PlanReducedRead(QSize storedSize, bool turned, int percent);
 // than a percentage: matched to the other pictures' height, say.
 ReducedRead PlanReducedReadTo(QSize storedSize, bool turned, QSize uprightSize);
 
-// The size libjpeg decodes a picture stored at storedSize to when given the hint of a ReducedRead,
-// in the stored orientation.
-QSize DecodedSize(QSize storedSize, QSize decodeHint);
+// The length libjpeg decodes a side to at a scale of eighths/8: rounded up.
+int ScaledSide(int side, int eighths);
 
 // The length a side gets from the tool's "-resize percent%": rounded half up, as the tool does.
 int ReducedSide(int side, int percent);
