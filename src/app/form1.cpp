@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -213,6 +214,13 @@ void Form1::createControls()
     LosslessBox->setToolTip(QStringLiteral("Photos whose compressed blocks line up are joined by copying the blocks: "
                                            "not one pixel changes, and it is much faster."));
 
+    auto* saveAsLabel = Place(new QLabel(QStringLiteral("Save as"), Frame5), "SaveAsLabel", 3960, 650, 960, 255);
+    SaveAsBox = Place(new QComboBox(Frame5), "OutputFormat", 4920, 610, 2400, 330);
+    SaveAsBox->addItems({QStringLiteral("JPEG"), QStringLiteral("PNG"), QStringLiteral("WebP"), QStringLiteral("WebP lossless")});
+    SaveAsBox->setToolTip(QStringLiteral("PNG and lossless WebP keep every pixel, for screenshots and text; WebP takes "
+                                         "the quality above, as JPEG does."));
+    saveAsLabel->setBuddy(SaveAsBox);
+
     Frame2 = Place(new QGroupBox(QStringLiteral("Picture Formation"), this), "Frame2", 8040, 2150, 7800, 1030);
     Option1 = Place(new QRadioButton(QStringLiteral("Left and &right (horizontal)"), Frame2), "Option1", 240, 300, 3495,
                     255);
@@ -255,7 +263,7 @@ void Form1::createControls()
                              PushButton7, Option6, Option7, Slider2};
     for (const OptionBinding& binding : m_layout->bindings() + m_sharing->bindings())
         tabOrder << WidgetOf(binding.control);
-    tabOrder << QList<QWidget*>{Option21, LosslessBox, PushButton8, Option22, Slider1, Option1, Option2,
+    tabOrder << QList<QWidget*>{Option21, LosslessBox, PushButton8, Option22, SaveAsBox, Slider1, Option1, Option2,
                                 Option4, Text1, PushButton9, Option3, PushButton2};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
@@ -396,7 +404,8 @@ QList<OptionBinding> Form1::optionBindings() const
                                 {SettingKey::Slider2, Slider2},   {SettingKey::Text1, Text1},
                                 {SettingKey::Option21, Option21}, {SettingKey::Option22, Option22},
                                 {SettingKey::Slider1, Slider1},   {SettingKey::Option4, Option4},
-                                {SettingKey::Option3, Option3},   {SettingKey::Lossless, LosslessBox}}
+                                {SettingKey::Option3, Option3},   {SettingKey::Lossless, LosslessBox},
+                                {SettingKey::OutputFormat, SaveAsBox}}
         + m_layout->bindings() + m_sharing->bindings();
 }
 
@@ -419,7 +428,7 @@ void Form1::restoreSettings(GuardedSteps& steps)
         steps.run(172, [&] { Frame7->setEnabled(false); });
     m_options->restore(steps, 176, 186);
     steps.run(188, [&] { m_layout->setStacked(Option2->isChecked()); });
-    m_options->restore(steps, 190, 196);
+    m_options->restore(steps, 190, 200);
 }
 
 void Form1::loadHandPointer(const QString& cursorFile)

@@ -22,6 +22,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QCheckBox;
+class QComboBox;
 class QRadioButton;
 class QSlider;
 class QTreeWidget;
@@ -88,6 +89,8 @@ public:
     QRadioButton* Option21 = nullptr;
     QRadioButton* Option22 = nullptr;
     QCheckBox* LosslessBox = nullptr;
+    // "Save as": the format of the joined file, beside the quality it is written at.
+    QComboBox* SaveAsBox = nullptr;
     QSlider* Slider1 = nullptr;
     QSlider* Slider2 = nullptr;
     // The reduced size's percentage, as Frame4's caption shows the quality.

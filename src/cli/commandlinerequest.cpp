@@ -2,6 +2,7 @@
 
 // C++
 #include <optional>
+#include <utility>
 
 // Qt
 #include <QCommandLineParser>
@@ -11,6 +12,7 @@
 // Local
 #include "common/paths.h"
 #include "join/layoutcolour.h"
+#include "join/outputformat.h"
 
 namespace tessaline {
 
@@ -27,8 +29,9 @@ const QCommandLineOption kSmart(QStringLiteral("smart"), QStringLiteral("Write t
                                                                         "pictures (the default)."));
 const QCommandLineOption kOutput(QStringLiteral("output"),
                                  QStringLiteral("Write into folder DIR under the first free name joined.jpg, "
-                                                "joined1.jpg, ... (the current folder by default), or exactly as FILE, "
-                                                "which must not exist."),
+                                                "joined1.jpg, ... (.png or .webp for those formats; the current folder "
+                                                "by default), or exactly as FILE, which must not exist and must end in "
+                                                "the format's extension."),
                                  QStringLiteral("DIR|FILE"));
 const QCommandLineOption kFilesFrom(QStringLiteral("files-from"),
                                    QStringLiteral("Join the paths listed in LIST, one a line, after the arguments "
@@ -82,6 +85,11 @@ const QCommandLineOption kCaptionSize(QStringLiteral("caption-size"),
                                       QStringLiteral("The captions' text N pixels high (6 to 200; 24 by default)."),
                                       QStringLiteral("N"));
 
+const QCommandLineOption kFormat(QStringLiteral("format"),
+                                 QStringLiteral("Write JPEG (the default), PNG, WebP at the quality a JPEG would get, or "
+                                                "lossless WebP; without it, the extension of --output FILE chooses."),
+                                 QStringLiteral("jpeg|png|webp|webp-lossless"));
+
 void Describe(QCommandLineParser& parser)
 {
     parser.setApplicationDescription(
@@ -92,7 +100,7 @@ void Describe(QCommandLineParser& parser)
                        "A folder adds every file of its tree, as dropping it on the window does."));
     parser.addOptions({kJoin, kVertical, kReduce, kQuality, kSmart, kOutput, kFilesFrom, kNul, kDryRun, kMatch, kAlign,
                        kBackground, kSpacing, kBorder, kColumns, kLossless, kMaxSide,
-                       kMaxSize, kCaptions, kCaptionSize});
+                       kMaxSize, kCaptions, kCaptionSize, kFormat});
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("paths"), QStringLiteral("Pictures and folders, in join order."),
@@ -144,6 +152,29 @@ void SetOutput(CommandLineRequest& request, const QString& output)
         request.options.outputFolder = output;
     else
         request.outputPath = output;
+}
+
+// The format asked for, or the one the exact output name's extension names; JPEG when neither
+// tells one. The planner refuses a name whose extension disagrees. The reason --format is refused,
+// or "".
+QString ParseFormat(const QCommandLineParser& parser, const QString& outputPath, OutputFormat& format)
+{
+    if (!parser.isSet(kFormat)) {
+        format = FormatOfName(outputPath).value_or(OutputFormat::Jpeg);
+        return {};
+    }
+    const QString name = parser.value(kFormat);
+    const std::pair<const char*, OutputFormat> formats[] = {{"jpeg", OutputFormat::Jpeg},
+                                                            {"png", OutputFormat::Png},
+                                                            {"webp", OutputFormat::WebP},
+                                                            {"webp-lossless", OutputFormat::WebPLossless}};
+    for (const auto& [text, value] : formats) {
+        if (name == QLatin1String(text)) {
+            format = value;
+            return {};
+        }
+    }
+    return QStringLiteral("--format takes jpeg, png, webp or webp-lossless.");
 }
 
 // The layout options; the reason they are refused, or "".
@@ -240,6 +271,8 @@ CommandLineRequest JoinRequestOf(const QCommandLineParser& parser, const QString
     }
     if (parser.isSet(kOutput))
         SetOutput(request, Absolute(parser.value(kOutput), currentFolder));
+    if (const QString refusal = ParseFormat(parser, request.outputPath, request.options.format); !refusal.isEmpty())
+        return UsageError(refusal);
     if (parser.isSet(kNul) && !parser.isSet(kFilesFrom))
         return UsageError(QStringLiteral("-0 goes with --files-from."));
     if (parser.isSet(kFilesFrom)) {

@@ -95,9 +95,14 @@ int DryRun(const JoinRequest& request, const JoinEnvironment& environment)
                               + (plan.reduction ? QStringLiteral("scaled from %1x%2").arg(full.width()).arg(full.height())
                                                 : QStringLiteral("not scaled")));
     }
-    // "quality: 85", and why Smart-Detect kept the fixed quality when it did.
+    // A join saved as JPEG prints what it always printed; another format says itself first.
+    const OutputFormat format = plan.options.format;
+    if (format != OutputFormat::Jpeg)
+        WriteToStandardOutput(QStringLiteral("format: ") + FormatName(format));
+    // "quality: 85", and why Smart-Detect kept the fixed quality when it did; a lossless format has none.
     const QString reason = FixedQualityReason(plan);
-    WriteToStandardOutput(QStringLiteral("quality: %1").arg(plan.quality) + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+    if (!IsLosslessFormat(format))
+        WriteToStandardOutput(QStringLiteral("quality: %1").arg(plan.quality) + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
     // The tool's search finds the quality a limit leads to when it writes; until then, the estimate's.
     if (plan.options.maxBytes > 0) {
         QThreadPool threads;

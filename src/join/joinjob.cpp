@@ -158,13 +158,20 @@ JoinOutcome JoinWork::write(JoinEngine& engine, const QString& firstCandidate, b
     Expected<PendingOutput> pending = PendingOutput::Open(engine.jobFolder(), FolderOf(firstCandidate));
     if (!pending)
         return JoinOutcome::failed(kCouldNotJoin + pending.failure().message);
-    const EngineResult result = engine.write(*m_plan, m_staging, *pending, m_stop, m_progress);
+    EngineResult result = engine.write(*m_plan, m_staging, *pending, m_stop, m_progress);
+    const qint64 maxBytes = m_plan->options.maxBytes;
+    // WebP at the quality chosen did not fit: libwebp searches for the size in a second run.
+    if (result.status == EngineResult::Status::Written && maxBytes > 0 && pending->pictureBytes() > maxBytes
+        && m_plan->sizeAimedCommand) {
+        JoinPlan aimed = *m_plan;
+        aimed.command = *m_plan->sizeAimedCommand;
+        result = engine.write(aimed, m_staging, *pending, m_stop, m_progress);
+    }
     if (result.status == EngineResult::Status::Stopped)
         return JoinOutcome::stopped();
     if (result.status == EngineResult::Status::Failed)
         return JoinOutcome::failed(kCouldNotJoin + result.failure);
     // The tool writes quality 1 when no quality fits the limit: nothing of it reaches the output folder.
-    const qint64 maxBytes = m_plan->options.maxBytes;
     if (maxBytes > 0 && pending->pictureBytes() > maxBytes) {
         JoinOutcome refused = JoinOutcome::refused(SizeLimitRefusal(*m_plan, pending->pictureBytes()));
         refused.fittingSide = FittingSide(*m_plan, pending->pictureBytes());
@@ -174,8 +181,9 @@ JoinOutcome JoinWork::write(JoinEngine& engine, const QString& firstCandidate, b
         exactName ? pending->moveToExactName(firstCandidate) : pending->moveToFreeName(firstCandidate);
     if (!written)
         return JoinOutcome::failed(kCouldNotJoin + written.failure().message);
-    JoinOutcome done = JoinOutcome::done(*written, m_cutShortFiles + result.damagedInputs, m_plan->engine == JoinEngineKind::Lossless);
-    if (maxBytes > 0)
+    JoinOutcome done = JoinOutcome::done(*written, m_cutShortFiles + result.damagedInputs,
+                                         m_plan->engine == JoinEngineKind::Lossless, m_plan->options.format);
+    if (maxBytes > 0 && m_plan->options.format == OutputFormat::Jpeg)
         done.limitedQuality = QualityFromQuantTables(*written);
     return done;
 }

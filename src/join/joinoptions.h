@@ -8,6 +8,9 @@ namespace tessaline {
 enum class Orientation { Horizontal, Vertical };
 enum class QualityMode { Fixed, SmartDetect };
 enum class OutputMode { ThisFolder, FolderOfFirstFile };
+// The kind of file a join writes: JPEG; PNG, lossless; WebP at the quality a JPEG would get; or
+// WebP lossless. In this order in the window's list and the settings store.
+enum class OutputFormat { Jpeg, Png, WebP, WebPLossless };
 
 // What shows through the transparent parts of the pictures and fills the joined picture where
 // pictures of different sizes leave it empty, as the image tool names colours.
@@ -70,6 +73,7 @@ struct JoinOptions
     // The joined file takes at most this many bytes, at the highest quality up to the one chosen
     // that fits; 0 for no limit.
     qint64 maxBytes = 0;
+    OutputFormat format = OutputFormat::Jpeg;
 };
 
 inline constexpr int kMaxSideLimit = 65500;

@@ -58,7 +58,7 @@ JoinOutcome JoinOutcome::stopped()
     return outcome;
 }
 
-JoinOutcome JoinOutcome::done(QString outputPath, QStringList damagedInputs, bool lossless)
+JoinOutcome JoinOutcome::done(QString outputPath, QStringList damagedInputs, bool lossless, OutputFormat format)
 {
     JoinOutcome outcome;
     outcome.status = Status::Done;
@@ -70,6 +70,8 @@ JoinOutcome JoinOutcome::done(QString outputPath, QStringList damagedInputs, boo
     outcome.message = QStringLiteral("Done.");
     if (lossless)
         outcome.message += QStringLiteral(" Joined losslessly: no photo was decoded or compressed again.");
+    if (format != OutputFormat::Jpeg)
+        outcome.message += QStringLiteral(" Saved as %1.").arg(FormatName(format));
     if (!outcome.damagedInputs.isEmpty())
         outcome.message += QStringLiteral("\r\n\r\nThese files are damaged: their picture data ends too soon, so their "
                                           "part of the joined picture is partly grey.\r\n")

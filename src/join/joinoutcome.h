@@ -29,8 +29,10 @@ struct JoinOutcome
     static JoinOutcome refused(QString message, int reportStep = kReportStep);
     static JoinOutcome failed(QString message);
     static JoinOutcome stopped();
-    // lossless: the lossless engine wrote it, which the first line says after "Done.".
-    static JoinOutcome done(QString outputPath, QStringList damagedInputs, bool lossless = false);
+    // lossless: the lossless engine wrote it, which the first line says after "Done.", as it says
+    // a format other than JPEG.
+    static JoinOutcome done(QString outputPath, QStringList damagedInputs, bool lossless = false,
+                            OutputFormat format = OutputFormat::Jpeg);
 
     // The numbered step of the join that tells the user; the two plain refusals have their own.
     static constexpr int kReportStep = 210;

@@ -263,7 +263,13 @@ void AddCommand(JoinPlan& plan)
         }
         command.addAppend(options.orientation);
     }
-    command.addQualityAndOutput(plan.quality, plan.outputPath, options.maxBytes);
+    if (options.format == OutputFormat::WebP && options.maxBytes > 0) {
+        plan.sizeAimedCommand = command;
+        plan.sizeAimedCommand->addQualityAndOutput(plan.quality, plan.outputPath, options.maxBytes, options.format);
+        command.addQualityAndOutput(plan.quality, plan.outputPath, 0, options.format);
+        return;
+    }
+    command.addQualityAndOutput(plan.quality, plan.outputPath, options.maxBytes, options.format);
 }
 
 // The reader mirrors the stored picture across and down first, then turns it a quarter clockwise;

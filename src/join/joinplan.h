@@ -13,14 +13,12 @@
 // Local
 #include "joinoptions.h"
 #include "jpegblocks.h"
+#include "outputformat.h"
 #include "picturemeasure.h"
 #include "reducedread.h"
 #include "toolcommand.h"
 
 namespace tessaline {
-
-// JPEG stores each side of a picture in 16 bits, and libjpeg refuses sides above this.
-inline constexpr int kMaxJpegSide = 65500;
 
 // What the image tool holds at most for each pixel of the joined picture: the pictures as read and
 // the joined one, each at 8 bytes a pixel.
@@ -112,6 +110,10 @@ struct JoinPlan
     // needs multiples of 16"); empty when it does.
     QString losslessRefusal;
     ToolCommand command{QString()};
+    // WebP with a size limit: the same join with libwebp aiming at the limit, run only when the
+    // command at the quality chosen writes more than the limit, since libwebp's search would as
+    // well raise the quality above the one chosen.
+    std::optional<ToolCommand> sizeAimedCommand;
 };
 
 // The plan for these inputs in this order: reduced by the options' percentage, or, when they set a

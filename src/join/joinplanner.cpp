@@ -12,6 +12,7 @@
 #include "joinquality.h"
 #include "joinrefusals.h"
 #include "losslessplan.h"
+#include "outputformat.h"
 #include "pendingoutput.h"
 #include "progressdisplay.h"
 
@@ -24,7 +25,11 @@ QString OutputFolderOf(const JoinRequest& request)
 }
 
 namespace {
-const QString kOutputName = QStringLiteral("joined.jpg");
+// "joined.jpg", "joined.png", ...
+QString OutputName(OutputFormat format)
+{
+    return QStringLiteral("joined.") + FormatExtension(format);
+}
 
 // The tool reads "name:..." in a relative path as a format prefix; it gets absolute paths only.
 QString AbsoluteFolder(const QString& folder)
@@ -139,7 +144,9 @@ std::optional<JoinOutcome> Planner::refusalBeforeMeasuring(const QString& nonReg
         return JoinOutcome::refused(kNoFilesAdded, 214);
     if (m_steps.test(106, [&] { return !FolderExists(OutputFolderOf(m_request)); }))
         return JoinOutcome::refused(kFolderDoesNotExist, 212);
-    for (const QString& refusal : {TakenOutputRefusal(m_request.outputPath), nonRegular}) {
+    for (const QString& refusal : {OutputNameRefusal(m_request.outputPath, m_request.options.format),
+                                   TakenOutputRefusal(m_request.outputPath), LosslessLimitRefusal(m_request.options),
+                                   nonRegular}) {
         if (!refusal.isEmpty())
             return JoinOutcome::refused(refusal);
     }
@@ -153,16 +160,16 @@ QString Planner::firstCandidate()
         candidate = NormalizePath(QFileInfo(m_request.outputPath).absoluteFilePath());
     else if (m_steps.test(110, [&] { return m_request.options.outputMode == OutputMode::ThisFolder; }))
         m_steps.run(112, [&] {
-            candidate = NormalizePath(AbsoluteFolder(OutputFolderOf(m_request)) + NativeSeparator() + kOutputName);
+            candidate = NormalizePath(AbsoluteFolder(OutputFolderOf(m_request)) + NativeSeparator() + OutputName(m_request.options.format));
         });
     else
         m_steps.run(116, [&] {
-            candidate = NormalizePath(AbsoluteFolder(FolderOf(m_request.files.first())) + NativeSeparator() + kOutputName);
+            candidate = NormalizePath(AbsoluteFolder(FolderOf(m_request.files.first())) + NativeSeparator() + OutputName(m_request.options.format));
         });
     return candidate;
 }
 
-// "joined.jpg", then joined1.jpg, joined12.jpg, joined123.jpg: each candidate grows from the last.
+// "joined.jpg" (or .png, .webp), then joined1.jpg, joined12.jpg, joined123.jpg: each candidate grows from the last.
 QString Planner::freeOutputPath(QString path)
 {
     int counter = 1;
@@ -173,7 +180,7 @@ QString Planner::freeOutputPath(QString path)
     return path;
 }
 
-// "joined" + counter + ".jpg" grows with each name taken: past the file system's limit no name is left.
+// "joined" + counter + ".jpg" (or .png, .webp) grows with each name taken: past the file system's limit no name is left.
 std::optional<JoinOutcome> Planner::refusalOfName(const QString& output) const
 {
     if (m_request.outputPath.isEmpty() && !NameFitsFolder(output))

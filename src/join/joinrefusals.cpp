@@ -7,6 +7,7 @@
 // Local
 #include "common/paths.h"
 #include "losslessplan.h"
+#include "outputformat.h"
 #include "pendingoutput.h"
 #include "profileconversion.h"
 
@@ -90,15 +91,41 @@ QString NoFreeNameRefusal(const QString& folder)
               .arg(folder);
 }
 
-QString SizeRefusal(QSize joined)
+QString SizeRefusal(QSize joined, OutputFormat format)
 {
-    if (joined.width() <= kMaxJpegSide && joined.height() <= kMaxJpegSide)
+    const int maxSide = MaxSideOf(format);
+    if (joined.width() <= maxSide && joined.height() <= maxSide)
         return {};
-    return QStringLiteral("The joined picture would be %1 x %2 pixels, but a JPEG picture can be at most %3 pixels "
-                          "wide and %3 pixels high. Join fewer pictures, or choose a reduced size.")
+    return QStringLiteral("The joined picture would be %1 x %2 pixels, but a %3 picture can be at most %4 pixels "
+                          "wide and %4 pixels high. Join fewer pictures, or choose a reduced size.")
         .arg(joined.width())
         .arg(joined.height())
-        .arg(kMaxJpegSide);
+        .arg(format == OutputFormat::WebPLossless ? FormatName(OutputFormat::WebP) : FormatName(format))
+        .arg(maxSide);
+}
+
+QString OutputNameRefusal(const QString& outputPath, OutputFormat format)
+{
+    const std::optional<OutputFormat> named = FormatOfName(outputPath);
+    if (outputPath.isEmpty() || (named && FormatExtension(*named) == FormatExtension(format)))
+        return {};
+    const QString extensions = format == OutputFormat::Jpeg ? QStringLiteral(".jpg or .jpeg")
+                                                            : QLatin1Char('.') + FormatExtension(format);
+    const QString says = named ? QStringLiteral("that name says %1").arg(FormatName(*named))
+                               : QStringLiteral("that name ends in no extension of a format Tessaline writes");
+    return kCouldNotJoin
+        + QStringLiteral("Cannot save a %1 picture as %2: %3. End the name in %4, or choose the format it names.")
+              .arg(FormatName(format), outputPath, says, extensions);
+}
+
+QString LosslessLimitRefusal(const JoinOptions& options)
+{
+    if (options.maxBytes <= 0 || !IsLosslessFormat(options.format))
+        return {};
+    return kCouldNotJoin
+        + QStringLiteral("A %1 picture keeps every pixel, so no quality can make it smaller than its pictures make it. "
+                         "Remove the size limit, or save as JPEG or WebP.")
+              .arg(FormatName(options.format));
 }
 
 QString TakenOutputRefusal(const QString& outputPath)
@@ -193,7 +220,7 @@ QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const
 {
     for (const QString& refusal : {NonRegularEntriesRefusal(plan.inputs), NotPicturesRefusal(plan.inputs),
                                     MissingDataRefusal(plan.inputs),
-                                    SizeRefusal(plan.joinedSize)}) {
+                                    SizeRefusal(plan.joinedSize, plan.options.format)}) {
         if (!refusal.isEmpty())
             return refusal;
     }

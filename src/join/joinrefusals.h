@@ -36,8 +36,13 @@ QString NotPicturesRefusal(const QList<MeasuredInput>& inputs);
 QString MissingDataRefusal(const QList<MeasuredInput>& inputs);
 // A file written again since it was measured, found by the size its header tells now.
 QString ChangedSizeRefusal(const MeasuredInput& input, QSize now);
-// A joined picture larger than JPEG allows.
-QString SizeRefusal(QSize joined);
+// A joined picture larger than its format allows.
+QString SizeRefusal(QSize joined, OutputFormat format = OutputFormat::Jpeg);
+// An exact output name whose extension names another format than the one chosen, or none that
+// the join writes.
+QString OutputNameRefusal(const QString& outputPath, OutputFormat format);
+// A size limit set for a lossless format, whose bytes follow the pictures and no quality.
+QString LosslessLimitRefusal(const JoinOptions& options);
 // A joined picture whose pixels fit neither in the memory the tool can have nor in the free space of
 // the job's temporary folder (less the copies the conversions put there), where the tool puts what
 // does not fit; or profile conversions that need more memory than there is.

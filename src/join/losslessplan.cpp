@@ -23,6 +23,9 @@ QString OptionsRefusal(const JoinPlan& plan)
 {
     if (plan.options.lossless == LosslessMode::Never)
         return QStringLiteral("lossless joins are turned off");
+    // The blocks copied are JPEG's own.
+    if (plan.options.format != OutputFormat::Jpeg)
+        return QStringLiteral("it is saved as %1").arg(FormatName(plan.options.format));
     if (plan.options.maxBytes > 0)
         return QStringLiteral("a size limit is set");
     if (plan.options.maxSide > 0)

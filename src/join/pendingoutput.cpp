@@ -13,6 +13,7 @@
 
 // Qt
 #include <QFile>
+#include <QFileInfo>
 
 // Local
 #include "common/paths.h"
@@ -186,7 +187,7 @@ bool EntryExists(const QString& path)
 
 QString NextOutputCandidate(const QString& path, int counter)
 {
-    return StripExtension(path) + QString::number(counter) + QStringLiteral(".jpg");
+    return StripExtension(path) + QString::number(counter) + QLatin1Char('.') + QFileInfo(path).suffix();
 }
 
 bool NameFitsFolder(const QString& path)

@@ -34,7 +34,7 @@ public:
     qint64 pictureBytes() const;
 
     // Gives the picture the first free name of the sequence that starts at firstCandidate
-    // (joined.jpg, joined1.jpg, joined12.jpg, ...), all in the output folder: a name that was free
+    // (joined.jpg, joined1.jpg, joined12.jpg, ..., or the same in .png or .webp), all in the output folder: a name that was free
     // when the job chose it may be taken by now. Returns the name, or why no move succeeded.
     Expected<QString> moveToFreeName(const QString& firstCandidate);
     // Gives the picture exactly this name; a failure when it is taken by now.
@@ -53,7 +53,8 @@ private:
 
 // True when the folder has an entry of that name, of any kind: a dangling link or a folder too.
 bool EntryExists(const QString& path);
-// The next candidate of the output name sequence: the name without its extension + counter + ".jpg".
+// The next candidate of the output name sequence: the name without its extension + counter + the
+// same extension (joined.png, joined1.png, joined12.png, ...).
 QString NextOutputCandidate(const QString& path, int counter);
 // False for a name longer than its folder's file system takes (fpathconf's _PC_NAME_MAX).
 bool NameFitsFolder(const QString& path);

@@ -4,12 +4,16 @@
 #include <algorithm>
 
 // Local
+#include "outputformat.h"
 #include "reducedread.h"
 
 namespace tessaline {
 
 namespace {
 const QChar kQuote = QLatin1Char('"');
+// The share of a size limit libwebp aims at, so that its search, which may pass its target by a
+// percent or two, still fits.
+constexpr qint64 kWebPAimPercent = 95;
 
 QString Quoted(const QString& text)
 {
@@ -168,26 +172,42 @@ void ToolCommand::addAppend(Orientation orientation)
     add({AppendOption(orientation)}, Layout::Spaced);
 }
 
-void ToolCommand::addQualityAndOutput(int quality, const QString& outputPath, qint64 maxBytes)
+void ToolCommand::addQualityAndOutput(int quality, const QString& outputPath, qint64 maxBytes, OutputFormat format)
 {
     // The tool takes a quality of 0 for "use my default" (92); 1 is the lowest JPEG has.
     // Without "-type" a first picture in gray would make the writer store the whole join in gray.
     QList<Word> words{"-type", "TrueColor"};
     quality = std::max(quality, 1);
-    if (maxBytes > 0) {
+    if (maxBytes > 0 && format == OutputFormat::Jpeg) {
         // The tool's search tries qualities below the one it is given, and 100 itself: one above
         // the highest allowed lets it reach that one.
         words << "-define" << QStringLiteral("jpeg:extent=%1").arg(maxBytes);
         quality = quality < 100 ? quality + 1 : quality;
     }
-    add(words + QList<Word>{"-quality", QString::number(quality), Word::file(outputPath, ToolOutputArgument(outputPath))},
-        Layout::Spaced);
+    // A PNG of 16-bit pictures would take twice the bytes for detail no JPEG input has; "+repage"
+    // drops the first picture's place on a page, which the PNG and WebP writers would store.
+    if (format == OutputFormat::Png)
+        words << "-depth" << "8";
+    if (format != OutputFormat::Jpeg)
+        words << "+repage";
+    // The tool writes WebP at quality 100 losslessly unless told otherwise.
+    if (format == OutputFormat::WebP || format == OutputFormat::WebPLossless)
+        words << "-define" << (format == OutputFormat::WebPLossless ? "webp:lossless=true" : "webp:lossless=false");
+    // libwebp's own search lands within a few percent of its target, either side, in ten passes.
+    if (format == OutputFormat::WebP && maxBytes > 0)
+        words << "-define" << QStringLiteral("webp:target-size=%1").arg(maxBytes * kWebPAimPercent / 100) << "-define"
+              << "webp:pass=10";
+    if (!IsLosslessFormat(format))
+        words << "-quality" << QString::number(quality);
+    // The name the tool writes in the job's folder keeps its .jpg: the prefix names the format.
+    m_outputPrefix = ToolFormatPrefix(format);
+    add(words + QList<Word>{Word::file(outputPath, m_outputPrefix + ToolOutputArgument(outputPath))}, Layout::Spaced);
 }
 
 ToolCommand ToolCommand::writingTo(const QString& writtenPath) const
 {
     ToolCommand command = *this;
-    command.m_arguments.last() = ToolOutputArgument(writtenPath);
+    command.m_arguments.last() = m_outputPrefix + ToolOutputArgument(writtenPath);
     return command;
 }
 

@@ -46,11 +46,14 @@ public:
     // fontPath and laid on the canvas. The text is drawn as it stands: the tool reads no file for
     // it and expands none of its escapes.
     void addCaption(const QString& text, QRect band, const QString& colour, int pixelSize, const QString& fontPath);
-    // The joined picture is written in colour, whatever its first picture is. A quality below 1 is
-    // written as 1: the tool would take 0 for its own default. With maxBytes the tool writes the
-    // highest quality up to quality at which the file takes at most maxBytes, found by its own
-    // search in the same run; quality 1 when none does.
-    void addQualityAndOutput(int quality, const QString& outputPath, qint64 maxBytes = 0);
+    // The joined picture is written in colour, whatever its first picture is, in the format given.
+    // A quality below 1 is written as 1: the tool would take 0 for its own default. With maxBytes
+    // the tool writes the highest JPEG quality up to quality at which the file takes at most
+    // maxBytes, found by its own search in the same run; quality 1 when none does. WebP with
+    // maxBytes aims at a little less than it by libwebp's search, whatever the quality. A lossless
+    // format takes no quality.
+    void addQualityAndOutput(int quality, const QString& outputPath, qint64 maxBytes = 0,
+                             OutputFormat format = OutputFormat::Jpeg);
     // The same command with the tool writing to writtenPath; the text still shows the output path.
     ToolCommand writingTo(const QString& writtenPath) const;
     // The same command with the tool reading input number index (in the order they were added)
@@ -97,6 +100,8 @@ private:
 
     QString m_program;
     QString m_background;
+    // The output argument's "format:" prefix, which stays when another path is written.
+    QString m_outputPrefix;
     QStringList m_arguments;
     // Where each input's argument is in m_arguments.
     QList<qsizetype> m_inputAt;

@@ -117,13 +117,18 @@ QString LosslessFact(const PreviewPicture& preview)
 }
 
 namespace {
-// The quality as the job would take it, or the size limit and the quality it is estimated to lead to.
+// The quality as the job would take it, or the size limit and the quality it is estimated to lead
+// to; a format other than JPEG goes first ("WebP quality 85"), and a lossless one has no quality.
 QString QualityFact(const PreviewPicture& preview)
 {
+    const OutputFormat format = preview.plan->options.format;
+    if (IsLosslessFormat(format))
+        return FormatName(format);
+    const QString formatName = format == OutputFormat::Jpeg ? QString() : FormatName(format) + QLatin1Char(' ');
     const qint64 maxBytes = preview.plan->options.maxBytes;
     if (maxBytes <= 0)
-        return QualityText(*preview.plan);
-    return QStringLiteral("at most %1: quality about %2").arg(SizeText(maxBytes)).arg(preview.quality);
+        return formatName + QualityText(*preview.plan);
+    return formatName + QStringLiteral("at most %1: quality about %2").arg(SizeText(maxBytes)).arg(preview.quality);
 }
 }
 

@@ -48,7 +48,8 @@ struct PreviewPicture
 // The facts under the picture: "1600 x 600 pixels, quality 85, about 420 KB, lossless" (or "not
 // lossless: " and why; with a size limit "at most 2.0 MB: quality about 62" in place of the
 // quality), the quality with the reason Smart-Detect kept the fixed one (see
-// QualityText); "" before any plan.
+// QualityText); a format other than JPEG is named before the quality ("WebP quality 85") or in
+// its place ("PNG", "lossless WebP"); "" before any plan.
 QString PreviewFacts(const PreviewPicture& preview);
 // Names the listed files without a picture ("Cannot be read: a.jpg, notes.txt"), then those over
 // the preview's bounds ("Cannot be previewed: huge.jpg"); "" when none.

@@ -8,7 +8,9 @@
 
 // Qt
 #include <QColor>
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QtConcurrent/QtConcurrentMap>
 
 // Local
@@ -69,8 +71,19 @@ bool Compress(jpeg_compress_struct& writer, JpegTrap& trap, bool& created, const
     return true;
 }
 
+// How the joined file is written: its format and, for a lossy one, the quality; JPEG also by its
+// colour sampling.
+struct Encoding
+{
+    OutputFormat format = OutputFormat::Jpeg;
+    int quality = 85;
+    Sampling sampling;
+
+    int key() const { return (int(format) * 1000 + quality) * 100 + sampling.horizontal * 10 + sampling.vertical; }
+};
+
 // The bytes of the picture's JPEG file; 0 when libjpeg fails.
-qint64 EncodedBytes(const QImage& image, int quality, Sampling sampling)
+qint64 JpegBytes(const QImage& image, int quality, Sampling sampling)
 {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull())
@@ -86,6 +99,34 @@ qint64 EncodedBytes(const QImage& image, int quality, Sampling sampling)
         jpeg_destroy_compress(&writer);
     std::free(data);
     return compressed ? qint64(size) : 0;
+}
+
+// The bytes of the picture written by Qt's image plugins, which use the same libpng and libwebp
+// settings as the tool's writer: zlib's default level with adaptive filters, and libwebp's
+// default method, lossless at quality 100; 0 when the plugin fails.
+qint64 PluginBytes(const QImage& image, const char* format, int quality)
+{
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    QImageWriter writer(&file, format);
+    writer.setQuality(quality);
+    return writer.write(image.convertToFormat(QImage::Format_RGB888)) ? file.size() : 0;
+}
+
+qint64 EncodedBytes(const QImage& image, const Encoding& encoding)
+{
+    switch (encoding.format) {
+    case OutputFormat::Jpeg:
+        return JpegBytes(image, encoding.quality, encoding.sampling);
+    case OutputFormat::Png:
+        return PluginBytes(image, "png", -1);
+    case OutputFormat::WebP:
+        // At 100 the plugin writes losslessly, as the tool is told not to: 99 is near its lossy 100.
+        return PluginBytes(image, "webp", std::min(encoding.quality, 99));
+    case OutputFormat::WebPLossless:
+        return PluginBytes(image, "webp", 100);
+    }
+    return 0;
 }
 
 // The tool keeps the colour sampling of the first picture it reads, a JPEG's; after a canvas (an
@@ -146,19 +187,20 @@ public:
         // At full size the two samples are the same rows.
         const QImage storedTop = placed == input.storedSize ? m_placedTop : TopRows(descriptor, input, input.storedSize, storedRows);
         const JpegBlockLayout::Component& brightness = input.blockLayout->components.front();
-        const double storedBytes = ContentBytes(storedTop, *input.tableQuality, {brightness.horizontalSampling, brightness.verticalSampling});
+        const double storedBytes = ContentBytes(
+            storedTop, {OutputFormat::Jpeg, *input.tableQuality, {brightness.horizontalSampling, brightness.verticalSampling}});
         if (storedBytes > 0)
             m_fileBytesPerSampleByte = double(input.fileSize) / storedBytes;
     }
 
-    double at(int quality, Sampling sampling) const
+    double at(const Encoding& encoding) const
     {
         if (m_placedTop.isNull())
             return m_placedPixels * kUnreadBytesPerPixel;
-        const int key = quality * 100 + sampling.horizontal * 10 + sampling.vertical;
+        const int key = encoding.key();
         const QMutexLocker lock(&m_mutex);
         if (!m_bytesAt.contains(key)) {
-            const double placedTop = ContentBytes(m_placedTop, quality, sampling);
+            const double placedTop = ContentBytes(m_placedTop, encoding);
             m_bytesAt.insert(key, m_fileBytesPerSampleByte > 0 ? placedTop * m_fileBytesPerSampleByte
                                                                : placedTop * m_placedPixels / (double(m_placedTop.width()) * m_placedTop.height()));
         }
@@ -167,11 +209,11 @@ public:
 
 private:
     // A file of one flat block is all headers: what the picture's own file adds to its pixels.
-    static double ContentBytes(const QImage& picture, int quality, Sampling sampling)
+    static double ContentBytes(const QImage& picture, const Encoding& encoding)
     {
         QImage flat(kBlockRows, kBlockRows, QImage::Format_RGB888);
         flat.fill(Qt::white);
-        return std::max(0.0, double(EncodedBytes(picture, quality, sampling) - EncodedBytes(flat, quality, sampling)));
+        return std::max(0.0, double(EncodedBytes(picture, encoding) - EncodedBytes(flat, encoding)));
     }
 
     double m_placedPixels = 0;
@@ -210,23 +252,23 @@ public:
 
     qint64 bytesAt(int quality) const
     {
-        const Sampling sampling = SamplingOf(m_plan, quality);
-        double bytes = kHeaderBytes + m_emptyPixels * emptyBytesPerPixel(quality, sampling);
+        const Encoding encoding{m_plan.options.format, quality, SamplingOf(m_plan, quality)};
+        double bytes = kHeaderBytes + m_emptyPixels * emptyBytesPerPixel(encoding);
         for (const std::shared_ptr<const PictureBytes>& picture : m_pictures)
-            bytes += picture->at(quality, sampling);
+            bytes += picture->at(encoding);
         return qint64(std::llround(bytes));
     }
 
 private:
     // What a square of the background colour takes, over its pixels.
-    double emptyBytesPerPixel(int quality, Sampling sampling) const
+    double emptyBytesPerPixel(const Encoding& encoding) const
     {
         constexpr int kSide = 8 * kBlockRows;
         QImage area(kSide, kSide, QImage::Format_RGB888);
         area.fill(QColor::fromString(m_plan.background));
         QImage flat(kBlockRows, kBlockRows, QImage::Format_RGB888);
         flat.fill(QColor::fromString(m_plan.background));
-        return std::max(0.0, double(EncodedBytes(area, quality, sampling) - EncodedBytes(flat, quality, sampling))) / (kSide * kSide);
+        return std::max(0.0, double(EncodedBytes(area, encoding) - EncodedBytes(flat, encoding))) / (kSide * kSide);
     }
 
     const JoinPlan& m_plan;

@@ -33,8 +33,9 @@ enum class SettingKey {
     MaxSide,
     MaxSizeKB,
     LayoutCaptions,
+    OutputFormat,
 };
 
-inline constexpr std::size_t kSettingCount = std::size_t(SettingKey::LayoutCaptions) + 1;
+inline constexpr std::size_t kSettingCount = std::size_t(SettingKey::OutputFormat) + 1;
 
 } // namespace tessaline

@@ -4,8 +4,10 @@
 // Qt
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -511,6 +513,32 @@ private slots:
         QCOMPARE(form.ProgressBar1->format(), QStringLiteral("Progress Bar"));
         QCOMPARE(form.ProgressBar1->value(), 0);
         QCOMPARE(QDir(temp.path()).entryList(QDir::Files), QStringList());
+    }
+
+    // "Save as" is stored as the other options are, comes back at the next start, and the join
+    // from the window writes that format under its own free name, which "Done." names.
+    void saveAsIsStoredAndWritten()
+    {
+        QTemporaryDir temp, inputs, output;
+        {
+            WindowRig window;
+            QCOMPARE(window.form.joinOptions().format, OutputFormat::Jpeg);
+            window.form.SaveAsBox->setCurrentText(QStringLiteral("WebP lossless"));
+            QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("OutputFormat")), QStringLiteral("3"));
+        }
+        m_sandbox.plant(QStringLiteral("OutputFormat"), QStringLiteral("1"));
+        RecordingDialogs dialogs;
+        WindowRig window(dialogs, m_desktop, m_random, JoinEnvironmentIn(temp.path()));
+        Form1& form = window.form;
+        form.Form_Load();
+        QCOMPARE(form.SaveAsBox->currentText(), QStringLiteral("PNG"));
+        form.fileList().append(MakeJpeg(inputs.filePath(QStringLiteral("a.jpg")), QSize(60, 40), 92));
+        form.Text1->setText(output.path());
+        const std::optional<JoinOutcome> outcome = window.join();
+        QVERIFY(outcome);
+        QCOMPARE(dialogs.messages, QStringList{QStringLiteral("Done. Saved as PNG.")});
+        QCOMPARE(outcome->outputPath, output.filePath(QStringLiteral("joined.png")));
+        QCOMPARE(QImage(outcome->outputPath).size(), QSize(60, 40));
     }
 
     // A first start where the desktop folder was never made joins the samples at once: into the

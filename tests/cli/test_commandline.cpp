@@ -4,6 +4,7 @@
 // Qt
 #include <QDir>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -114,6 +115,11 @@ private slots:
             << QStringList{"--vertical", "--captions", "stem", "--caption-size", "6", "a.jpg", "b.jpg"}
             << QStringList{a, b, "size: 40x78", "place: 40x30+0+0", "place: 20x30+0+39", "caption: 40x9+0+30 a",
                            "caption: 20x9+0+69 b", "quality: 85", "engine: convert (captions are drawn)"};
+        QTest::newRow("PNG: no quality") << QStringList{"--format", "png", "a.jpg", "b.jpg"}
+                                         << QStringList{a, b, "size: 60x30", "format: PNG", "engine: convert (it is saved as PNG)"};
+        QTest::newRow("WebP by the output's extension")
+            << QStringList{"--output", "shared.webp", "a.jpg", "b.jpg"}
+            << QStringList{a, b, "size: 60x30", "format: WebP", "quality: 85", "engine: convert (it is saved as WebP)"};
         QTest::newRow("stacked, same width") << QStringList{"--vertical", "--match", "a.jpg", "b.jpg"}
                                              << QStringList{a, b, "size: 20x45", "place: 20x15+0+0", "place: 20x30+0+15",
                                                             "quality: 85", "engine: convert (a.jpg and b.jpg were saved with different quantisation tables)"};
@@ -190,6 +196,44 @@ private slots:
                  run.standardError.constData());
         QCOMPARE(PictureSizeOf(path(written)), size);
         QCOMPARE(ToolQualityOf(path(written)), quality);
+    }
+
+    // The format chosen by --format, or by the extension of the exact name: the file holds it, and
+    // "Done." names it.
+    void writesTheFormatChosen_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QByteArray>("done");
+        QTest::newRow("--format png") << QStringList{"--format", "png", "--output", "formats/", "a.jpg", "b.jpg"}
+                                      << "formats/joined.png" << QByteArray("png") << QByteArray("Done. Saved as PNG.\n");
+        QTest::newRow("the next free PNG name") << QStringList{"--format", "png", "--output", "formats/", "a.jpg"}
+                                                << "formats/joined1.png" << QByteArray("png") << QByteArray("Done. Saved as PNG.\n");
+        QTest::newRow("by the name's extension") << QStringList{"--output", "formats/shared.webp", "a.jpg", "b.jpg"}
+                                                 << "formats/shared.webp" << QByteArray("webp") << QByteArray("Done. Saved as WebP.\n");
+        QTest::newRow("lossless WebP under its name")
+            << QStringList{"--format", "webp-lossless", "--output", "formats/lossless.webp", "a.jpg"} << "formats/lossless.webp"
+            << QByteArray("webp") << QByteArray("Done. Saved as lossless WebP.\n");
+        QTest::newRow("JPEG by --format") << QStringList{"--format", "jpeg", "--output", "formats/", "a.jpg"}
+                                          << "formats/joined.jpg" << QByteArray("jpeg") << QByteArray("Done.");
+    }
+    void writesTheFormatChosen()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, format);
+        QFETCH(QByteArray, done);
+        QVERIFY(QDir(m_root.path()).mkpath(QStringLiteral("formats")));
+        const ProgramRun run = runJoin(arguments);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.standardOutput, QFile::encodeName(path(written)) + "\n");
+        QVERIFY2(run.standardError.startsWith(done), run.standardError.constData());
+        QImageReader reader(path(written));
+        reader.setDecideFormatFromContent(true);
+        QCOMPARE(reader.format(), format);
+        QCOMPARE(reader.size(), PictureSizeOf(path(written)));
+        QVERIFY(!reader.read().isNull());
     }
 
     // WebP and TIFF, which the program offers beside JPEG, are measured as JPEGs are: the dry run
@@ -288,6 +332,13 @@ private slots:
         QTest::newRow("size limit of none") << QStringList{"--join", "--max-size", "0K", "a.jpg"} << 2 << "--max-size takes";
         QTest::newRow("lossless only with a size limit") << QStringList{"--join", "--lossless", "only", "--max-size", "1M", "a.jpg"}
                                                          << 1 << "cannot be joined losslessly: a size limit is set";
+        QTest::newRow("unknown format") << QStringList{"--join", "--format", "gif", "a.jpg"} << 2 << "--format takes jpeg, png";
+        QTest::newRow("JPEG under a PNG name") << QStringList{"--join", "--format", "jpeg", "--output", "y.png", "a.jpg"} << 1
+                                               << "Cannot save a JPEG picture as " + path("y.png") + ": that name says PNG.";
+        QTest::newRow("a name of no format written") << QStringList{"--join", "--output", "y.gif", "a.jpg"} << 1
+                                                     << "that name ends in no extension of a format Tessaline writes";
+        QTest::newRow("PNG with a size limit") << QStringList{"--join", "--format", "png", "--max-size", "1M", "a.jpg"} << 1
+                                               << "A PNG picture keeps every pixel";
         QTest::newRow("nothing given") << QStringList{"--join"} << 2 << "No files or folders given";
         QTest::newRow("options without --join") << QStringList{"--vertical", "a.jpg"} << 2 << "Options need --join";
         QTest::newRow("missing file") << QStringList{"--join", "a.jpg", "gone.jpg"} << 1

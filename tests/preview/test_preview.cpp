@@ -34,6 +34,8 @@
 
 using namespace tessaline;
 
+Q_DECLARE_METATYPE(tessaline::OutputFormat)
+
 namespace {
 const QSize kArea(600, 180);
 
@@ -230,6 +232,38 @@ private slots:
         QVERIFY(limited && limited->status == JoinOutcome::Status::Done);
         QVERIFY2(std::abs(preview.quality - *limited->limitedQuality) <= 5,
                  qPrintable(QStringLiteral("estimated %1, written %2").arg(preview.quality).arg(*limited->limitedQuality)));
+    }
+
+    // The facts name a format other than JPEG, and the estimate follows the format written, for
+    // photographs and a screenshot alike.
+    void factsAndEstimateFollowTheFormat_data()
+    {
+        QTest::addColumn<OutputFormat>("format");
+        QTest::addColumn<QString>("fact");
+        QTest::newRow("JPEG") << OutputFormat::Jpeg << ", quality 85, about ";
+        QTest::newRow("PNG") << OutputFormat::Png << ", PNG, about ";
+        QTest::newRow("WebP") << OutputFormat::WebP << ", WebP quality 85, about ";
+        QTest::newRow("lossless WebP") << OutputFormat::WebPLossless << ", lossless WebP, about ";
+    }
+    void factsAndEstimateFollowTheFormat()
+    {
+        QFETCH(OutputFormat, format);
+        QFETCH(QString, fact);
+        QTemporaryDir folder;
+        JoinRig rig(folder.path());
+        rig.files = {MakePhotoJpeg(folder.filePath(QStringLiteral("a.jpg")), QSize(640, 480)),
+                     MakeScreenshotPng(folder.filePath(QStringLiteral("shot.png"))),
+                     MakePhotoJpeg(folder.filePath(QStringLiteral("b.jpg")), QSize(480, 640))};
+        rig.options.format = format;
+        rig.options.layout.spacing = 8;
+        ThumbnailCache cache;
+        const PreviewPicture preview = PreviewOf({rig.files, rig.options}, rig.environment, cache);
+        QVERIFY2(PreviewFacts(preview).contains(fact), qPrintable(PreviewFacts(preview)));
+        const std::optional<JoinOutcome> outcome = rig.run();
+        QVERIFY(outcome && outcome->status == JoinOutcome::Status::Done);
+        const double written = double(QFileInfo(outcome->outputPath).size());
+        const double error = std::abs(double(preview.estimatedBytes) - written) / written;
+        QVERIFY2(error <= 0.25, qPrintable(QStringLiteral("estimated %1, written %2").arg(preview.estimatedBytes).arg(written)));
     }
 
     // A thumbnail is decoded once, and again when its file changes.
