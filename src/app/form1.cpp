@@ -214,8 +214,9 @@ void Form1::createControls()
     LosslessBox->setToolTip(QStringLiteral("Photos whose compressed blocks line up are joined by copying the blocks: "
                                            "not one pixel changes, and it is much faster."));
 
-    auto* saveAsLabel = Place(new QLabel(QStringLiteral("Save as"), Frame5), "SaveAsLabel", 3960, 650, 960, 255);
-    SaveAsBox = Place(new QComboBox(Frame5), "OutputFormat", 4920, 610, 2400, 330);
+    auto* saveAsLabel = Place(new QLabel(QStringLiteral("Save as"), Frame5), "SaveAsLabel", 3480, 650, 840, 255);
+    // Left of "?", whose button reaches down beside it.
+    SaveAsBox = Place(new QComboBox(Frame5), "OutputFormat", 4320, 610, 2280, 330);
     SaveAsBox->addItems({QStringLiteral("JPEG"), QStringLiteral("PNG"), QStringLiteral("WebP"), QStringLiteral("WebP lossless")});
     SaveAsBox->setToolTip(QStringLiteral("PNG and lossless WebP keep every pixel, for screenshots and text; WebP takes "
                                          "the quality above, as JPEG does."));

@@ -486,12 +486,13 @@ private slots:
                                  "LayoutCaptions", "MaxSide",         "MaxSizeKB"};
         QTest::newRow("first start") << QStringList{}
                                      << listAndItsButtons + QStringList{"Option6", "Slider2"} + layout
-                + QStringList{"Option21", "Lossless", "PushButton8", "Option1", "Option4", "Text1", "PushButton9",
-                              "PushButton2"};
+                + QStringList{"Option21", "Lossless", "PushButton8", "OutputFormat", "Option1", "Option4", "Text1",
+                              "PushButton9", "PushButton2"};
         QTest::newRow("the other option of each group")
             << QStringList{"Option7", "Option22", "Option2", "Option3"}
             << listAndItsButtons + QStringList{"Option7", "Slider2"} + layout
-                + QStringList{"Lossless", "PushButton8", "Option22", "Slider1", "Option2", "Option3", "PushButton2"};
+                + QStringList{"Lossless", "PushButton8", "Option22", "OutputFormat", "Slider1", "Option2", "Option3",
+                              "PushButton2"};
     }
     void tabFollowsReadingOrder()
     {
@@ -539,8 +540,11 @@ private slots:
         QVERIFY(form.Option22->isChecked());
         QCOMPARE(form.joinOptions().qualityMode, QualityMode::Fixed);
         QTest::keyClick(form.Option22, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form.SaveAsBox);
+        QTest::keyClick(form.SaveAsBox, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), form.Slider1);
         QTest::keyClick(form.Slider1, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(form.SaveAsBox, Qt::Key_Backtab, Qt::ShiftModifier);
         QTest::keyClick(form.Option22, Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), form.PushButton8);
         QTest::keyClick(form.PushButton8, Qt::Key_Backtab, Qt::ShiftModifier);

@@ -108,11 +108,12 @@ void TestImageTool::configurationTakesEffect()
     GuardedSteps steps(dialogs, QStringLiteral("test"));
     QVERIFY(files.provision(steps));
     QCOMPARE(askedFolder, files.folder());
-    // The system's limits (16KP sides, 128MP, 256MiB) would stop large joins; memory, map and disk
-    // are what the machine can give.
+    // The system's limits (16KP sides, 128MP, 256MiB) would stop large joins; each format's side
+    // limit is the planner's, PNG's the tool's million; memory, map and disk are what the machine
+    // can give.
     const QString resources = toolOutput(files, {"-list", "resource"});
-    QVERIFY2(resources.contains(QRegularExpression("Width: 65\\.5KP")), qPrintable(resources));
-    QVERIFY(resources.contains(QRegularExpression("Height: 65\\.5KP")));
+    QVERIFY2(resources.contains(QRegularExpression("Width: 1MP")), qPrintable(resources));
+    QVERIFY(resources.contains(QRegularExpression("Height: 1MP")));
     QVERIFY(resources.contains(QRegularExpression("Area: 1GP")));
     QVERIFY(resources.contains(QRegularExpression("Memory: 3GiB")));
     QVERIFY(resources.contains(QRegularExpression("Map: 3GiB")));
