@@ -71,7 +71,7 @@ JoinOutcome JoinOutcome::done(QString outputPath, QStringList damagedInputs, boo
     if (lossless)
         outcome.message += QStringLiteral(" Joined losslessly: no photo was decoded or compressed again.");
     if (format != OutputFormat::Jpeg)
-        outcome.message += QStringLiteral(" Saved as %1.").arg(FormatName(format));
+        outcome.message += QStringLiteral(" Joined as %1.").arg(FormatName(format));
     if (!outcome.damagedInputs.isEmpty())
         outcome.message += QStringLiteral("\r\n\r\nThese files are damaged: their picture data ends too soon, so their "
                                           "part of the joined picture is partly grey.\r\n")

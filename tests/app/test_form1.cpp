@@ -536,7 +536,7 @@ private slots:
         form.Text1->setText(output.path());
         const std::optional<JoinOutcome> outcome = window.join();
         QVERIFY(outcome);
-        QCOMPARE(dialogs.messages, QStringList{QStringLiteral("Done. Saved as PNG.")});
+        QCOMPARE(dialogs.messages, QStringList{QStringLiteral("Done. Joined as PNG.")});
         QCOMPARE(outcome->outputPath, output.filePath(QStringLiteral("joined.png")));
         QCOMPARE(QImage(outcome->outputPath).size(), QSize(60, 40));
     }

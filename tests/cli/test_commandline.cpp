@@ -207,14 +207,14 @@ private slots:
         QTest::addColumn<QByteArray>("format");
         QTest::addColumn<QByteArray>("done");
         QTest::newRow("--format png") << QStringList{"--format", "png", "--output", "formats/", "a.jpg", "b.jpg"}
-                                      << "formats/joined.png" << QByteArray("png") << QByteArray("Done. Saved as PNG.\n");
+                                      << "formats/joined.png" << QByteArray("png") << QByteArray("Done. Joined as PNG.\n");
         QTest::newRow("the next free PNG name") << QStringList{"--format", "png", "--output", "formats/", "a.jpg"}
-                                                << "formats/joined1.png" << QByteArray("png") << QByteArray("Done. Saved as PNG.\n");
+                                                << "formats/joined1.png" << QByteArray("png") << QByteArray("Done. Joined as PNG.\n");
         QTest::newRow("by the name's extension") << QStringList{"--output", "formats/shared.webp", "a.jpg", "b.jpg"}
-                                                 << "formats/shared.webp" << QByteArray("webp") << QByteArray("Done. Saved as WebP.\n");
+                                                 << "formats/shared.webp" << QByteArray("webp") << QByteArray("Done. Joined as WebP.\n");
         QTest::newRow("lossless WebP under its name")
             << QStringList{"--format", "webp-lossless", "--output", "formats/lossless.webp", "a.jpg"} << "formats/lossless.webp"
-            << QByteArray("webp") << QByteArray("Done. Saved as lossless WebP.\n");
+            << QByteArray("webp") << QByteArray("Done. Joined as lossless WebP.\n");
         QTest::newRow("JPEG by --format") << QStringList{"--format", "jpeg", "--output", "formats/", "a.jpg"}
                                           << "formats/joined.jpg" << QByteArray("jpeg") << QByteArray("Done.");
     }

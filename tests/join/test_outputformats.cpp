@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(written.size(), outcome->plan->joinedSize);
         if (!webpChunk.isEmpty())
             QCOMPARE(WebPChunkOf(outcome->outputPath), webpChunk);
-        QVERIFY2(format == OutputFormat::Jpeg || outcome->message.contains(QStringLiteral("Saved as ") + FormatName(format)),
+        QVERIFY2(format == OutputFormat::Jpeg || outcome->message.contains(QStringLiteral("Joined as ") + FormatName(format)),
                  qPrintable(outcome->message));
     }
 
