@@ -390,6 +390,7 @@ private slots:
         QTest::newRow("quality above range") << "Slider1" << "150" << 152;
         QTest::newRow("size not a number") << "Slider2" << "abc" << 144;
         QTest::newRow("orientation not a flag") << "Option1" << "maybe" << 136;
+        QTest::newRow("format beyond its choices") << "OutputFormat" << "4" << 200;
     }
     void unusableStoredValueIsReportedAndSkipped()
     {
