@@ -10,6 +10,7 @@
 // Local
 #include "join/joinplanner.h"
 #include "join/outputformat.h"
+#include "support/colourpictures.h"
 #include "support/enginefixtures.h"
 #include "support/joinrig.h"
 #include "support/photopictures.h"
@@ -236,17 +237,24 @@ private slots:
     {
         QTest::addColumn<int>("limitPercent"); // of the file at the quality chosen, without a limit
         QTest::addColumn<bool>("written");
-        QTest::newRow("above the file at the quality chosen") << 150 << true;
-        QTest::newRow("half of it") << 50 << true;
-        QTest::newRow("a fifth of it") << 20 << true;
-        QTest::newRow("below the smallest") << 0 << false;
+        QTest::addColumn<bool>("adobeRgb"); // photos whose colours the join converts itself, in each run
+        QTest::newRow("above the file at the quality chosen") << 150 << true << false;
+        QTest::newRow("half of it") << 50 << true << false;
+        QTest::newRow("half of it, photos in Adobe RGB") << 50 << true << true;
+        QTest::newRow("a fifth of it") << 20 << true << false;
+        QTest::newRow("below the smallest") << 0 << false << false;
     }
     void webpSizeLimit()
     {
         QFETCH(int, limitPercent);
         QFETCH(bool, written);
-        const QStringList photos{MakePhotoJpeg(m_in.filePath("limit1.jpg"), QSize(400, 300)),
-                                 MakePhotoJpeg(m_in.filePath("limit2.jpg"), QSize(300, 400))};
+        QFETCH(bool, adobeRgb);
+        QStringList photos{MakePhotoJpeg(m_in.filePath("limit1.jpg"), QSize(400, 300)),
+                           MakePhotoJpeg(m_in.filePath("limit2.jpg"), QSize(300, 400))};
+        if (adobeRgb) {
+            for (QString& photo : photos)
+                photo = AdobeRgbCopy(photo, photo + QStringLiteral(".adobe.jpg"));
+        }
         QTemporaryDir out;
         JoinRig rig(out.path());
         rig.files = photos;
@@ -263,6 +271,7 @@ private slots:
             return;
         }
         QCOMPARE(outcome->status, JoinOutcome::Status::Done);
+        QCOMPARE(outcome->plan->inputs.first().convertsProfile, adobeRgb);
         const QByteArray limited = ReadAll(outcome->outputPath);
         QVERIFY2(limited.size() <= rig.options.maxBytes, qPrintable(QString::number(limited.size())));
         if (limitPercent >= 100)
