@@ -4,9 +4,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
+
+// POSIX
+#include <sys/mman.h>
+#include <unistd.h>
 
 // Qt
 #include <QRect>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 // libjpeg
 #include <jerror.h>
@@ -62,11 +70,11 @@ void TurnBlock(const JCOEF* from, JCOEF* to, BlockTurn turn)
     }
 }
 
-// Where libjpeg decodes a piece whose blocks go unchanged to their place: straight into the joined
-// picture's arrays, each component's rows from the piece's first block on. Its methods take the
-// place of the piece's memory manager's for the arrays of blocks, which libjpeg asks for one a
-// component, in order.
-struct InPlaceArrays
+// Blocks held in rows, as libjpeg's virtual block arrays hand them out: the joined picture's
+// arrays for its writer, and for a piece decoded straight to its place, rows of those from the
+// piece's first block on. Its methods take the place of a libjpeg object's memory manager's for
+// these arrays; a reader asks for one a component, in order.
+struct BlockArrays
 {
     struct Array
     {
@@ -76,45 +84,112 @@ struct InPlaceArrays
     jpeg_memory_mgr libjpegMethods{};
     size_t handedOut = 0;
     std::vector<Array> arrays;
+
+    void serve(j_common_ptr object);
 };
 
-InPlaceArrays& InPlaceOf(j_common_ptr object)
+BlockArrays& BlockArraysOf(j_common_ptr object)
 {
-    return *static_cast<InPlaceArrays*>(object->client_data);
+    return *static_cast<BlockArrays*>(object->client_data);
 }
 
-jvirt_barray_ptr RequestInPlace(j_common_ptr object, int, boolean, JDIMENSION across, JDIMENSION rows, JDIMENSION)
+jvirt_barray_ptr RequestServed(j_common_ptr object, int, boolean, JDIMENSION across, JDIMENSION rows, JDIMENSION)
 {
-    InPlaceArrays& inPlace = InPlaceOf(object);
-    if (inPlace.handedOut >= inPlace.arrays.size())
+    BlockArrays& served = BlockArraysOf(object);
+    if (served.handedOut >= served.arrays.size())
         ERREXIT(object, JERR_BAD_VIRTUAL_ACCESS);
-    InPlaceArrays::Array& array = inPlace.arrays[inPlace.handedOut++];
+    BlockArrays::Array& array = served.arrays[served.handedOut++];
     if (across != array.across || rows != array.rows.size())
         ERREXIT(object, JERR_BAD_VIRTUAL_ACCESS);
     return reinterpret_cast<jvirt_barray_ptr>(&array);
 }
 
-JBLOCKARRAY AccessInPlace(j_common_ptr object, jvirt_barray_ptr handle, JDIMENSION first, JDIMENSION count, boolean writable)
+JBLOCKARRAY AccessServed(j_common_ptr object, jvirt_barray_ptr handle, JDIMENSION first, JDIMENSION count, boolean writable)
 {
-    InPlaceArrays& inPlace = InPlaceOf(object);
-    for (InPlaceArrays::Array& array : inPlace.arrays) {
+    BlockArrays& served = BlockArraysOf(object);
+    for (BlockArrays::Array& array : served.arrays) {
         if (handle != reinterpret_cast<jvirt_barray_ptr>(&array))
             continue;
         if (first > array.rows.size() || count > array.rows.size() - first)
             ERREXIT(object, JERR_BAD_VIRTUAL_ACCESS);
         return array.rows.data() + first;
     }
-    return (*inPlace.libjpegMethods.access_virt_barray)(object, handle, first, count, writable);
+    return (*served.libjpegMethods.access_virt_barray)(object, handle, first, count, writable);
 }
 
-// The joined picture as libjpeg writes it from blocks. Each step that calls libjpeg holds the
-// setjmp its errors jump back to, and no object with a destructor.
+void BlockArrays::serve(j_common_ptr object)
+{
+    libjpegMethods = *object->mem;
+    object->mem->request_virt_barray = RequestServed;
+    object->mem->access_virt_barray = AccessServed;
+    object->client_data = this;
+}
+
+// Memory that starts zero, mapped for the joined picture's blocks: its pages are the kernel's zero
+// pages until written, so the blocks that pieces are decoded into are never cleared first, and
+// each page is first touched by the thread that decodes into it.
+class ZeroedMemory
+{
+public:
+    explicit ZeroedMemory(size_t bytes)
+        : m_bytes(bytes)
+    {
+        void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        m_data = mapped == MAP_FAILED ? nullptr : mapped;
+    }
+    ~ZeroedMemory()
+    {
+        if (m_data)
+            ::munmap(m_data, m_bytes);
+    }
+    ZeroedMemory(const ZeroedMemory&) = delete;
+    ZeroedMemory& operator=(const ZeroedMemory&) = delete;
+
+    JBLOCKROW blocks() const { return static_cast<JBLOCKROW>(m_data); }
+
+    // Makes the pages that hold the blocks writable ahead of their first write, in one call
+    // rather than a fault for each page. A kernel without it leaves them to fault as before.
+    static void prepare(const JBLOCK* first, JDIMENSION count)
+    {
+        static const auto pageSize = uintptr_t(::sysconf(_SC_PAGESIZE));
+        const auto start = reinterpret_cast<uintptr_t>(first) / pageSize * pageSize;
+        const auto end = reinterpret_cast<uintptr_t>(first + count);
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+    }
+
+private:
+    size_t m_bytes = 0;
+    void* m_data = nullptr;
+};
+
+// How reading one piece ended; libjpeg's reason for a piece that failed.
+struct PieceRead
+{
+    enum class Outcome { Read, Failed, Stopped, Changed };
+    Outcome outcome = Outcome::Failed;
+    QString message;
+    bool damaged = false;
+};
+
+// The symbols of some rows of sampling units, for the tables each component uses.
+struct BandSymbols
+{
+    std::array<SymbolCounts, NUM_HUFF_TBLS> dc{};
+    std::array<SymbolCounts, NUM_HUFF_TBLS> ac{};
+    bool outOfRange = false;
+    bool stopped = false;
+};
+
+// The joined picture as libjpeg writes it from blocks, which it holds whole in memory of its own.
+// Pieces are read into it on several threads at once: each writes only its own blocks. Each step
+// that calls libjpeg holds the setjmp its errors jump back to, and no object with a destructor.
 class BlockWriter
 {
 public:
     BlockWriter(const LosslessJoin& join, const StopToken* stop)
         : m_join(join)
         , m_layout(join.pieces.first().layout.turnedBy(join.pieces.first().turn))
+        , m_memory(size_t(m_layout.coefficientBytes(join.size)))
     {
         m_trap.stop = stop;
         m_writer.err = TrapErrors(m_trap);
@@ -128,12 +203,12 @@ public:
     BlockWriter& operator=(const BlockWriter&) = delete;
 
     bool start(int descriptor);
-    bool fillBackground();
     // Before fillBackground: the pieces decoded straight to their place, whose blocks start zero.
     void chooseInPlace();
-    // The piece's blocks, read or turned to its place.
-    bool copy(JpegBlockReader& piece, qsizetype index, InPlaceArrays& inPlace);
-    bool makeHuffmanTables();
+    bool fillBackground();
+    // The piece's blocks, read or turned to its place; safe on any thread beside other pieces.
+    PieceRead read(qsizetype index) const;
+    bool makeHuffmanTables(QThreadPool& threads);
     bool finish();
 
     QString message() const { return QString::fromLocal8Bit(m_trap.message); }
@@ -142,14 +217,20 @@ public:
 private:
     bool create();
     void setParameters();
-    void requestArrays();
+    void serveCanvas();
     QRect paddedBlocks(const LosslessPiece& piece, int component) const;
+    QRect coveredBlocks(qsizetype index, int component) const;
     bool fitsInPlace(const LosslessPiece& piece) const;
     void fillRow(int component, JDIMENSION row, JCOEF dc);
-    void readInPlace(JpegBlockReader& piece, qsizetype index, InPlaceArrays& inPlace);
-    void copyRow(JpegBlockReader& piece, int component, QPoint firstBlock, JDIMENSION row);
-    void turnRow(JpegBlockReader& piece, BlockTurn turn, int component, QRect blocks, JDIMENSION row);
-    bool countSymbols(int component, SymbolCounts& dc, SymbolCounts& ac);
+    void prepareBlocks(qsizetype index) const;
+    void readInPlace(JpegBlockReader& piece, qsizetype index, BlockArrays& inPlace) const;
+    PieceRead::Outcome copy(JpegBlockReader& piece, qsizetype index) const;
+    void copyRow(JpegBlockReader& piece, int component, QPoint firstBlock, JDIMENSION row) const;
+    void turnRow(JpegBlockReader& piece, BlockTurn turn, int component, QRect blocks, JDIMENSION row) const;
+    JDIMENSION unitRows() const;
+    BandSymbols countBand(JDIMENSION firstUnitRow, JDIMENSION endUnitRow) const;
+    bool countComponent(int component, JDIMENSION firstUnitRow, JDIMENSION endUnitRow, SymbolCounts& dc,
+                        SymbolCounts& ac) const;
 
     const LosslessJoin& m_join;
     // The joined picture's: the first piece's, turned upright.
@@ -157,8 +238,10 @@ private:
     JpegTrap m_trap;
     jpeg_compress_struct m_writer{};
     std::unique_ptr<DescriptorDestination> m_destination = std::make_unique<DescriptorDestination>();
+    ZeroedMemory m_memory;
+    // Each component's blocks, every row, in m_memory; libjpeg's writer takes them through it.
+    BlockArrays m_canvas;
     jvirt_barray_ptr m_arrays[MAX_COMPONENTS]{};
-    // Every row of each component's blocks: the arrays are held whole in memory.
     JBLOCKARRAY m_rows[MAX_COMPONENTS]{};
     // For each piece, whether libjpeg decodes it straight to its place.
     std::vector<bool> m_inPlace;
@@ -178,18 +261,16 @@ bool BlockWriter::start(int descriptor)
 {
     if (!create())
         return false;
-    WatchObject(reinterpret_cast<j_common_ptr>(&m_writer), m_trap,
-                long(m_layout.coefficientBytes(m_join.size) + kLibjpegOverheadBytes));
+    // The blocks are in m_memory, which the planner's memory check counted; libjpeg's own is bounded.
+    WatchObject(reinterpret_cast<j_common_ptr>(&m_writer), m_trap, long(kLibjpegOverheadBytes));
     WriteToDescriptor(&m_writer, *m_destination, descriptor);
     if (setjmp(m_trap.jump))
         return false;
+    if (!m_memory.blocks())
+        ERREXIT1(&m_writer, JERR_OUT_OF_MEMORY, 0);
     setParameters();
-    requestArrays();
+    serveCanvas();
     jpeg_write_coefficients(&m_writer, m_arrays);
-    for (int i = 0; i < m_writer.num_components; ++i)
-        m_rows[i] = (*m_writer.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&m_writer), m_arrays[i], 0,
-                                                         RoundUp(m_writer.comp_info[i].height_in_blocks, m_writer.comp_info[i].v_samp_factor),
-                                                         TRUE);
     // The one profile all pieces share; nothing else of theirs is copied.
     if (!m_layout.iccProfile.isEmpty())
         jpeg_write_icc_profile(&m_writer, reinterpret_cast<const JOCTET*>(m_layout.iccProfile.constData()),
@@ -230,58 +311,69 @@ void BlockWriter::setParameters()
     m_writer.optimize_coding = FALSE;
 }
 
-void BlockWriter::requestArrays()
+// Each component's arrays, filled out to whole sampling units, one after another in m_memory (the
+// sizes coefficientBytes counts), served to the writer as its virtual arrays.
+void BlockWriter::serveCanvas()
 {
+    JBLOCKROW next = m_memory.blocks();
     for (size_t i = 0; i < m_layout.components.size(); ++i) {
         const JpegBlockLayout::Component& component = m_layout.components[i];
         const QSize blocks = m_layout.blocksOf(component, m_join.size);
-        const int h = component.horizontalSampling;
-        const int v = component.verticalSampling;
-        // Accessed whole: no backing store, which libjpeg here has not, would fit it anyway.
-        m_arrays[i] = (*m_writer.mem->request_virt_barray)(
-            reinterpret_cast<j_common_ptr>(&m_writer), JPOOL_IMAGE, FALSE, RoundUp(blocks.width(), h),
-            RoundUp(blocks.height(), v), RoundUp(blocks.height(), v));
+        BlockArrays::Array& array = m_canvas.arrays.emplace_back();
+        array.across = RoundUp(JDIMENSION(blocks.width()), component.horizontalSampling);
+        array.rows.resize(RoundUp(JDIMENSION(blocks.height()), component.verticalSampling));
+        for (JBLOCKROW& row : array.rows) {
+            row = next;
+            next += array.across;
+        }
     }
+    m_canvas.handedOut = m_canvas.arrays.size();
+    for (size_t i = 0; i < m_canvas.arrays.size(); ++i) {
+        m_arrays[i] = reinterpret_cast<jvirt_barray_ptr>(&m_canvas.arrays[i]);
+        m_rows[i] = m_canvas.arrays[i].rows.data();
+    }
+    m_canvas.serve(reinterpret_cast<j_common_ptr>(&m_writer));
 }
 
-// Every block, padding included, starts flat: what no piece covers stays so.
+// The blocks no piece covers are flat; the memory starts zero, so only their DC is written.
 bool BlockWriter::fillBackground()
 {
     const std::vector<double> levels = LevelsOf(m_join.background, m_layout.colourSpace);
-    std::vector<JCOEF> dcs;
-    for (size_t i = 0; i < m_layout.components.size(); ++i)
-        dcs.push_back(FlatDc(i < levels.size() ? levels[i] : 128.0, m_layout.components[i].quantTable[0]));
-    for (size_t i = 0; i < m_layout.components.size(); ++i) {
-        const JDIMENSION rows = RoundUp(m_writer.comp_info[i].height_in_blocks, m_writer.comp_info[i].v_samp_factor);
-        for (JDIMENSION row = 0; row < rows; ++row) {
+    for (int i = 0; i < m_writer.num_components; ++i) {
+        const JCOEF dc = FlatDc(size_t(i) < levels.size() ? levels[size_t(i)] : 128.0, m_layout.components[size_t(i)].quantTable[0]);
+        if (dc == 0)
+            continue;
+        for (JDIMENSION row = 0; row < m_canvas.arrays[size_t(i)].rows.size(); ++row) {
             if (Stopped(m_trap.stop)) {
                 m_trap.stopped = true;
                 return false;
             }
-            fillRow(int(i), row, dcs[i]);
+            fillRow(i, row, dc);
         }
     }
     return true;
 }
 
-// The row is flat, but where a piece is decoded in place: there its blocks start zero, as libjpeg
-// expects of the arrays it decodes into.
+// The DC of every block in the row between the pieces that cross it.
 void BlockWriter::fillRow(int component, JDIMENSION row, JCOEF dc)
 {
-    const jpeg_component_info& info = m_writer.comp_info[component];
-    const JDIMENSION across = RoundUp(info.width_in_blocks, info.h_samp_factor);
-    JBLOCKROW blocks = m_rows[component][row];
-    std::memset(blocks, 0, across * sizeof(JBLOCK));
-    std::vector<bool> zero(across, false);
+    std::vector<std::pair<int, int>> covered;
     for (qsizetype i = 0; i < m_join.pieces.size(); ++i) {
-        const QRect padded = m_inPlace[size_t(i)] ? paddedBlocks(m_join.pieces.at(i), component) : QRect();
-        if (padded.isValid() && int(row) >= padded.top() && int(row) <= padded.bottom())
-            std::fill(zero.begin() + padded.left(), zero.begin() + padded.right() + 1, true);
+        const QRect blocks = coveredBlocks(i, component);
+        if (int(row) >= blocks.top() && int(row) <= blocks.bottom())
+            covered.emplace_back(blocks.left(), blocks.right() + 1);
     }
-    for (JDIMENSION b = 0; b < across; ++b) {
-        if (!zero[b])
-            blocks[b][0] = dc;
+    std::sort(covered.begin(), covered.end());
+    const int across = int(m_canvas.arrays[size_t(component)].across);
+    JBLOCKROW blocks = m_rows[component][row];
+    int next = 0;
+    for (const auto& [left, right] : covered) {
+        for (; next < std::min(left, across); ++next)
+            blocks[next][0] = dc;
+        next = std::max(next, right);
     }
+    for (; next < across; ++next)
+        blocks[next][0] = dc;
 }
 
 // The blocks libjpeg decodes for the piece's component, its last sampling units filled out, as
@@ -295,6 +387,19 @@ QRect BlockWriter::paddedBlocks(const LosslessPiece& piece, int component) const
                  piece.place.y() / grid.height() * sampling.verticalSampling,
                  int(RoundUp(JDIMENSION(blocks.width()), sampling.horizontalSampling)),
                  int(RoundUp(JDIMENSION(blocks.height()), sampling.verticalSampling)));
+}
+
+// The joined picture's blocks the piece writes: its filled-out sampling units when decoded in
+// place, its upright blocks otherwise.
+QRect BlockWriter::coveredBlocks(qsizetype index, int component) const
+{
+    const LosslessPiece& piece = m_join.pieces.at(index);
+    if (m_inPlace[size_t(index)])
+        return paddedBlocks(piece, component);
+    const QSize grid = m_layout.blockSize();
+    const jpeg_component_info& info = m_writer.comp_info[component];
+    const QPoint firstBlock(piece.place.x() / grid.width() * info.h_samp_factor, piece.place.y() / grid.height() * info.v_samp_factor);
+    return QRect(firstBlock, m_layout.blocksOf(m_layout.components[size_t(component)], piece.layout.turnedBy(piece.turn).size));
 }
 
 // An upright piece can be decoded in place when the blocks that fill out its sampling units fall
@@ -327,61 +432,82 @@ void BlockWriter::chooseInPlace()
 }
 
 // libjpeg's arrays for the piece are rows of the joined picture's, from its first block on.
-void BlockWriter::readInPlace(JpegBlockReader& piece, qsizetype index, InPlaceArrays& inPlace)
+void BlockWriter::readInPlace(JpegBlockReader& piece, qsizetype index, BlockArrays& inPlace) const
 {
     for (int i = 0; i < m_writer.num_components; ++i) {
         const QRect padded = paddedBlocks(m_join.pieces.at(index), i);
-        InPlaceArrays::Array& array = inPlace.arrays.emplace_back();
+        BlockArrays::Array& array = inPlace.arrays.emplace_back();
         array.across = JDIMENSION(padded.width());
         for (int row = padded.top(); row <= padded.bottom(); ++row)
             array.rows.push_back(m_rows[i][row] + padded.left());
     }
-    j_common_ptr object = piece.object();
-    inPlace.libjpegMethods = *object->mem;
-    object->mem->request_virt_barray = RequestInPlace;
-    object->mem->access_virt_barray = AccessInPlace;
-    object->client_data = &inPlace;
+    inPlace.serve(piece.object());
 }
 
-bool BlockWriter::copy(JpegBlockReader& piece, qsizetype index, InPlaceArrays& inPlace)
+// The joined picture's blocks the piece writes are made ready by the thread that writes them.
+void BlockWriter::prepareBlocks(qsizetype index) const
 {
-    if (m_inPlace[size_t(index)]) {
-        readInPlace(piece, index, inPlace);
-        return piece.readBlocks() != nullptr;
+    for (int i = 0; i < m_writer.num_components; ++i) {
+        const BlockArrays::Array& array = m_canvas.arrays[size_t(i)];
+        const QRect blocks = coveredBlocks(index, i).intersected(QRect(0, 0, int(array.across), int(array.rows.size())));
+        for (int row = blocks.top(); row <= blocks.bottom(); ++row)
+            ZeroedMemory::prepare(m_rows[i][row] + blocks.left(), JDIMENSION(blocks.width()));
     }
+}
+
+PieceRead BlockWriter::read(qsizetype index) const
+{
+    const LosslessPiece& piece = m_join.pieces.at(index);
+    JpegBlockReader reader(piece.descriptor, m_trap.stop,
+                           long(piece.layout.coefficientBytes(piece.layout.size) + kLibjpegOverheadBytes));
+    const auto ended = [&](PieceRead::Outcome outcome) {
+        return PieceRead{reader.stopped() ? PieceRead::Outcome::Stopped : outcome, reader.message(), reader.warned()};
+    };
+    if (!reader.readHeader())
+        return ended(PieceRead::Outcome::Failed);
+    const JpegBlockLayout found = reader.layout();
+    if (found.size != piece.layout.size || !found.blocksMatch(piece.layout))
+        return {PieceRead::Outcome::Changed, QStringLiteral("The file changed after it was measured."), false};
+    prepareBlocks(index);
+    BlockArrays inPlace;
+    if (m_inPlace[size_t(index)]) {
+        readInPlace(reader, index, inPlace);
+        return ended(reader.readBlocks() ? PieceRead::Outcome::Read : PieceRead::Outcome::Failed);
+    }
+    return ended(copy(reader, index));
+}
+
+PieceRead::Outcome BlockWriter::copy(JpegBlockReader& piece, qsizetype index) const
+{
     const LosslessPiece& placed = m_join.pieces.at(index);
     const QPoint place = placed.place;
     const QSize grid = m_layout.blockSize();
     const QSize uprightSize = placed.layout.turnedBy(placed.turn).size;
     if (!piece.readBlocks())
-        return false;
-    // Reading the piece's blocks may fail in its own object, writing them in ours.
-    if (setjmp(m_trap.jump))
-        return false;
+        return PieceRead::Outcome::Failed;
+    // Reading the piece's blocks may fail in its own object.
     if (setjmp(piece.trap().jump))
-        return false;
+        return PieceRead::Outcome::Failed;
     const jpeg_decompress_struct& reader = piece.reader();
     for (int i = 0; i < reader.num_components && i < m_writer.num_components; ++i) {
         const jpeg_component_info& info = m_writer.comp_info[i];
         const QPoint firstBlock(place.x() / grid.width() * info.h_samp_factor, place.y() / grid.height() * info.v_samp_factor);
         const QSize uprightBlocks = m_layout.blocksOf(m_layout.components[size_t(i)], uprightSize);
         for (JDIMENSION row = 0; row < reader.comp_info[i].height_in_blocks; ++row) {
-            if (Stopped(m_trap.stop)) {
-                m_trap.stopped = true;
-                return false;
-            }
+            if (Stopped(m_trap.stop))
+                return PieceRead::Outcome::Stopped;
             if (placed.turn.none())
                 copyRow(piece, i, firstBlock, row);
             else
                 turnRow(piece, placed.turn, i, {firstBlock, uprightBlocks}, row);
         }
     }
-    return true;
+    return PieceRead::Outcome::Read;
 }
 
 // One row of the piece's component's blocks to its place; what lies past the joined picture's edge
 // is left out.
-void BlockWriter::copyRow(JpegBlockReader& piece, int component, QPoint firstBlock, JDIMENSION row)
+void BlockWriter::copyRow(JpegBlockReader& piece, int component, QPoint firstBlock, JDIMENSION row) const
 {
     const jpeg_component_info& from = piece.reader().comp_info[component];
     const jpeg_component_info& to = m_writer.comp_info[component];
@@ -396,7 +522,7 @@ void BlockWriter::copyRow(JpegBlockReader& piece, int component, QPoint firstBlo
 // One row of the piece's stored blocks, each turned, to where the turn puts it among the upright
 // piece's blocks. A mirrored side ends on the block grid (the planner sees to it), so the piece's
 // blocks fill the upright side exactly in that direction.
-void BlockWriter::turnRow(JpegBlockReader& piece, BlockTurn turn, int component, QRect blocks, JDIMENSION row)
+void BlockWriter::turnRow(JpegBlockReader& piece, BlockTurn turn, int component, QRect blocks, JDIMENSION row) const
 {
     const jpeg_component_info& from = piece.reader().comp_info[component];
     const jpeg_component_info& to = m_writer.comp_info[component];
@@ -413,24 +539,49 @@ void BlockWriter::turnRow(JpegBlockReader& piece, BlockTurn turn, int component,
     }
 }
 
-// Each table is made from the symbols of the components that use it. Blocks past a component's
-// edge that fill out its last sampling units are coded as libjpeg codes them: the DC of the block
-// before and no AC.
-bool BlockWriter::makeHuffmanTables()
+// The rows of sampling units the scan codes: of all components at once, or of blocks when the
+// picture has one component alone.
+JDIMENSION BlockWriter::unitRows() const
 {
-    std::array<SymbolCounts, NUM_HUFF_TBLS> dcCounts{};
-    std::array<SymbolCounts, NUM_HUFF_TBLS> acCounts{};
+    const jpeg_component_info& info = m_writer.comp_info[0];
+    const int unitHeight = m_writer.num_components == 1 ? 1 : info.v_samp_factor;
+    return RoundUp(info.height_in_blocks, unitHeight) / JDIMENSION(unitHeight);
+}
+
+// Each table is made from the symbols of the components that use it, counted in bands of rows
+// on the threads at once.
+bool BlockWriter::makeHuffmanTables(QThreadPool& threads)
+{
+    const JDIMENSION rows = unitRows();
+    // A few bands a thread, so that one slowed down holds up little.
+    const JDIMENSION bandCount = std::clamp<JDIMENSION>(JDIMENSION(threads.maxThreadCount()) * 4, 1, rows);
+    QList<std::pair<JDIMENSION, JDIMENSION>> bands;
+    for (JDIMENSION band = 0; band < bandCount; ++band)
+        bands.append({rows * band / bandCount, rows * (band + 1) / bandCount});
+    const QList<BandSymbols> counted = QtConcurrent::blockingMapped<QList<BandSymbols>>(
+        &threads, bands, [this](const std::pair<JDIMENSION, JDIMENSION>& band) { return countBand(band.first, band.second); });
+    BandSymbols total;
+    for (const BandSymbols& band : counted) {
+        total.outOfRange = total.outOfRange || band.outOfRange;
+        total.stopped = total.stopped || band.stopped;
+        for (size_t table = 0; table < NUM_HUFF_TBLS; ++table) {
+            std::transform(total.dc[table].begin(), total.dc[table].end(), band.dc[table].begin(), total.dc[table].begin(), std::plus<>());
+            std::transform(total.ac[table].begin(), total.ac[table].end(), band.ac[table].begin(), total.ac[table].begin(), std::plus<>());
+        }
+    }
+    if (total.stopped || Stopped(m_trap.stop)) {
+        m_trap.stopped = true;
+        return false;
+    }
     if (setjmp(m_trap.jump))
         return false;
+    // A coefficient larger than 8-bit samples give ends the join as libjpeg's own counting would.
+    if (total.outOfRange)
+        ERREXIT(&m_writer, JERR_BAD_DCT_COEF);
     for (int i = 0; i < m_writer.num_components; ++i) {
         const jpeg_component_info& info = m_writer.comp_info[i];
-        if (!countSymbols(i, dcCounts[size_t(info.dc_tbl_no)], acCounts[size_t(info.ac_tbl_no)]))
-            return false;
-    }
-    for (int i = 0; i < m_writer.num_components; ++i) {
-        const jpeg_component_info& info = m_writer.comp_info[i];
-        for (auto [tables, counts, number] : {std::tuple(m_writer.dc_huff_tbl_ptrs, &dcCounts, info.dc_tbl_no),
-                                              std::tuple(m_writer.ac_huff_tbl_ptrs, &acCounts, info.ac_tbl_no)}) {
+        for (auto [tables, counts, number] : {std::tuple(m_writer.dc_huff_tbl_ptrs, &total.dc, info.dc_tbl_no),
+                                              std::tuple(m_writer.ac_huff_tbl_ptrs, &total.ac, info.ac_tbl_no)}) {
             if (!tables[number])
                 tables[number] = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(&m_writer));
             MakeOptimalTable((*counts)[size_t(number)], *tables[number]);
@@ -439,22 +590,32 @@ bool BlockWriter::makeHuffmanTables()
     return true;
 }
 
+BandSymbols BlockWriter::countBand(JDIMENSION firstUnitRow, JDIMENSION endUnitRow) const
+{
+    BandSymbols band;
+    for (int i = 0; i < m_writer.num_components && !band.outOfRange && !band.stopped; ++i) {
+        const jpeg_component_info& info = m_writer.comp_info[i];
+        if (!countComponent(i, firstUnitRow, endUnitRow, band.dc[size_t(info.dc_tbl_no)], band.ac[size_t(info.ac_tbl_no)]))
+            band.outOfRange = true;
+        band.stopped = Stopped(m_trap.stop);
+    }
+    return band;
+}
+
 // The component's blocks in the order the scan codes them: one sampling unit after another, or
-// row by row when the picture has this component alone.
-bool BlockWriter::countSymbols(int component, SymbolCounts& dc, SymbolCounts& ac)
+// row by row when the picture has this component alone. Blocks past a component's edge that fill
+// out its last sampling units are coded as libjpeg codes them: the DC of the block before and no AC.
+// A band after the first starts from the DC of the last block the row above ends with.
+bool BlockWriter::countComponent(int component, JDIMENSION firstUnitRow, JDIMENSION endUnitRow, SymbolCounts& dc,
+                                 SymbolCounts& ac) const
 {
     const jpeg_component_info& info = m_writer.comp_info[component];
     const bool alone = m_writer.num_components == 1;
     const JDIMENSION unitWidth = alone ? 1 : JDIMENSION(info.h_samp_factor);
     const JDIMENSION unitHeight = alone ? 1 : JDIMENSION(info.v_samp_factor);
     const JDIMENSION unitsAcross = RoundUp(info.width_in_blocks, int(unitWidth)) / unitWidth;
-    const JDIMENSION unitsDown = RoundUp(info.height_in_blocks, int(unitHeight)) / unitHeight;
-    int previousDc = 0;
-    for (JDIMENSION unitRow = 0; unitRow < unitsDown; ++unitRow) {
-        if (Stopped(m_trap.stop)) {
-            m_trap.stopped = true;
-            return false;
-        }
+    int previousDc = firstUnitRow == 0 ? 0 : m_rows[component][firstUnitRow * unitHeight - 1][info.width_in_blocks - 1][0];
+    for (JDIMENSION unitRow = firstUnitRow; unitRow < endUnitRow; ++unitRow) {
         for (JDIMENSION unit = 0; unit < unitsAcross; ++unit) {
             for (JDIMENSION y = unitRow * unitHeight; y < (unitRow + 1) * unitHeight; ++y) {
                 for (JDIMENSION x = unit * unitWidth; x < (unit + 1) * unitWidth; ++x) {
@@ -465,11 +626,13 @@ bool BlockWriter::countSymbols(int component, SymbolCounts& dc, SymbolCounts& ac
                     }
                     const JCOEF* block = m_rows[component][y][x];
                     if (!CountBlockSymbols(block, previousDc, dc, ac))
-                        ERREXIT(&m_writer, JERR_BAD_DCT_COEF);
+                        return false;
                     previousDc = block[0];
                 }
             }
         }
+        if (Stopped(m_trap.stop))
+            return true;
     }
     return true;
 }
@@ -483,45 +646,54 @@ bool BlockWriter::finish()
 }
 }
 
+int LosslessReadersAtOnce(qsizetype pieces)
+{
+    return int(std::clamp<qsizetype>(QThread::idealThreadCount(), 1, std::max<qsizetype>(pieces, 1)));
+}
+
 LosslessWritten WriteLosslessJoin(const LosslessJoin& join, int outputDescriptor, const StopToken* stop,
                                   const std::function<void(double)>& progress)
 {
     LosslessWritten written;
-    const auto ended = [&](const auto& source, qsizetype piece) {
-        written.status = source.stopped() || Stopped(stop) ? LosslessWritten::Status::Stopped : LosslessWritten::Status::Failed;
-        written.failure = source.message();
+    const auto ended = [&](LosslessWritten::Status status, const QString& failure, qsizetype piece) {
+        written.status = Stopped(stop) ? LosslessWritten::Status::Stopped : status;
+        written.failure = failure;
         written.failedPiece = piece;
         return written;
+    };
+    const auto writerEnded = [&](const BlockWriter& writer) {
+        return ended(writer.stopped() ? LosslessWritten::Status::Stopped : LosslessWritten::Status::Failed, writer.message(), -1);
     };
     if (join.pieces.isEmpty())
         return written;
     BlockWriter writer(join, stop);
     if (!writer.start(outputDescriptor))
-        return ended(writer, -1);
+        return writerEnded(writer);
     writer.chooseInPlace();
     if (!writer.fillBackground())
-        return ended(writer, -1);
+        return writerEnded(writer);
+    QThreadPool threads;
+    threads.setMaxThreadCount(LosslessReadersAtOnce(join.pieces.size()));
+    QList<qsizetype> indexes(join.pieces.size());
+    std::iota(indexes.begin(), indexes.end(), 0);
+    QFuture<PieceRead> reads = QtConcurrent::mapped(&threads, indexes, [&writer](qsizetype i) { return writer.read(i); });
+    // Taken in order on this thread, the join's own, which reports the progress.
     for (qsizetype i = 0; i < join.pieces.size(); ++i) {
-        const LosslessPiece& piece = join.pieces.at(i);
-        InPlaceArrays inPlace;
-        JpegBlockReader reader(piece.descriptor, stop, long(piece.layout.coefficientBytes(piece.layout.size) + kLibjpegOverheadBytes));
-        if (!reader.readHeader())
-            return ended(reader, i);
-        const JpegBlockLayout found = reader.layout();
-        if (found.size != piece.layout.size || !found.blocksMatch(piece.layout)) {
-            written.failure = QStringLiteral("The file changed after it was measured.");
-            written.failedPiece = i;
-            return written;
+        const PieceRead& read = reads.resultAt(i);
+        if (read.outcome != PieceRead::Outcome::Read) {
+            // The pieces not yet started are left; those being read end before their blocks go.
+            reads.cancel();
+            reads.waitForFinished();
+            const auto status = read.outcome == PieceRead::Outcome::Stopped ? LosslessWritten::Status::Stopped : LosslessWritten::Status::Failed;
+            return ended(status, read.message, i);
         }
-        if (!writer.copy(reader, i, inPlace))
-            return reader.stopped() || reader.failed() ? ended(reader, i) : ended(writer, -1);
-        if (reader.warned())
+        if (read.damaged)
             written.damagedPieces << i;
         if (progress)
             progress(double(i + 1) / double(join.pieces.size() + 1));
     }
-    if (!writer.makeHuffmanTables() || !writer.finish())
-        return ended(writer, -1);
+    if (!writer.makeHuffmanTables(threads) || !writer.finish())
+        return writerEnded(writer);
     written.status = LosslessWritten::Status::Written;
     return written;
 }

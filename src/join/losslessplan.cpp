@@ -2,6 +2,9 @@
 
 // C++
 #include <algorithm>
+#include <functional>
+#include <numeric>
+#include <vector>
 
 // Qt
 #include <QColor>
@@ -146,12 +149,16 @@ qint64 LosslessJoinBytes(const JoinPlan& plan)
 {
     if (plan.inputs.isEmpty() || !plan.inputs.first().blockLayout)
         return 0;
-    qint64 largestTurned = 0;
+    std::vector<qint64> turned;
     for (const MeasuredInput& input : plan.inputs) {
         if (input.blockLayout && !input.turn.none())
-            largestTurned = std::max(largestTurned, input.blockLayout->coefficientBytes(input.storedSize));
+            turned.push_back(input.blockLayout->coefficientBytes(input.storedSize));
     }
-    return UprightLayout(plan.inputs.first()).coefficientBytes(plan.joinedSize) + largestTurned + kLibjpegOverheadBytes;
+    // The largest of them may be read at once.
+    const size_t readAtOnce = std::min(turned.size(), size_t(LosslessReadersAtOnce(plan.inputs.size())));
+    std::partial_sort(turned.begin(), turned.begin() + qsizetype(readAtOnce), turned.end(), std::greater<>());
+    const qint64 turnedBytes = std::accumulate(turned.begin(), turned.begin() + qsizetype(readAtOnce), qint64(0));
+    return UprightLayout(plan.inputs.first()).coefficientBytes(plan.joinedSize) + turnedBytes + kLibjpegOverheadBytes;
 }
 
 QString EngineLine(const JoinPlan& plan)

@@ -17,8 +17,8 @@ struct JoinPlan;
 QString LosslessRefusal(const JoinPlan& plan);
 
 // The memory a lossless join of the plan holds at most: the joined picture's blocks, the blocks of
-// the largest turned picture (upright ones are decoded straight into the joined picture's), and
-// libjpeg's own. No file goes to disk.
+// the largest turned pictures read at once (upright ones are decoded straight into the joined
+// picture's), and libjpeg's own. No file goes to disk.
 qint64 LosslessJoinBytes(const JoinPlan& plan);
 
 // Which engine joins the plan, for the command line: "engine: lossless", or "engine: convert (why
