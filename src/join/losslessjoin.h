@@ -52,8 +52,12 @@ struct LosslessWritten
 // pointers and the buffers of the file read and the one written.
 inline constexpr qint64 kLibjpegOverheadBytes = 16LL << 20;
 
-// How many pieces a lossless join reads at once, each on a thread of its own: one a core. A turned
-// piece holds its own blocks while it is read.
+// The memory the joined picture's blocks take at most while they are joined: each DC, and each
+// block's AC coefficients packed (most are zero, but none need be).
+qint64 LosslessJoinedBytes(const JpegBlockLayout& layout, QSize size);
+
+// How many pieces a lossless join reads at once, each on a thread of its own: one a core. A piece
+// turned, or refined by later scans, holds all its blocks while it is read; others a few rows.
 int LosslessReadersAtOnce(qsizetype pieces);
 
 // Writes the join as a JPEG to the open descriptor, with the first piece's quantisation tables and

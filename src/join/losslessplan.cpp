@@ -149,16 +149,16 @@ qint64 LosslessJoinBytes(const JoinPlan& plan)
 {
     if (plan.inputs.isEmpty() || !plan.inputs.first().blockLayout)
         return 0;
-    std::vector<qint64> turned;
+    std::vector<qint64> readWhole;
     for (const MeasuredInput& input : plan.inputs) {
-        if (input.blockLayout && !input.turn.none())
-            turned.push_back(input.blockLayout->coefficientBytes(input.storedSize));
+        if (input.blockLayout && (!input.turn.none() || input.blockLayout->progressive))
+            readWhole.push_back(input.blockLayout->coefficientBytes(input.storedSize));
     }
     // The largest of them may be read at once.
-    const size_t readAtOnce = std::min(turned.size(), size_t(LosslessReadersAtOnce(plan.inputs.size())));
-    std::partial_sort(turned.begin(), turned.begin() + qsizetype(readAtOnce), turned.end(), std::greater<>());
-    const qint64 turnedBytes = std::accumulate(turned.begin(), turned.begin() + qsizetype(readAtOnce), qint64(0));
-    return UprightLayout(plan.inputs.first()).coefficientBytes(plan.joinedSize) + turnedBytes + kLibjpegOverheadBytes;
+    const size_t readAtOnce = std::min(readWhole.size(), size_t(LosslessReadersAtOnce(plan.inputs.size())));
+    std::partial_sort(readWhole.begin(), readWhole.begin() + qsizetype(readAtOnce), readWhole.end(), std::greater<>());
+    const qint64 readWholeBytes = std::accumulate(readWhole.begin(), readWhole.begin() + qsizetype(readAtOnce), qint64(0));
+    return LosslessJoinedBytes(UprightLayout(plan.inputs.first()), plan.joinedSize) + readWholeBytes + kLibjpegOverheadBytes;
 }
 
 QString EngineLine(const JoinPlan& plan)

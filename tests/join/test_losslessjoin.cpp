@@ -310,7 +310,7 @@ void TestLosslessJoin::memoryEstimateIsTheBlocks()
     request.options = LosslessOptions(folder.path());
     JoinEnvironment environment = JoinEnvironmentIn(folder.path());
     constexpr qint64 kMiB = 1 << 20;
-    // The tool would need 32 MiB for the 2048 x 1024 pixels, the blocks 6 MiB and libjpeg's own.
+    // The tool would need 32 MiB for the 2048 x 1024 pixels, the blocks at most 6.4 MiB packed and libjpeg's own.
     environment.machineCapacity = [](const QString&) { return MachineCapacity{28 * kMiB, 0}; };
     const PlannedJoin fits = PlanRequest(request, environment);
     QVERIFY(fits.plan);
@@ -321,7 +321,7 @@ void TestLosslessJoin::memoryEstimateIsTheBlocks()
     const PlannedJoin tooLarge = PlanRequest(request, environment);
     QVERIFY(tooLarge.plan);
     QCOMPARE(tooLarge.plan->engine, JoinEngineKind::ImageTool);
-    QCOMPARE(tooLarge.plan->losslessRefusal, QStringLiteral("the joined picture's blocks need about 22 MiB of memory and 10 MiB is free"));
+    QCOMPARE(tooLarge.plan->losslessRefusal, QStringLiteral("the joined picture's blocks need about 23 MiB of memory and 10 MiB is free"));
     QVERIFY(tooLarge.refusal);
     QCOMPARE(tooLarge.refusal->message, MemoryRefusal(QSize(2048, 1024), {10 * kMiB, 0}, environment.temporaryFolder));
 }
