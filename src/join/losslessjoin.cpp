@@ -280,7 +280,7 @@ private:
     QRect placedBlocks(const LosslessPiece& piece, int component) const;
     PieceRead::Outcome stream(JpegBlockReader& reader, qsizetype index, PieceRead& read);
     PieceRead::Outcome turn(JpegBlockReader& reader, qsizetype index, PieceRead& read);
-    bool packRow(qsizetype index, int component, const JBLOCK* row, PieceRead& read);
+    void packRow(qsizetype index, int component, const JBLOCK* row, PieceRead& read);
     bool countDc(int component, SymbolCounts& dc, SymbolCounts& ac) const;
 
     const LosslessJoin& m_join;
@@ -423,17 +423,18 @@ QRect BlockWriter::placedBlocks(const LosslessPiece& piece, int component) const
         .intersected(QRect(0, 0, int(joined.across), int(joined.down)));
 }
 
-bool BlockWriter::packRow(qsizetype index, int component, const JBLOCK* row, PieceRead& read)
+// The piece's next row of the component, its first blocks up to the joined picture's edge; rows
+// past that edge are left out.
+void BlockWriter::packRow(qsizetype index, int component, const JBLOCK* row, PieceRead& read)
 {
     JoinedComponent& joined = m_components[size_t(component)];
     PackedRows& packed = *joined.pieces[size_t(index)];
     const QRect& blocks = packed.blocks();
     if (packed.rowsAdded() >= blocks.height())
-        return true;
+        return;
     JCOEF* dcs = joined.dcs.data() + size_t(blocks.top() + packed.rowsAdded()) * joined.across + size_t(blocks.left());
     if (!packed.add(row, dcs, read.ac[size_t(m_writer.comp_info[component].ac_tbl_no)]))
         read.outOfRange = true;
-    return true;
 }
 
 PieceRead BlockWriter::read(qsizetype index)
