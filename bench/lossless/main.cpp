@@ -1,7 +1,8 @@
 // Figures of the lossless join, with the built program as a real process:
 //   lossless_peak_bytes_per_pixel  the program's peak memory during a lossless join of six
 //                                  4000x3000 photos side by side, over the joined pixels (goal <= 4)
-//   lossless_join_ratio            that join over the same join by the image tool (goal <= 0.2)
+//   lossless_join_ratio            that join over the same join by the image tool, the two run in
+//                                  turns (goal <= 0.2)
 //   lossless_vs_transcode_ratio    that join over jpegtran reading and writing the blocks of each
 //                                  photo, plus writing one picture of the joined size from blocks,
 //                                  in separate runs (goal <= 1.0)
@@ -33,7 +34,7 @@ using namespace tessaline;
 
 namespace {
 const QString kProgram = QStringLiteral(TESSALINE_EXECUTABLE);
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 const QSize kPhoto(4000, 3000);
 constexpr int kPhotoCount = 6;
 
@@ -47,19 +48,34 @@ QByteArray Run(const QString& program, const QStringList& arguments)
     return process.readAllStandardOutput();
 }
 
-double JoinMs(const QStringList& photos, const QString& outputFolder, const QString& lossless)
+double OneJoinMs(const QStringList& photos, const QString& outputFolder, const QString& lossless)
 {
-    const QString written = QDir(outputFolder).filePath(QStringLiteral("joined.jpg"));
-    std::vector<double> times;
+    const double ms = MillisecondsOf([&] {
+        Run(kProgram, QStringList{QStringLiteral("--join"), QStringLiteral("--lossless"), lossless,
+                                  QStringLiteral("--output"), outputFolder}
+                + photos);
+    });
+    QFile::remove(QDir(outputFolder).filePath(QStringLiteral("joined.jpg")));
+    return ms;
+}
+
+struct JoinTimes
+{
+    double losslessMs = 0;
+    double toolMs = 0;
+};
+
+// The lossless join and the tool's, run in turns so that both see the same load on a busy machine;
+// the medians of each.
+JoinTimes InTurnsMs(const QStringList& photos, const QString& outputFolder)
+{
+    std::vector<double> lossless;
+    std::vector<double> tool;
     for (int run = 0; run < kRuns; ++run) {
-        times.push_back(MillisecondsOf([&] {
-            Run(kProgram, QStringList{QStringLiteral("--join"), QStringLiteral("--lossless"), lossless,
-                                      QStringLiteral("--output"), outputFolder}
-                    + photos);
-        }));
-        QFile::remove(written);
+        lossless.push_back(OneJoinMs(photos, outputFolder, QStringLiteral("only")));
+        tool.push_back(OneJoinMs(photos, outputFolder, QStringLiteral("never")));
     }
-    return Median(times);
+    return {Median(lossless), Median(tool)};
 }
 
 // The largest resident size of any child waited for so far, in bytes.
@@ -126,16 +142,21 @@ int main(int argc, char* argv[])
     }
     const QString out = folder.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
-    const double losslessMs = photos.isEmpty() ? 0 : JoinMs(photos, out, QStringLiteral("only"));
-    // Measured first, while the lossless joins are the only children waited for.
-    const double peakBytes = PeakChildBytes();
-    if (wanted("lossless_peak_bytes_per_pixel"))
-        std::printf("lossless_peak_bytes_per_pixel: %.2f\n",
-                    peakBytes / (double(kPhoto.width()) * kPhotoCount * kPhoto.height()));
-    if (wanted("lossless_join_ratio"))
-        std::printf("lossless_join_ratio: %.3f\n", losslessMs / JoinMs(photos, out, QStringLiteral("never")));
-    if (wanted("lossless_vs_transcode_ratio"))
-        std::printf("lossless_vs_transcode_ratio: %.3f\n", losslessMs / TranscodeMs(photos, folder.path()));
+    if (!photos.isEmpty()) {
+        // One lossless join first, while it is the only child waited for: the peak is its own.
+        OneJoinMs(photos, out, QStringLiteral("only"));
+        const double peakBytes = PeakChildBytes();
+        if (wanted("lossless_peak_bytes_per_pixel"))
+            std::printf("lossless_peak_bytes_per_pixel: %.2f\n",
+                        peakBytes / (double(kPhoto.width()) * kPhotoCount * kPhoto.height()));
+    }
+    if (wanted("lossless_join_ratio") || wanted("lossless_vs_transcode_ratio")) {
+        const JoinTimes times = InTurnsMs(photos, out);
+        if (wanted("lossless_join_ratio"))
+            std::printf("lossless_join_ratio: %.3f\n", times.losslessMs / times.toolMs);
+        if (wanted("lossless_vs_transcode_ratio"))
+            std::printf("lossless_vs_transcode_ratio: %.3f\n", times.losslessMs / TranscodeMs(photos, folder.path()));
+    }
     if (wanted("lossless_share"))
         std::printf("lossless_share: %.2f\n", LosslessShare(folder.path()));
     return 0;

@@ -51,8 +51,9 @@ int SizeOf(int value)
     return std::bit_width(unsigned(std::abs(value)));
 }
 
-// A bit for each nonzero coefficient, in the block's own order.
-std::uint64_t NonzeroMask(const JCOEF* block)
+}
+
+std::uint64_t NonzeroCoefficients(const JCOEF* block)
 {
 #ifdef __SSE2__
     std::uint64_t zeros = 0;
@@ -71,16 +72,20 @@ std::uint64_t NonzeroMask(const JCOEF* block)
     return nonzero;
 #endif
 }
+
+bool CountDcSymbol(int difference, SymbolCounts& dc)
+{
+    const int size = SizeOf(difference);
+    if (size > kMostDcBits)
+        return false;
+    ++dc[size_t(size)];
+    return true;
 }
 
-bool CountBlockSymbols(const JCOEF* block, int previousDc, SymbolCounts& dc, SymbolCounts& ac)
+bool CountAcSymbols(const JCOEF* block, std::uint64_t nonzero, SymbolCounts& ac)
 {
-    const int dcSize = SizeOf(block[0] - previousDc);
-    if (dcSize > kMostDcBits)
-        return false;
-    ++dc[size_t(dcSize)];
     // The nonzero AC coefficients in zigzag order: most blocks hold few.
-    std::uint64_t natural = NonzeroMask(block) & ~std::uint64_t(1);
+    std::uint64_t natural = nonzero & ~std::uint64_t(1);
     std::uint64_t zigzag = 0;
     for (; natural != 0; natural &= natural - 1)
         zigzag |= std::uint64_t(1) << kZigzag.zigzag[size_t(std::countr_zero(natural))];

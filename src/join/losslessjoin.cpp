@@ -3,10 +3,17 @@
 // C++
 #include <algorithm>
 #include <cmath>
+#include <bit>
 #include <cstring>
+#include <functional>
+#include <numeric>
+#include <optional>
 
 // Qt
 #include <QRect>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 // libjpeg
 #include <jerror.h>
@@ -62,53 +69,180 @@ void TurnBlock(const JCOEF* from, JCOEF* to, BlockTurn turn)
     }
 }
 
-// Where libjpeg decodes a piece whose blocks go unchanged to their place: straight into the joined
-// picture's arrays, each component's rows from the piece's first block on. Its methods take the
-// place of the piece's memory manager's for the arrays of blocks, which libjpeg asks for one a
-// component, in order.
-struct InPlaceArrays
+// Arrays of blocks handed to a libjpeg object in place of its memory manager's virtual arrays: the
+// object asks for one a component, in order, and each access to rows goes to access, which hands
+// out the rows or null for rows it cannot give.
+struct ServedArrays
 {
     struct Array
     {
         JDIMENSION across = 0;
-        std::vector<JBLOCKROW> rows;
+        JDIMENSION rows = 0;
     };
     jpeg_memory_mgr libjpegMethods{};
     size_t handedOut = 0;
     std::vector<Array> arrays;
+    std::function<JBLOCKARRAY(size_t component, JDIMENSION first, JDIMENSION count)> access;
+
+    void serve(j_common_ptr object);
 };
 
-InPlaceArrays& InPlaceOf(j_common_ptr object)
+ServedArrays& ServedOf(j_common_ptr object)
 {
-    return *static_cast<InPlaceArrays*>(object->client_data);
+    return *static_cast<ServedArrays*>(object->client_data);
 }
 
-jvirt_barray_ptr RequestInPlace(j_common_ptr object, int, boolean, JDIMENSION across, JDIMENSION rows, JDIMENSION)
+jvirt_barray_ptr RequestServed(j_common_ptr object, int, boolean, JDIMENSION across, JDIMENSION rows, JDIMENSION)
 {
-    InPlaceArrays& inPlace = InPlaceOf(object);
-    if (inPlace.handedOut >= inPlace.arrays.size())
+    ServedArrays& served = ServedOf(object);
+    if (served.handedOut >= served.arrays.size())
         ERREXIT(object, JERR_BAD_VIRTUAL_ACCESS);
-    InPlaceArrays::Array& array = inPlace.arrays[inPlace.handedOut++];
-    if (across != array.across || rows != array.rows.size())
+    ServedArrays::Array& array = served.arrays[served.handedOut++];
+    if (across != array.across || rows != array.rows)
         ERREXIT(object, JERR_BAD_VIRTUAL_ACCESS);
     return reinterpret_cast<jvirt_barray_ptr>(&array);
 }
 
-JBLOCKARRAY AccessInPlace(j_common_ptr object, jvirt_barray_ptr handle, JDIMENSION first, JDIMENSION count, boolean writable)
+JBLOCKARRAY AccessServed(j_common_ptr object, jvirt_barray_ptr handle, JDIMENSION first, JDIMENSION count, boolean writable)
 {
-    InPlaceArrays& inPlace = InPlaceOf(object);
-    for (InPlaceArrays::Array& array : inPlace.arrays) {
-        if (handle != reinterpret_cast<jvirt_barray_ptr>(&array))
+    ServedArrays& served = ServedOf(object);
+    for (size_t i = 0; i < served.arrays.size(); ++i) {
+        if (handle != reinterpret_cast<jvirt_barray_ptr>(&served.arrays[i]))
             continue;
-        if (first > array.rows.size() || count > array.rows.size() - first)
+        JBLOCKARRAY rows = first <= served.arrays[i].rows && count <= served.arrays[i].rows - first ? served.access(i, first, count) : nullptr;
+        if (!rows)
             ERREXIT(object, JERR_BAD_VIRTUAL_ACCESS);
-        return array.rows.data() + first;
+        return rows;
     }
-    return (*inPlace.libjpegMethods.access_virt_barray)(object, handle, first, count, writable);
+    return (*served.libjpegMethods.access_virt_barray)(object, handle, first, count, writable);
 }
 
-// The joined picture as libjpeg writes it from blocks. Each step that calls libjpeg holds the
-// setjmp its errors jump back to, and no object with a destructor.
+void ServedArrays::serve(j_common_ptr object)
+{
+    libjpegMethods = *object->mem;
+    object->mem->request_virt_barray = RequestServed;
+    object->mem->access_virt_barray = AccessServed;
+    object->client_data = this;
+}
+
+// A few rows of blocks, each row filled out to whole sampling units: what is handed to libjpeg
+// while it reads or writes one row of sampling units.
+class BlockRows
+{
+public:
+    BlockRows(JDIMENSION across, JDIMENSION rows)
+        : m_size(size_t(across) * rows)
+        , m_blocks(new JBLOCK[m_size]())
+    {
+        for (JDIMENSION row = 0; row < rows; ++row)
+            m_rows.push_back(m_blocks.get() + size_t(row) * across);
+    }
+    JBLOCKARRAY rows() { return m_rows.data(); }
+    JDIMENSION count() const { return JDIMENSION(m_rows.size()); }
+    void clear() { std::memset(static_cast<void*>(m_blocks.get()), 0, m_size * sizeof(JBLOCK)); }
+
+private:
+    size_t m_size = 0;
+    std::unique_ptr<JBLOCK[]> m_blocks;
+    std::vector<JBLOCKROW> m_rows;
+};
+
+// The most bytes one block's AC coefficients take packed: a bit for each place, then every value.
+constexpr size_t kMostPackedBlockBytes = sizeof(std::uint64_t) + (DCTSIZE2 - 1) * sizeof(JCOEF);
+
+// One component's blocks of one piece, as they lie in the joined picture, row after row from the
+// top of its place: each block's AC coefficients packed (a bit for each nonzero one, then their
+// values), as most of a photo's are zero. Its DCs go to the joined picture's plane of them.
+class PackedRows
+{
+public:
+    // Takes the memory for the most the blocks can take; the pages are used as rows are added.
+    explicit PackedRows(QRect blocks)
+        : m_blocks(blocks)
+        , m_bytes(new std::uint8_t[size_t(blocks.width()) * size_t(blocks.height()) * kMostPackedBlockBytes])
+    {
+        m_rowStarts.reserve(size_t(blocks.height()));
+    }
+
+    const QRect& blocks() const { return m_blocks; }
+    qint64 rowsAdded() const { return qint64(m_rowStarts.size()); }
+
+    // Adds the next row, whose DCs go to dcs; false for a coefficient no table codes.
+    bool add(const JBLOCK* row, JCOEF* dcs, SymbolCounts& ac)
+    {
+        m_rowStarts.push_back(m_used);
+        bool coded = true;
+        for (int x = 0; x < m_blocks.width(); ++x) {
+            const JCOEF* block = row[x];
+            const std::uint64_t nonzero = NonzeroCoefficients(block) & ~std::uint64_t(1);
+            std::memcpy(m_bytes.get() + m_used, &nonzero, sizeof nonzero);
+            m_used += sizeof nonzero;
+            for (std::uint64_t left = nonzero; left != 0; left &= left - 1) {
+                std::memcpy(m_bytes.get() + m_used, block + std::countr_zero(left), sizeof(JCOEF));
+                m_used += sizeof(JCOEF);
+            }
+            dcs[x] = block[0];
+            coded = CountAcSymbols(block, nonzero, ac) && coded;
+        }
+        return coded;
+    }
+
+    // The row's AC coefficients into blocks that are zero.
+    void unpack(int row, JBLOCKROW to) const
+    {
+        const std::uint8_t* next = m_bytes.get() + m_rowStarts[size_t(row)];
+        for (int x = 0; x < m_blocks.width(); ++x) {
+            std::uint64_t nonzero = 0;
+            std::memcpy(&nonzero, next, sizeof nonzero);
+            next += sizeof nonzero;
+            for (; nonzero != 0; nonzero &= nonzero - 1) {
+                std::memcpy(to[x] + std::countr_zero(nonzero), next, sizeof(JCOEF));
+                next += sizeof(JCOEF);
+            }
+        }
+    }
+
+private:
+    QRect m_blocks;
+    std::unique_ptr<std::uint8_t[]> m_bytes;
+    size_t m_used = 0;
+    std::vector<size_t> m_rowStarts;
+};
+
+// The joined picture's blocks of one component: every DC in a plane, each piece's AC coefficients
+// packed, and the rows libjpeg's writer is handed, unpacked one row of sampling units at a time.
+struct JoinedComponent
+{
+    JDIMENSION across = 0;
+    JDIMENSION down = 0;
+    std::vector<JCOEF> dcs;
+    std::vector<std::optional<PackedRows>> pieces;
+    std::optional<BlockRows> writing;
+};
+
+// How reading one piece ended; libjpeg's reason for a piece that failed.
+struct PieceRead
+{
+    enum class Outcome { Read, Failed, Stopped, Changed };
+    Outcome outcome = Outcome::Failed;
+    QString message;
+    bool damaged = false;
+    // The AC symbols of its blocks, for the tables each component uses.
+    std::array<SymbolCounts, NUM_HUFF_TBLS> ac{};
+    bool outOfRange = false;
+};
+
+// The symbols the joined picture's scan codes, for each table.
+struct SymbolTotals
+{
+    std::array<SymbolCounts, NUM_HUFF_TBLS> dc{};
+    std::array<SymbolCounts, NUM_HUFF_TBLS> ac{};
+    bool outOfRange = false;
+};
+
+// The joined picture as libjpeg writes it from blocks. Pieces are read on several threads at once:
+// each packs only its own blocks. Each step that calls libjpeg holds the setjmp its errors jump back
+// to, and no object with a destructor.
 class BlockWriter
 {
 public:
@@ -128,12 +262,10 @@ public:
     BlockWriter& operator=(const BlockWriter&) = delete;
 
     bool start(int descriptor);
-    bool fillBackground();
-    // Before fillBackground: the pieces decoded straight to their place, whose blocks start zero.
-    void chooseInPlace();
-    // The piece's blocks, read or turned to its place.
-    bool copy(JpegBlockReader& piece, qsizetype index, InPlaceArrays& inPlace);
-    bool makeHuffmanTables();
+    // The piece's blocks, read and packed to its place; safe on any thread beside other pieces.
+    PieceRead read(qsizetype index);
+    SymbolTotals countSymbols(const QList<PieceRead>& pieces) const;
+    bool makeHuffmanTables(const SymbolTotals& totals);
     bool finish();
 
     QString message() const { return QString::fromLocal8Bit(m_trap.message); }
@@ -142,14 +274,14 @@ public:
 private:
     bool create();
     void setParameters();
-    void requestArrays();
-    QRect paddedBlocks(const LosslessPiece& piece, int component) const;
-    bool fitsInPlace(const LosslessPiece& piece) const;
-    void fillRow(int component, JDIMENSION row, JCOEF dc);
-    void readInPlace(JpegBlockReader& piece, qsizetype index, InPlaceArrays& inPlace);
-    void copyRow(JpegBlockReader& piece, int component, QPoint firstBlock, JDIMENSION row);
-    void turnRow(JpegBlockReader& piece, BlockTurn turn, int component, QRect blocks, JDIMENSION row);
-    bool countSymbols(int component, SymbolCounts& dc, SymbolCounts& ac);
+    void makeComponents();
+    void serveComponents();
+    JBLOCKARRAY unpackRows(size_t component, JDIMENSION first, JDIMENSION count);
+    QRect placedBlocks(const LosslessPiece& piece, int component) const;
+    PieceRead::Outcome stream(JpegBlockReader& reader, qsizetype index, PieceRead& read);
+    PieceRead::Outcome turn(JpegBlockReader& reader, qsizetype index, PieceRead& read);
+    void packRow(qsizetype index, int component, const JBLOCK* row, PieceRead& read);
+    bool countDc(int component, SymbolCounts& dc, SymbolCounts& ac) const;
 
     const LosslessJoin& m_join;
     // The joined picture's: the first piece's, turned upright.
@@ -157,11 +289,9 @@ private:
     JpegTrap m_trap;
     jpeg_compress_struct m_writer{};
     std::unique_ptr<DescriptorDestination> m_destination = std::make_unique<DescriptorDestination>();
+    std::vector<JoinedComponent> m_components;
+    ServedArrays m_served;
     jvirt_barray_ptr m_arrays[MAX_COMPONENTS]{};
-    // Every row of each component's blocks: the arrays are held whole in memory.
-    JBLOCKARRAY m_rows[MAX_COMPONENTS]{};
-    // For each piece, whether libjpeg decodes it straight to its place.
-    std::vector<bool> m_inPlace;
     bool m_created = false;
 };
 
@@ -178,18 +308,15 @@ bool BlockWriter::start(int descriptor)
 {
     if (!create())
         return false;
-    WatchObject(reinterpret_cast<j_common_ptr>(&m_writer), m_trap,
-                long(m_layout.coefficientBytes(m_join.size) + kLibjpegOverheadBytes));
+    // The joined blocks are held packed, as the planner's memory check counted; libjpeg's own is bounded.
+    WatchObject(reinterpret_cast<j_common_ptr>(&m_writer), m_trap, long(kLibjpegOverheadBytes));
     WriteToDescriptor(&m_writer, *m_destination, descriptor);
     if (setjmp(m_trap.jump))
         return false;
     setParameters();
-    requestArrays();
+    makeComponents();
+    serveComponents();
     jpeg_write_coefficients(&m_writer, m_arrays);
-    for (int i = 0; i < m_writer.num_components; ++i)
-        m_rows[i] = (*m_writer.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&m_writer), m_arrays[i], 0,
-                                                         RoundUp(m_writer.comp_info[i].height_in_blocks, m_writer.comp_info[i].v_samp_factor),
-                                                         TRUE);
     // The one profile all pieces share; nothing else of theirs is copied.
     if (!m_layout.iccProfile.isEmpty())
         jpeg_write_icc_profile(&m_writer, reinterpret_cast<const JOCTET*>(m_layout.iccProfile.constData()),
@@ -225,212 +352,244 @@ void BlockWriter::setParameters()
         std::copy(component.quantTable.begin(), component.quantTable.end(), std::begin(table->quantval));
         table->sent_table = FALSE;
     }
-    // The tables are made for the joined blocks by makeHuffmanTables, in one pass of its own
-    // rather than libjpeg's slower counting pass.
+    // The tables are made for the joined blocks by makeHuffmanTables, from symbols counted as the
+    // pieces are read, rather than by libjpeg's slower counting pass.
     m_writer.optimize_coding = FALSE;
 }
 
-void BlockWriter::requestArrays()
-{
-    for (size_t i = 0; i < m_layout.components.size(); ++i) {
-        const JpegBlockLayout::Component& component = m_layout.components[i];
-        const QSize blocks = m_layout.blocksOf(component, m_join.size);
-        const int h = component.horizontalSampling;
-        const int v = component.verticalSampling;
-        // Accessed whole: no backing store, which libjpeg here has not, would fit it anyway.
-        m_arrays[i] = (*m_writer.mem->request_virt_barray)(
-            reinterpret_cast<j_common_ptr>(&m_writer), JPOOL_IMAGE, FALSE, RoundUp(blocks.width(), h),
-            RoundUp(blocks.height(), v), RoundUp(blocks.height(), v));
-    }
-}
-
-// Every block, padding included, starts flat: what no piece covers stays so.
-bool BlockWriter::fillBackground()
+// Every DC starts flat in the background colour: the blocks no piece covers stay so, and have no
+// AC coefficients.
+void BlockWriter::makeComponents()
 {
     const std::vector<double> levels = LevelsOf(m_join.background, m_layout.colourSpace);
-    std::vector<JCOEF> dcs;
-    for (size_t i = 0; i < m_layout.components.size(); ++i)
-        dcs.push_back(FlatDc(i < levels.size() ? levels[i] : 128.0, m_layout.components[i].quantTable[0]));
     for (size_t i = 0; i < m_layout.components.size(); ++i) {
-        const JDIMENSION rows = RoundUp(m_writer.comp_info[i].height_in_blocks, m_writer.comp_info[i].v_samp_factor);
-        for (JDIMENSION row = 0; row < rows; ++row) {
-            if (Stopped(m_trap.stop)) {
-                m_trap.stopped = true;
-                return false;
-            }
-            fillRow(int(i), row, dcs[i]);
-        }
-    }
-    return true;
-}
-
-// The row is flat, but where a piece is decoded in place: there its blocks start zero, as libjpeg
-// expects of the arrays it decodes into.
-void BlockWriter::fillRow(int component, JDIMENSION row, JCOEF dc)
-{
-    const jpeg_component_info& info = m_writer.comp_info[component];
-    const JDIMENSION across = RoundUp(info.width_in_blocks, info.h_samp_factor);
-    JBLOCKROW blocks = m_rows[component][row];
-    std::memset(blocks, 0, across * sizeof(JBLOCK));
-    std::vector<bool> zero(across, false);
-    for (qsizetype i = 0; i < m_join.pieces.size(); ++i) {
-        const QRect padded = m_inPlace[size_t(i)] ? paddedBlocks(m_join.pieces.at(i), component) : QRect();
-        if (padded.isValid() && int(row) >= padded.top() && int(row) <= padded.bottom())
-            std::fill(zero.begin() + padded.left(), zero.begin() + padded.right() + 1, true);
-    }
-    for (JDIMENSION b = 0; b < across; ++b) {
-        if (!zero[b])
-            blocks[b][0] = dc;
+        const QSize blocks = m_layout.blocksOf(m_layout.components[i], m_join.size);
+        JoinedComponent& component = m_components.emplace_back();
+        component.across = JDIMENSION(blocks.width());
+        component.down = JDIMENSION(blocks.height());
+        const JCOEF flat = FlatDc(i < levels.size() ? levels[i] : 128.0, m_layout.components[i].quantTable[0]);
+        component.dcs.assign(size_t(component.across) * component.down, flat);
+        component.pieces.resize(size_t(m_join.pieces.size()));
     }
 }
 
-// The blocks libjpeg decodes for the piece's component, its last sampling units filled out, as
-// blocks of the joined picture.
-QRect BlockWriter::paddedBlocks(const LosslessPiece& piece, int component) const
+// The writer is handed each component's rows of one row of sampling units as it writes them.
+void BlockWriter::serveComponents()
 {
-    const JpegBlockLayout::Component& sampling = piece.layout.components[size_t(component)];
-    const QSize blocks = piece.layout.blocksOf(sampling, piece.layout.size);
-    const QSize grid = m_layout.blockSize();
-    return QRect(piece.place.x() / grid.width() * sampling.horizontalSampling,
-                 piece.place.y() / grid.height() * sampling.verticalSampling,
-                 int(RoundUp(JDIMENSION(blocks.width()), sampling.horizontalSampling)),
-                 int(RoundUp(JDIMENSION(blocks.height()), sampling.verticalSampling)));
-}
-
-// An upright piece can be decoded in place when the blocks that fill out its sampling units fall
-// on none but the joined picture's own filling: on its edge, or on nothing when it ends on the grid.
-bool BlockWriter::fitsInPlace(const LosslessPiece& piece) const
-{
-    if (!piece.turn.none() || int(piece.layout.components.size()) != m_writer.num_components)
-        return false;
-    for (int i = 0; i < m_writer.num_components; ++i) {
+    for (size_t i = 0; i < m_components.size(); ++i) {
         const jpeg_component_info& info = m_writer.comp_info[i];
-        const QRect padded = paddedBlocks(piece, i);
-        const QSize blocks = piece.layout.blocksOf(piece.layout.components[size_t(i)], piece.layout.size);
-        const auto fits = [](int start, int real, int filled, JDIMENSION joined, int unit) {
-            const int joinedBlocks = int(joined);
-            if (start + filled > int(RoundUp(joined, unit)))
-                return false;
-            return real == filled || start + real == joinedBlocks;
-        };
-        if (!fits(padded.x(), blocks.width(), padded.width(), info.width_in_blocks, info.h_samp_factor)
-            || !fits(padded.y(), blocks.height(), padded.height(), info.height_in_blocks, info.v_samp_factor))
-            return false;
+        JoinedComponent& component = m_components[i];
+        component.writing.emplace(RoundUp(component.across, info.h_samp_factor), JDIMENSION(info.v_samp_factor));
+        m_served.arrays.push_back({RoundUp(component.across, info.h_samp_factor), RoundUp(component.down, info.v_samp_factor)});
     }
-    return true;
+    m_served.handedOut = m_served.arrays.size();
+    for (size_t i = 0; i < m_served.arrays.size(); ++i)
+        m_arrays[i] = reinterpret_cast<jvirt_barray_ptr>(&m_served.arrays[i]);
+    m_served.access = [this](size_t component, JDIMENSION first, JDIMENSION count) { return unpackRows(component, first, count); };
+    m_served.serve(reinterpret_cast<j_common_ptr>(&m_writer));
 }
 
-void BlockWriter::chooseInPlace()
+JBLOCKARRAY BlockWriter::unpackRows(size_t index, JDIMENSION first, JDIMENSION count)
 {
-    for (const LosslessPiece& piece : m_join.pieces)
-        m_inPlace.push_back(fitsInPlace(piece));
-}
-
-// libjpeg's arrays for the piece are rows of the joined picture's, from its first block on.
-void BlockWriter::readInPlace(JpegBlockReader& piece, qsizetype index, InPlaceArrays& inPlace)
-{
-    for (int i = 0; i < m_writer.num_components; ++i) {
-        const QRect padded = paddedBlocks(m_join.pieces.at(index), i);
-        InPlaceArrays::Array& array = inPlace.arrays.emplace_back();
-        array.across = JDIMENSION(padded.width());
-        for (int row = padded.top(); row <= padded.bottom(); ++row)
-            array.rows.push_back(m_rows[i][row] + padded.left());
-    }
-    j_common_ptr object = piece.object();
-    inPlace.libjpegMethods = *object->mem;
-    object->mem->request_virt_barray = RequestInPlace;
-    object->mem->access_virt_barray = AccessInPlace;
-    object->client_data = &inPlace;
-}
-
-bool BlockWriter::copy(JpegBlockReader& piece, qsizetype index, InPlaceArrays& inPlace)
-{
-    if (m_inPlace[size_t(index)]) {
-        readInPlace(piece, index, inPlace);
-        return piece.readBlocks() != nullptr;
-    }
-    const LosslessPiece& placed = m_join.pieces.at(index);
-    const QPoint place = placed.place;
-    const QSize grid = m_layout.blockSize();
-    const QSize uprightSize = placed.layout.turnedBy(placed.turn).size;
-    if (!piece.readBlocks())
-        return false;
-    // Reading the piece's blocks may fail in its own object, writing them in ours.
-    if (setjmp(m_trap.jump))
-        return false;
-    if (setjmp(piece.trap().jump))
-        return false;
-    const jpeg_decompress_struct& reader = piece.reader();
-    for (int i = 0; i < reader.num_components && i < m_writer.num_components; ++i) {
-        const jpeg_component_info& info = m_writer.comp_info[i];
-        const QPoint firstBlock(place.x() / grid.width() * info.h_samp_factor, place.y() / grid.height() * info.v_samp_factor);
-        const QSize uprightBlocks = m_layout.blocksOf(m_layout.components[size_t(i)], uprightSize);
-        for (JDIMENSION row = 0; row < reader.comp_info[i].height_in_blocks; ++row) {
-            if (Stopped(m_trap.stop)) {
-                m_trap.stopped = true;
-                return false;
-            }
-            if (placed.turn.none())
-                copyRow(piece, i, firstBlock, row);
-            else
-                turnRow(piece, placed.turn, i, {firstBlock, uprightBlocks}, row);
+    JoinedComponent& component = m_components[index];
+    BlockRows& rows = *component.writing;
+    if (count > rows.count())
+        return nullptr;
+    rows.clear();
+    for (JDIMENSION i = 0; i < count && first + i < component.down; ++i) {
+        const JDIMENSION y = first + i;
+        JBLOCKROW row = rows.rows()[i];
+        for (const std::optional<PackedRows>& piece : component.pieces) {
+            const int pieceRow = int(y) - piece->blocks().top();
+            if (pieceRow >= 0 && pieceRow < piece->rowsAdded())
+                piece->unpack(pieceRow, row + piece->blocks().left());
         }
+        const JCOEF* dcs = component.dcs.data() + size_t(y) * component.across;
+        for (JDIMENSION x = 0; x < component.across; ++x)
+            row[x][0] = dcs[x];
     }
-    return true;
+    return rows.rows();
 }
 
-// One row of the piece's component's blocks to its place; what lies past the joined picture's edge
-// is left out.
-void BlockWriter::copyRow(JpegBlockReader& piece, int component, QPoint firstBlock, JDIMENSION row)
+// The joined picture's blocks the piece's component covers, up to its edges.
+QRect BlockWriter::placedBlocks(const LosslessPiece& piece, int component) const
 {
-    const jpeg_component_info& from = piece.reader().comp_info[component];
-    const jpeg_component_info& to = m_writer.comp_info[component];
-    const JDIMENSION targetRow = JDIMENSION(firstBlock.y()) + row;
-    if (targetRow >= to.height_in_blocks || JDIMENSION(firstBlock.x()) >= to.width_in_blocks)
+    const QSize grid = m_layout.blockSize();
+    const JpegBlockLayout::Component& sampling = m_layout.components[size_t(component)];
+    const QPoint first(piece.place.x() / grid.width() * sampling.horizontalSampling,
+                       piece.place.y() / grid.height() * sampling.verticalSampling);
+    const JoinedComponent& joined = m_components[size_t(component)];
+    return QRect(first, m_layout.blocksOf(sampling, piece.layout.turnedBy(piece.turn).size))
+        .intersected(QRect(0, 0, int(joined.across), int(joined.down)));
+}
+
+// The piece's next row of the component, its first blocks up to the joined picture's edge; rows
+// past that edge are left out.
+void BlockWriter::packRow(qsizetype index, int component, const JBLOCK* row, PieceRead& read)
+{
+    JoinedComponent& joined = m_components[size_t(component)];
+    PackedRows& packed = *joined.pieces[size_t(index)];
+    const QRect& blocks = packed.blocks();
+    if (packed.rowsAdded() >= blocks.height())
         return;
-    const JDIMENSION across = std::min<JDIMENSION>(from.width_in_blocks, to.width_in_blocks - JDIMENSION(firstBlock.x()));
-    JBLOCKARRAY source = (*piece.object()->mem->access_virt_barray)(piece.object(), piece.blocks()[component], row, 1, FALSE);
-    std::memcpy(m_rows[component][targetRow] + firstBlock.x(), source[0], across * sizeof(JBLOCK));
+    JCOEF* dcs = joined.dcs.data() + size_t(blocks.top() + packed.rowsAdded()) * joined.across + size_t(blocks.left());
+    if (!packed.add(row, dcs, read.ac[size_t(m_writer.comp_info[component].ac_tbl_no)]))
+        read.outOfRange = true;
 }
 
-// One row of the piece's stored blocks, each turned, to where the turn puts it among the upright
-// piece's blocks. A mirrored side ends on the block grid (the planner sees to it), so the piece's
-// blocks fill the upright side exactly in that direction.
-void BlockWriter::turnRow(JpegBlockReader& piece, BlockTurn turn, int component, QRect blocks, JDIMENSION row)
+PieceRead BlockWriter::read(qsizetype index)
 {
-    const jpeg_component_info& from = piece.reader().comp_info[component];
-    const jpeg_component_info& to = m_writer.comp_info[component];
-    JBLOCKARRAY source = (*piece.object()->mem->access_virt_barray)(piece.object(), piece.blocks()[component], row, 1, FALSE);
-    for (JDIMENSION column = 0; column < from.width_in_blocks; ++column) {
-        QPoint at = turn.transposed ? QPoint(int(row), int(column)) : QPoint(int(column), int(row));
-        if (turn.mirroredAcross)
-            at.rx() = blocks.width() - 1 - at.x();
-        if (turn.mirroredDown)
-            at.ry() = blocks.height() - 1 - at.y();
-        at += blocks.topLeft();
-        if (at.x() >= 0 && at.y() >= 0 && JDIMENSION(at.x()) < to.width_in_blocks && JDIMENSION(at.y()) < to.height_in_blocks)
-            TurnBlock(source[0][column], m_rows[component][at.y()][at.x()], turn);
+    const LosslessPiece& piece = m_join.pieces.at(index);
+    PieceRead read;
+    JpegBlockReader reader(piece.descriptor, m_trap.stop,
+                           long(piece.layout.coefficientBytes(piece.layout.size) + kLibjpegOverheadBytes));
+    const auto ended = [&](PieceRead::Outcome outcome) {
+        read.outcome = reader.stopped() ? PieceRead::Outcome::Stopped : outcome;
+        read.message = reader.message();
+        read.damaged = reader.warned();
+        return read;
+    };
+    if (!reader.readHeader())
+        return ended(PieceRead::Outcome::Failed);
+    const JpegBlockLayout found = reader.layout();
+    if (found.size != piece.layout.size || !found.blocksMatch(piece.layout)) {
+        read.outcome = PieceRead::Outcome::Changed;
+        read.message = QStringLiteral("The file changed after it was measured.");
+        return read;
     }
+    try {
+        for (int i = 0; i < m_writer.num_components; ++i)
+            m_components[size_t(i)].pieces[size_t(index)].emplace(placedBlocks(piece, i));
+    } catch (const std::bad_alloc&) {
+        read.message = QStringLiteral("Not enough memory for its blocks.");
+        return read;
+    }
+    // An upright picture in one pass is packed as libjpeg reads each row; one turned, or refined by
+    // later scans, is read whole first.
+    return ended(piece.turn.none() && !found.progressive ? stream(reader, index, read) : turn(reader, index, read));
 }
 
-// Each table is made from the symbols of the components that use it. Blocks past a component's
-// edge that fill out its last sampling units are coded as libjpeg codes them: the DC of the block
-// before and no AC.
-bool BlockWriter::makeHuffmanTables()
+// libjpeg reads the piece one row of sampling units at a time into rows of our own, each packed
+// when it asks for the next, the last when it is done. Rows it never reaches (a scan missing) are
+// packed as zero blocks, as libjpeg leaves them.
+PieceRead::Outcome BlockWriter::stream(JpegBlockReader& reader, qsizetype index, PieceRead& read)
 {
-    std::array<SymbolCounts, NUM_HUFF_TBLS> dcCounts{};
-    std::array<SymbolCounts, NUM_HUFF_TBLS> acCounts{};
+    const JpegBlockLayout& layout = m_join.pieces.at(index).layout;
+    ServedArrays served;
+    std::vector<BlockRows> rows;
+    // For each component, the next row libjpeg reads and how many rows it was handed last.
+    std::vector<JDIMENSION> nextRow(layout.components.size(), 0);
+    std::vector<JDIMENSION> handed(layout.components.size(), 0);
+    for (const JpegBlockLayout::Component& component : layout.components) {
+        const QSize blocks = layout.blocksOf(component, layout.size);
+        served.arrays.push_back({RoundUp(JDIMENSION(blocks.width()), component.horizontalSampling),
+                                 RoundUp(JDIMENSION(blocks.height()), component.verticalSampling)});
+        rows.emplace_back(served.arrays.back().across, JDIMENSION(component.verticalSampling));
+    }
+    const auto packHanded = [&](size_t component) {
+        for (JDIMENSION row = 0; row < handed[component]; ++row)
+            packRow(index, int(component), rows[component].rows()[row], read);
+        rows[component].clear();
+    };
+    served.access = [&](size_t component, JDIMENSION first, JDIMENSION count) -> JBLOCKARRAY {
+        if (first != nextRow[component] || count > rows[component].count())
+            return nullptr;
+        packHanded(component);
+        handed[component] = count;
+        nextRow[component] = first + count;
+        return rows[component].rows();
+    };
+    served.serve(reader.object());
+    if (!reader.readBlocks())
+        return PieceRead::Outcome::Failed;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        packHanded(i);
+        for (JDIMENSION row = nextRow[i]; row < served.arrays[i].rows; ++row)
+            packRow(index, int(i), rows[i].rows()[0], read);
+    }
+    return PieceRead::Outcome::Read;
+}
+
+// The piece's blocks read whole by libjpeg, then each row of its upright blocks gathered, every
+// block turned, and packed. A mirrored side ends on the block grid (the planner sees to it), so
+// the stored blocks fill the upright side exactly in that direction.
+PieceRead::Outcome BlockWriter::turn(JpegBlockReader& reader, qsizetype index, PieceRead& read)
+{
+    if (!reader.readBlocks())
+        return PieceRead::Outcome::Failed;
+    const LosslessPiece& piece = m_join.pieces.at(index);
+    const BlockTurn turn = piece.turn;
+    const QSize uprightSize = piece.layout.turnedBy(turn).size;
+    int widest = 0;
+    for (const JoinedComponent& component : m_components)
+        widest = std::max(widest, component.pieces[size_t(index)]->blocks().width());
+    BlockRows gathered(JDIMENSION(widest), 1);
+    // Reading the stored blocks may fail in the piece's own object.
+    if (setjmp(reader.trap().jump))
+        return PieceRead::Outcome::Failed;
+    const jpeg_decompress_struct& stored = reader.reader();
+    for (int i = 0; i < stored.num_components && i < m_writer.num_components; ++i) {
+        const QSize upright = m_layout.blocksOf(m_layout.components[size_t(i)], uprightSize);
+        const QRect& placed = m_components[size_t(i)].pieces[size_t(index)]->blocks();
+        JBLOCKROW row = gathered.rows()[0];
+        for (int y = 0; y < placed.height(); ++y) {
+            if (Stopped(m_trap.stop))
+                return PieceRead::Outcome::Stopped;
+            for (int x = 0; x < placed.width(); ++x) {
+                const int across = turn.mirroredAcross ? upright.width() - 1 - x : x;
+                const int down = turn.mirroredDown ? upright.height() - 1 - y : y;
+                const JDIMENSION column = JDIMENSION(turn.transposed ? down : across);
+                const JDIMENSION storedRow = JDIMENSION(turn.transposed ? across : down);
+                if (column >= stored.comp_info[i].width_in_blocks || storedRow >= stored.comp_info[i].height_in_blocks)
+                    continue;
+                JBLOCKARRAY source = (*reader.object()->mem->access_virt_barray)(reader.object(), reader.blocks()[i], storedRow, 1, FALSE);
+                TurnBlock(source[0][column], row[x], turn);
+            }
+            packRow(index, i, row, read);
+        }
+    }
+    return PieceRead::Outcome::Read;
+}
+
+// The symbols of the joined picture's scan, for each table: the AC symbols the pieces counted, an
+// end of block for each background block, and the DC symbols in the scan's order.
+SymbolTotals BlockWriter::countSymbols(const QList<PieceRead>& pieces) const
+{
+    SymbolTotals totals;
+    for (const PieceRead& piece : pieces) {
+        totals.outOfRange = totals.outOfRange || piece.outOfRange;
+        for (size_t table = 0; table < NUM_HUFF_TBLS; ++table)
+            std::transform(totals.ac[table].begin(), totals.ac[table].end(), piece.ac[table].begin(), totals.ac[table].begin(), std::plus<>());
+    }
+    for (int i = 0; i < m_writer.num_components; ++i) {
+        const jpeg_component_info& info = m_writer.comp_info[i];
+        const JoinedComponent& component = m_components[size_t(i)];
+        qint64 background = qint64(component.across) * component.down;
+        for (const std::optional<PackedRows>& piece : component.pieces)
+            background -= qint64(piece->blocks().width()) * piece->blocks().height();
+        totals.ac[size_t(info.ac_tbl_no)][0] += long(background);
+        if (!countDc(i, totals.dc[size_t(info.dc_tbl_no)], totals.ac[size_t(info.ac_tbl_no)]))
+            totals.outOfRange = true;
+    }
+    return totals;
+}
+
+// Each table is made from the symbols of the components that use it.
+bool BlockWriter::makeHuffmanTables(const SymbolTotals& totals)
+{
+    if (Stopped(m_trap.stop)) {
+        m_trap.stopped = true;
+        return false;
+    }
     if (setjmp(m_trap.jump))
         return false;
+    // A coefficient larger than 8-bit samples give ends the join as libjpeg's own counting would.
+    if (totals.outOfRange)
+        ERREXIT(&m_writer, JERR_BAD_DCT_COEF);
     for (int i = 0; i < m_writer.num_components; ++i) {
         const jpeg_component_info& info = m_writer.comp_info[i];
-        if (!countSymbols(i, dcCounts[size_t(info.dc_tbl_no)], acCounts[size_t(info.ac_tbl_no)]))
-            return false;
-    }
-    for (int i = 0; i < m_writer.num_components; ++i) {
-        const jpeg_component_info& info = m_writer.comp_info[i];
-        for (auto [tables, counts, number] : {std::tuple(m_writer.dc_huff_tbl_ptrs, &dcCounts, info.dc_tbl_no),
-                                              std::tuple(m_writer.ac_huff_tbl_ptrs, &acCounts, info.ac_tbl_no)}) {
+        for (auto [tables, counts, number] : {std::tuple(m_writer.dc_huff_tbl_ptrs, &totals.dc, info.dc_tbl_no),
+                                              std::tuple(m_writer.ac_huff_tbl_ptrs, &totals.ac, info.ac_tbl_no)}) {
             if (!tables[number])
                 tables[number] = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(&m_writer));
             MakeOptimalTable((*counts)[size_t(number)], *tables[number]);
@@ -439,39 +598,37 @@ bool BlockWriter::makeHuffmanTables()
     return true;
 }
 
-// The component's blocks in the order the scan codes them: one sampling unit after another, or
-// row by row when the picture has this component alone.
-bool BlockWriter::countSymbols(int component, SymbolCounts& dc, SymbolCounts& ac)
+// The component's DCs in the order the scan codes them: one sampling unit after another, or row
+// by row when the picture has this component alone. Blocks past a component's edge that fill out
+// its last sampling units are coded as libjpeg codes them: the DC of the block before and no AC.
+bool BlockWriter::countDc(int index, SymbolCounts& dc, SymbolCounts& ac) const
 {
-    const jpeg_component_info& info = m_writer.comp_info[component];
+    const jpeg_component_info& info = m_writer.comp_info[index];
+    const JoinedComponent& component = m_components[size_t(index)];
     const bool alone = m_writer.num_components == 1;
     const JDIMENSION unitWidth = alone ? 1 : JDIMENSION(info.h_samp_factor);
     const JDIMENSION unitHeight = alone ? 1 : JDIMENSION(info.v_samp_factor);
-    const JDIMENSION unitsAcross = RoundUp(info.width_in_blocks, int(unitWidth)) / unitWidth;
-    const JDIMENSION unitsDown = RoundUp(info.height_in_blocks, int(unitHeight)) / unitHeight;
+    const JDIMENSION unitsAcross = RoundUp(component.across, int(unitWidth)) / unitWidth;
+    const JDIMENSION unitsDown = RoundUp(component.down, int(unitHeight)) / unitHeight;
     int previousDc = 0;
+    bool coded = true;
     for (JDIMENSION unitRow = 0; unitRow < unitsDown; ++unitRow) {
-        if (Stopped(m_trap.stop)) {
-            m_trap.stopped = true;
-            return false;
-        }
         for (JDIMENSION unit = 0; unit < unitsAcross; ++unit) {
             for (JDIMENSION y = unitRow * unitHeight; y < (unitRow + 1) * unitHeight; ++y) {
                 for (JDIMENSION x = unit * unitWidth; x < (unit + 1) * unitWidth; ++x) {
-                    if (x >= info.width_in_blocks || y >= info.height_in_blocks) {
+                    if (x >= component.across || y >= component.down) {
                         ++dc[0];
                         ++ac[0];
                         continue;
                     }
-                    const JCOEF* block = m_rows[component][y][x];
-                    if (!CountBlockSymbols(block, previousDc, dc, ac))
-                        ERREXIT(&m_writer, JERR_BAD_DCT_COEF);
-                    previousDc = block[0];
+                    const int value = component.dcs[size_t(y) * component.across + x];
+                    coded = CountDcSymbol(value - previousDc, dc) && coded;
+                    previousDc = value;
                 }
             }
         }
     }
-    return true;
+    return coded;
 }
 
 bool BlockWriter::finish()
@@ -483,45 +640,56 @@ bool BlockWriter::finish()
 }
 }
 
+qint64 LosslessJoinedBytes(const JpegBlockLayout& layout, QSize size)
+{
+    return layout.coefficientBytes(size) / qint64(sizeof(JBLOCK)) * qint64(kMostPackedBlockBytes + sizeof(JCOEF));
+}
+
+int LosslessReadersAtOnce(qsizetype pieces)
+{
+    return int(std::clamp<qsizetype>(QThread::idealThreadCount(), 1, std::max<qsizetype>(pieces, 1)));
+}
+
 LosslessWritten WriteLosslessJoin(const LosslessJoin& join, int outputDescriptor, const StopToken* stop,
                                   const std::function<void(double)>& progress)
 {
     LosslessWritten written;
-    const auto ended = [&](const auto& source, qsizetype piece) {
-        written.status = source.stopped() || Stopped(stop) ? LosslessWritten::Status::Stopped : LosslessWritten::Status::Failed;
-        written.failure = source.message();
+    const auto ended = [&](LosslessWritten::Status status, const QString& failure, qsizetype piece) {
+        written.status = Stopped(stop) ? LosslessWritten::Status::Stopped : status;
+        written.failure = failure;
         written.failedPiece = piece;
         return written;
+    };
+    const auto writerEnded = [&](const BlockWriter& writer) {
+        return ended(writer.stopped() ? LosslessWritten::Status::Stopped : LosslessWritten::Status::Failed, writer.message(), -1);
     };
     if (join.pieces.isEmpty())
         return written;
     BlockWriter writer(join, stop);
     if (!writer.start(outputDescriptor))
-        return ended(writer, -1);
-    writer.chooseInPlace();
-    if (!writer.fillBackground())
-        return ended(writer, -1);
+        return writerEnded(writer);
+    QThreadPool threads;
+    threads.setMaxThreadCount(LosslessReadersAtOnce(join.pieces.size()));
+    QList<qsizetype> indexes(join.pieces.size());
+    std::iota(indexes.begin(), indexes.end(), 0);
+    QFuture<PieceRead> reads = QtConcurrent::mapped(&threads, indexes, [&writer](qsizetype i) { return writer.read(i); });
+    // Taken in order on this thread, the join's own, which reports the progress.
     for (qsizetype i = 0; i < join.pieces.size(); ++i) {
-        const LosslessPiece& piece = join.pieces.at(i);
-        InPlaceArrays inPlace;
-        JpegBlockReader reader(piece.descriptor, stop, long(piece.layout.coefficientBytes(piece.layout.size) + kLibjpegOverheadBytes));
-        if (!reader.readHeader())
-            return ended(reader, i);
-        const JpegBlockLayout found = reader.layout();
-        if (found.size != piece.layout.size || !found.blocksMatch(piece.layout)) {
-            written.failure = QStringLiteral("The file changed after it was measured.");
-            written.failedPiece = i;
-            return written;
+        const PieceRead read = reads.resultAt(i);
+        if (read.outcome != PieceRead::Outcome::Read) {
+            // The pieces not yet started are left; those being read end before their blocks go.
+            reads.cancel();
+            reads.waitForFinished();
+            const auto status = read.outcome == PieceRead::Outcome::Stopped ? LosslessWritten::Status::Stopped : LosslessWritten::Status::Failed;
+            return ended(status, read.message, i);
         }
-        if (!writer.copy(reader, i, inPlace))
-            return reader.stopped() || reader.failed() ? ended(reader, i) : ended(writer, -1);
-        if (reader.warned())
+        if (read.damaged)
             written.damagedPieces << i;
         if (progress)
             progress(double(i + 1) / double(join.pieces.size() + 1));
     }
-    if (!writer.makeHuffmanTables() || !writer.finish())
-        return ended(writer, -1);
+    if (!writer.makeHuffmanTables(writer.countSymbols(reads.results())) || !writer.finish())
+        return writerEnded(writer);
     written.status = LosslessWritten::Status::Written;
     return written;
 }

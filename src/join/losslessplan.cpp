@@ -2,6 +2,9 @@
 
 // C++
 #include <algorithm>
+#include <functional>
+#include <numeric>
+#include <vector>
 
 // Qt
 #include <QColor>
@@ -149,12 +152,16 @@ qint64 LosslessJoinBytes(const JoinPlan& plan)
 {
     if (plan.inputs.isEmpty() || !plan.inputs.first().blockLayout)
         return 0;
-    qint64 largestTurned = 0;
+    std::vector<qint64> readWhole;
     for (const MeasuredInput& input : plan.inputs) {
-        if (input.blockLayout && !input.turn.none())
-            largestTurned = std::max(largestTurned, input.blockLayout->coefficientBytes(input.storedSize));
+        if (input.blockLayout && (!input.turn.none() || input.blockLayout->progressive))
+            readWhole.push_back(input.blockLayout->coefficientBytes(input.storedSize));
     }
-    return UprightLayout(plan.inputs.first()).coefficientBytes(plan.joinedSize) + largestTurned + kLibjpegOverheadBytes;
+    // The largest of them may be read at once.
+    const size_t readAtOnce = std::min(readWhole.size(), size_t(LosslessReadersAtOnce(plan.inputs.size())));
+    std::partial_sort(readWhole.begin(), readWhole.begin() + qsizetype(readAtOnce), readWhole.end(), std::greater<>());
+    const qint64 readWholeBytes = std::accumulate(readWhole.begin(), readWhole.begin() + qsizetype(readAtOnce), qint64(0));
+    return LosslessJoinedBytes(UprightLayout(plan.inputs.first()), plan.joinedSize) + readWholeBytes + kLibjpegOverheadBytes;
 }
 
 QString EngineLine(const JoinPlan& plan)

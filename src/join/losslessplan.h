@@ -16,9 +16,9 @@ struct JoinPlan;
 // grid: each picture starts on it and ends on it, or at the joined picture's edge.
 QString LosslessRefusal(const JoinPlan& plan);
 
-// The memory a lossless join of the plan holds at most: the joined picture's blocks, the blocks of
-// the largest turned picture (upright ones are decoded straight into the joined picture's), and
-// libjpeg's own. No file goes to disk.
+// The memory a lossless join of the plan holds at most: the joined picture's blocks, packed, the
+// blocks of the largest pictures read whole at once (turned or progressive ones; the others are
+// packed as they are read), and libjpeg's own. No file goes to disk.
 qint64 LosslessJoinBytes(const JoinPlan& plan);
 
 // Which engine joins the plan, for the command line: "engine: lossless", or "engine: convert (why

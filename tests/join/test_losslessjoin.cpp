@@ -5,6 +5,7 @@
 // Qt
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -75,6 +76,16 @@ QString TurnedByJpegtran(const QString& path, int orientation, const QString& tu
     return turnedPath;
 }
 
+// The size of the JPEG at path with the Huffman tables libjpeg-turbo itself makes for its blocks.
+qint64 SizeWithLibjpegTables(const QString& path, const QString& optimisedPath)
+{
+    const QStringList arguments{QStringLiteral("-optimize"), QStringLiteral("-copy"), QStringLiteral("none"),
+                                QStringLiteral("-outfile"), optimisedPath, path};
+    if (QProcess::execute(QStringLiteral("jpegtran"), arguments) != 0)
+        QTest::qFail("jpegtran failed", __FILE__, __LINE__);
+    return QFileInfo(optimisedPath).size();
+}
+
 int ColourDistance(const QColor& a, const QColor& b)
 {
     return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
@@ -115,6 +126,7 @@ private slots:
     void backgroundIsFlatColour();
     void damagedDataIsNamed();
     void tableNumberPastFourGoesToTheTool();
+    void stopWhileWritingLeavesNothing_data();
     void stopWhileWritingLeavesNothing();
     void takenNameIsNotReplaced();
 
@@ -177,6 +189,8 @@ void TestLosslessJoin::placesKeepEveryBlock()
         QVERIFY(!placed.isNull());
         QCOMPARE(placed, DecodeWithDjpeg(rig.files.at(i)));
     }
+    // The symbols are counted for every block, background ones included: the tables are optimal.
+    QCOMPARE(QFileInfo(outcome->outputPath).size(), SizeWithLibjpegTables(outcome->outputPath, folder.filePath("optimised.jpg")));
 }
 
 void TestLosslessJoin::turnedPlacesMatchLosslessTransform_data()
@@ -310,7 +324,7 @@ void TestLosslessJoin::memoryEstimateIsTheBlocks()
     request.options = LosslessOptions(folder.path());
     JoinEnvironment environment = JoinEnvironmentIn(folder.path());
     constexpr qint64 kMiB = 1 << 20;
-    // The tool would need 32 MiB for the 2048 x 1024 pixels, the blocks 6 MiB and libjpeg's own.
+    // The tool would need 32 MiB for the 2048 x 1024 pixels, the blocks at most 6.4 MiB packed and libjpeg's own.
     environment.machineCapacity = [](const QString&) { return MachineCapacity{28 * kMiB, 0}; };
     const PlannedJoin fits = PlanRequest(request, environment);
     QVERIFY(fits.plan);
@@ -321,7 +335,7 @@ void TestLosslessJoin::memoryEstimateIsTheBlocks()
     const PlannedJoin tooLarge = PlanRequest(request, environment);
     QVERIFY(tooLarge.plan);
     QCOMPARE(tooLarge.plan->engine, JoinEngineKind::ImageTool);
-    QCOMPARE(tooLarge.plan->losslessRefusal, QStringLiteral("the joined picture's blocks need about 22 MiB of memory and 10 MiB is free"));
+    QCOMPARE(tooLarge.plan->losslessRefusal, QStringLiteral("the joined picture's blocks need about 23 MiB of memory and 10 MiB is free"));
     QVERIFY(tooLarge.refusal);
     QCOMPARE(tooLarge.refusal->message, MemoryRefusal(QSize(2048, 1024), {10 * kMiB, 0}, environment.temporaryFolder));
 }
@@ -388,17 +402,26 @@ void TestLosslessJoin::tableNumberPastFourGoesToTheTool()
     QCOMPARE(planned.plan->engine, JoinEngineKind::ImageTool);
 }
 
+void TestLosslessJoin::stopWhileWritingLeavesNothing_data()
+{
+    QTest::addColumn<int>("picturesRead");
+    // Others may be read meanwhile; after the last, the join stops before it writes.
+    QTest::newRow("after the first picture") << 1;
+    QTest::newRow("after the last picture") << 3;
+}
+
 void TestLosslessJoin::stopWhileWritingLeavesNothing()
 {
+    QFETCH(int, picturesRead);
     const QTemporaryDir folder;
     JoinRig rig(folder.path());
     for (int i = 0; i < 3; ++i)
         rig.files << MakeSampledJpeg(folder.filePath(QStringLiteral("p%1.jpg").arg(i)), {64, 48}, Sampling::Yuv420, false, i);
     rig.options = LosslessOptions(folder.path());
-    // Measuring shows one value a file; the engine's first value comes after its first picture.
+    // Measuring shows one value a file; the engine shows one after each picture it has read.
     int values = 0;
     rig.progress.onValue = [&](double) {
-        if (++values == rig.files.size() + 1)
+        if (++values == rig.files.size() + picturesRead)
             rig.job().stop();
     };
     const std::optional<JoinOutcome> outcome = rig.run();
