@@ -263,7 +263,10 @@ void AddCommand(JoinPlan& plan)
         }
         command.addAppend(options.orientation);
     }
-    command.addQualityAndOutput(plan.quality, plan.outputPath, options.maxBytes);
+    if (options.maxBytes > 0)
+        command.addPixelsOutput(QLatin1String(kJoinedPixelsName));
+    else
+        command.addQualityAndOutput(plan.quality, plan.outputPath);
 }
 
 // The reader mirrors the stored picture across and down first, then turns it a quarter clockwise;

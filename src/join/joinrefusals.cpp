@@ -189,6 +189,22 @@ QString LosslessMemoryRefusal(const JoinPlan& plan, qint64 memoryBytes)
     return QStringLiteral("the joined picture's blocks need about %1 of memory and %2 is free").arg(MiB(need), MiB(memoryBytes));
 }
 
+namespace {
+// A join within a size limit is encoded by the program, whose optimised Huffman tables take every
+// block of the picture in memory: two bytes for each of its samples, at worst three a pixel.
+QString LimitedEncodeRefusal(const JoinPlan& plan, qint64 memoryBytes)
+{
+    const qint64 need = 6LL * plan.joinedSize.width() * plan.joinedSize.height();
+    if (plan.options.maxBytes <= 0 || need <= memoryBytes)
+        return {};
+    return QStringLiteral("Finding the quality that keeps the joined picture of %1 x %2 pixels within its size limit "
+                          "needs about %3 of memory, but only %4 is free. Close other programs, or set a longest side.")
+        .arg(plan.joinedSize.width())
+        .arg(plan.joinedSize.height())
+        .arg(MiB(need), MiB(memoryBytes));
+}
+}
+
 QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const QString& temporaryFolder)
 {
     for (const QString& refusal : {NonRegularEntriesRefusal(plan.inputs), NotPicturesRefusal(plan.inputs),
@@ -199,7 +215,8 @@ QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const
     }
     if (plan.engine == JoinEngineKind::Lossless)
         return {};
-    return MemoryRefusal(plan.joinedSize, capacity, temporaryFolder, ProfileConversionCost(plan, capacity.diskBytes));
+    const QString memory = MemoryRefusal(plan.joinedSize, capacity, temporaryFolder, ProfileConversionCost(plan, capacity.diskBytes));
+    return memory.isEmpty() ? LimitedEncodeRefusal(plan, capacity.memoryBytes) : memory;
 }
 
 int FittingSide(const JoinPlan& plan, qint64 smallestBytes)

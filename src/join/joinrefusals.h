@@ -48,11 +48,11 @@ QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QStri
 QString LosslessMemoryRefusal(const JoinPlan& plan, qint64 memoryBytes);
 // What a measured plan is refused for, in the order the job checks: entries that are no regular
 // files, no pictures, JPEGs too short for their size, too large for JPEG, for memory and disk (for
-// the image tool: a lossless plan has fitted in memory already). Missing files are the caller's to
-// report first.
+// the image tool: a lossless plan has fitted in memory already), and within a size limit for the
+// memory its encoding takes. Missing files are the caller's to report first.
 QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const QString& temporaryFolder);
 // A joined picture that takes more than the plan's size limit even at the lowest quality, which
-// the tool wrote at smallestBytes: how small it can get, and a longest side that would fit.
+// was written at smallestBytes: how small it can get, and a longest side that would fit.
 QString SizeLimitRefusal(const JoinPlan& plan, qint64 smallestBytes);
 // That longest side, in pixels: the bytes follow the pixels, so the sides follow their square root,
 // with a tenth less for what that misses.

@@ -168,20 +168,19 @@ void ToolCommand::addAppend(Orientation orientation)
     add({AppendOption(orientation)}, Layout::Spaced);
 }
 
-void ToolCommand::addQualityAndOutput(int quality, const QString& outputPath, qint64 maxBytes)
+void ToolCommand::addQualityAndOutput(int quality, const QString& outputPath)
 {
     // The tool takes a quality of 0 for "use my default" (92); 1 is the lowest JPEG has.
     // Without "-type" a first picture in gray would make the writer store the whole join in gray.
-    QList<Word> words{"-type", "TrueColor"};
-    quality = std::max(quality, 1);
-    if (maxBytes > 0) {
-        // The tool's search tries qualities below the one it is given, and 100 itself: one above
-        // the highest allowed lets it reach that one.
-        words << "-define" << QStringLiteral("jpeg:extent=%1").arg(maxBytes);
-        quality = quality < 100 ? quality + 1 : quality;
-    }
-    add(words + QList<Word>{"-quality", QString::number(quality), Word::file(outputPath, ToolOutputArgument(outputPath))},
+    add({"-type", "TrueColor", "-quality", QString::number(std::max(quality, 1)),
+         Word::file(outputPath, ToolOutputArgument(outputPath))},
         Layout::Spaced);
+}
+
+void ToolCommand::addPixelsOutput(const QString& name)
+{
+    // The tool works in 16 bits a sample; "-depth" writes 8.
+    add({"-depth", "8", QStringLiteral("rgb:") + ToolOutputArgument(name)}, Layout::Spaced);
 }
 
 ToolCommand ToolCommand::writingTo(const QString& writtenPath) const

@@ -3,8 +3,6 @@
 // C++
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
-#include <cstdlib>
 
 // Qt
 #include <QColor>
@@ -13,7 +11,7 @@
 
 // Local
 #include "join/joinplan.h"
-#include "join/libjpegcalls.h"
+#include "join/jpegencode.h"
 #include "join/picturedecode.h"
 #include "join/picturemeasure.h"
 
@@ -32,74 +30,6 @@ constexpr int kSampledShare = 16;
 constexpr int kBlockRows = 16;
 // The smallest sample, in rows.
 constexpr int kLeastRows = 4 * kBlockRows;
-
-// How the file stores colour: the brightness samples per colour sample across and down.
-struct Sampling
-{
-    int horizontal = 2;
-    int vertical = 2;
-};
-
-// Writes the rows of rgb (Format_RGB888) as the tool's writer does: the standard tables scaled to
-// quality, the sampling given, optimised Huffman tables. Holds the setjmp libjpeg's errors jump back
-// to, and no object with a destructor.
-bool Compress(jpeg_compress_struct& writer, JpegTrap& trap, bool& created, const QImage& rgb, int quality,
-              Sampling sampling, unsigned char** data, unsigned long* size)
-{
-    if (setjmp(trap.jump))
-        return false;
-    jpeg_create_compress(&writer);
-    created = true;
-    jpeg_mem_dest(&writer, data, size);
-    writer.image_width = JDIMENSION(rgb.width());
-    writer.image_height = JDIMENSION(rgb.height());
-    writer.input_components = 3;
-    writer.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&writer);
-    jpeg_set_quality(&writer, quality, TRUE);
-    writer.comp_info[0].h_samp_factor = sampling.horizontal;
-    writer.comp_info[0].v_samp_factor = sampling.vertical;
-    writer.optimize_coding = TRUE;
-    jpeg_start_compress(&writer, TRUE);
-    while (writer.next_scanline < writer.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(writer.next_scanline)));
-        jpeg_write_scanlines(&writer, &row, 1);
-    }
-    jpeg_finish_compress(&writer);
-    return true;
-}
-
-// The bytes of the picture's JPEG file; 0 when libjpeg fails.
-qint64 EncodedBytes(const QImage& image, int quality, Sampling sampling)
-{
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    if (rgb.isNull())
-        return 0;
-    JpegTrap trap;
-    jpeg_compress_struct writer{};
-    writer.err = TrapErrors(trap);
-    bool created = false;
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    const bool compressed = Compress(writer, trap, created, rgb, quality, sampling, &data, &size);
-    if (created)
-        jpeg_destroy_compress(&writer);
-    std::free(data);
-    return compressed ? qint64(size) : 0;
-}
-
-// The tool keeps the colour sampling of the first picture it reads, a JPEG's; after a canvas (an
-// arranged join) or another format it stores colour at full resolution from quality 90 up.
-Sampling SamplingOf(const JoinPlan& plan, int quality)
-{
-    if (!plan.arranged && !plan.inputs.isEmpty()) {
-        const MeasuredInput& first = plan.inputs.first();
-        if (first.jpeg && first.blockLayout && !first.blockLayout->components.empty())
-            return {first.blockLayout->components.front().horizontalSampling,
-                    first.blockLayout->components.front().verticalSampling};
-    }
-    return quality >= 90 ? Sampling{1, 1} : Sampling{2, 2};
-}
 
 // A sample holds a share of a picture's rows, but a progressive JPEG is read whole before its first
 // row: the bound of one decode in this process.
@@ -151,7 +81,7 @@ public:
             m_fileBytesPerSampleByte = double(input.fileSize) / storedBytes;
     }
 
-    double at(int quality, Sampling sampling) const
+    double at(int quality, JpegSampling sampling) const
     {
         if (m_placedTop.isNull())
             return m_placedPixels * kUnreadBytesPerPixel;
@@ -167,7 +97,7 @@ public:
 
 private:
     // A file of one flat block is all headers: what the picture's own file adds to its pixels.
-    static double ContentBytes(const QImage& picture, int quality, Sampling sampling)
+    static double ContentBytes(const QImage& picture, int quality, JpegSampling sampling)
     {
         QImage flat(kBlockRows, kBlockRows, QImage::Format_RGB888);
         flat.fill(Qt::white);
@@ -210,7 +140,7 @@ public:
 
     qint64 bytesAt(int quality) const
     {
-        const Sampling sampling = SamplingOf(m_plan, quality);
+        const JpegSampling sampling = ToolSampling(m_plan, quality);
         double bytes = kHeaderBytes + m_emptyPixels * emptyBytesPerPixel(quality, sampling);
         for (const std::shared_ptr<const PictureBytes>& picture : m_pictures)
             bytes += picture->at(quality, sampling);
@@ -219,7 +149,7 @@ public:
 
 private:
     // What a square of the background colour takes, over its pixels.
-    double emptyBytesPerPixel(int quality, Sampling sampling) const
+    double emptyBytesPerPixel(int quality, JpegSampling sampling) const
     {
         constexpr int kSide = 8 * kBlockRows;
         QImage area(kSide, kSide, QImage::Format_RGB888);

@@ -29,8 +29,8 @@ qint64 BytesAtQuality(const QStringList& photos, int quality)
 }
 }
 
-// A size limit: the highest quality up to the chosen one whose file fits, found by the tool in
-// the join's one run; a join that cannot fit even at the lowest quality writes nothing.
+// A size limit: the highest quality up to the chosen one whose file fits, found by the program from
+// the joined pixels; a join that cannot fit even at the lowest quality writes nothing.
 class TestSizeLimit : public QObject
 {
     Q_OBJECT
@@ -67,8 +67,7 @@ private slots:
         const int quality = ToolQualityOf(outcome->outputPath);
         QCOMPARE(outcome->limitedQuality, std::optional<int>(quality));
         QVERIFY2(quality >= 40 && quality < kChosenQuality, qPrintable(QString::number(quality)));
-        // The tool's search may stop one step short of the best; two steps up never fit.
-        QVERIFY(BytesAtQuality(m_photos, quality + 2) > limit);
+        QVERIFY(BytesAtQuality(m_photos, quality + 1) > limit);
     }
 
     // A limit the chosen quality fits never raises the quality.
