@@ -98,6 +98,23 @@ private slots:
         QVERIFY(rig.tempFiles().isEmpty() || !rig.tempFiles().join(' ').contains(QStringLiteral(".jpg")));
     }
 
+    // Finding the quality holds every block of the joined picture: a machine without the memory
+    // for them refuses before the tool runs, though the tool itself could spill to disk.
+    void limitBeyondTheEncodingsMemoryIsRefused()
+    {
+        QTemporaryDir out;
+        JoinRig rig(out.path());
+        rig.environment.machineCapacity = [](const QString&) { return MachineCapacity{512 * 1024, 1LL << 30}; };
+        rig.files = m_photos;
+        rig.options.maxBytes = m_bytesAtChosen;
+        const std::optional<JoinOutcome> outcome = rig.run();
+        QCOMPARE(outcome->status, JoinOutcome::Status::Refused);
+        QCOMPARE(outcome->message, QStringLiteral("Finding the quality that keeps the joined picture of 560 x 320 pixels "
+                                                  "within its size limit needs about 2 MiB of memory, but only 1 MiB is "
+                                                  "free. Close other programs, or set a longest side."));
+        QVERIFY(EntriesOf(out.path()).isEmpty());
+    }
+
     // The lossless engine copies blocks and cannot aim at a size: a join with a limit goes to the tool.
     void limitSendsTheJoinToTheTool()
     {
