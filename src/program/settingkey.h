@@ -33,8 +33,9 @@ enum class SettingKey {
     MaxSide,
     MaxSizeKB,
     LayoutCaptions,
+    LayoutCaptionSize,
 };
 
-inline constexpr std::size_t kSettingCount = std::size_t(SettingKey::LayoutCaptions) + 1;
+inline constexpr std::size_t kSettingCount = std::size_t(SettingKey::LayoutCaptionSize) + 1;
 
 } // namespace tessaline
