@@ -108,7 +108,11 @@ EngineResult WriteWithinLimit(const JoinPlan& plan, const JobFolder& folder, con
     {
         const JoinedPixels pixels(folder, plan.joinedSize);
         if (!pixels.isMapped())
-            return {EngineResult::Status::Failed, QStringLiteral("The image tool wrote no picture."), {}};
+            return {EngineResult::Status::Failed,
+                    QStringLiteral("The image tool wrote no picture of the planned %1 x %2 pixels.")
+                        .arg(plan.joinedSize.width())
+                        .arg(plan.joinedSize.height()),
+                    {}};
         limited = EncodeWithinLimit(pixels.rows(), plan.quality, plan.options.maxBytes,
                                     [&plan](int quality) { return ToolSampling(plan, quality); }, stop,
                                     long(std::min<qint64>(memoryBytes, LONG_MAX)));
