@@ -101,6 +101,19 @@ QString SizeRefusal(QSize joined)
         .arg(kMaxJpegSide);
 }
 
+QString MaxSideRefusal(const JoinPlan& plan)
+{
+    const int longest = std::max(plan.joinedSize.width(), plan.joinedSize.height());
+    if (plan.options.maxSide <= 0 || longest <= plan.options.maxSide)
+        return {};
+    return QStringLiteral("The joined picture cannot keep within a longest side of %1 pixels: its captions are not "
+                          "scaled, and with them it is at least %2 x %3 pixels. Choose a larger longest side, a "
+                          "smaller caption size or no captions.")
+        .arg(plan.options.maxSide)
+        .arg(plan.joinedSize.width())
+        .arg(plan.joinedSize.height());
+}
+
 QString TakenOutputRefusal(const QString& outputPath)
 {
     if (!EntryExists(outputPath))
@@ -209,7 +222,7 @@ QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const
 {
     for (const QString& refusal : {NonRegularEntriesRefusal(plan.inputs), NotPicturesRefusal(plan.inputs),
                                     MissingDataRefusal(plan.inputs),
-                                    SizeRefusal(plan.joinedSize)}) {
+                                    SizeRefusal(plan.joinedSize), MaxSideRefusal(plan)}) {
         if (!refusal.isEmpty())
             return refusal;
     }

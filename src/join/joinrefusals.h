@@ -38,6 +38,9 @@ QString MissingDataRefusal(const QList<MeasuredInput>& inputs);
 QString ChangedSizeRefusal(const MeasuredInput& input, QSize now);
 // A joined picture larger than JPEG allows.
 QString SizeRefusal(QSize joined);
+// A plan that passes its longest side even at the smallest scale: caption bands keep their height,
+// so the pictures cannot make room for them.
+QString MaxSideRefusal(const JoinPlan& plan);
 // A joined picture whose pixels fit neither in the memory the tool can have nor in the free space of
 // the job's temporary folder (less the copies the conversions put there), where the tool puts what
 // does not fit; or profile conversions that need more memory than there is.
@@ -47,7 +50,7 @@ QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QStri
 // when its blocks fit.
 QString LosslessMemoryRefusal(const JoinPlan& plan, qint64 memoryBytes);
 // What a measured plan is refused for, in the order the job checks: entries that are no regular
-// files, no pictures, JPEGs too short for their size, too large for JPEG, for memory and disk (for
+// files, no pictures, JPEGs too short for their size, too large for JPEG or the longest side, for memory and disk (for
 // the image tool: a lossless plan has fitted in memory already), and within a size limit for the
 // memory its encoding takes. Missing files are the caller's to report first.
 QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const QString& temporaryFolder);
