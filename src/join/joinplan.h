@@ -77,6 +77,8 @@ struct PlannedCaption
     // In the joined picture's pixels, at the picture's width right under it; empty for a picture
     // that could not be measured.
     QRect band;
+    // The font file it is drawn with, the first caption font that has all its characters.
+    QString fontPath;
 };
 
 // What carries out a plan: the image tool, or the lossless engine, which copies the photos'
