@@ -10,6 +10,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 // Local
+#include "join/captionfont.h"
 #include "join/joinplan.h"
 #include "join/jpegencode.h"
 #include "join/picturedecode.h"
@@ -52,6 +53,14 @@ int SampleRows(int height)
 {
     return std::min(height, std::max(kLeastRows, height / kSampledShare / kBlockRows * kBlockRows));
 }
+
+// A file of one flat block is all headers: what the picture's own file adds to its pixels.
+double ContentBytes(const QImage& picture, int quality, JpegSampling sampling)
+{
+    QImage flat(kBlockRows, kBlockRows, QImage::Format_RGB888);
+    flat.fill(Qt::white);
+    return std::max(0.0, double(EncodedBytes(picture, quality, sampling) - EncodedBytes(flat, quality, sampling)));
+}
 }
 
 // What one picture's place in the joined file takes. A JPEG's own bytes hold the detail of the
@@ -81,14 +90,17 @@ public:
             m_fileBytesPerSampleByte = double(input.fileSize) / storedBytes;
     }
 
-    double at(int quality, JpegSampling sampling) const
+    // gridPhase: where the picture's top left corner lies within a block of the joined picture's
+    // grid, 0 to 15 across and down.
+    double at(int quality, JpegSampling sampling, QPoint gridPhase) const
     {
         if (m_placedTop.isNull())
             return m_placedPixels * kUnreadBytesPerPixel;
-        const int key = quality * 100 + sampling.horizontal * 10 + sampling.vertical;
+        const int key = ((quality * 100 + sampling.horizontal * 10 + sampling.vertical) * kBlockRows + gridPhase.x()) * kBlockRows
+            + gridPhase.y();
         const QMutexLocker lock(&m_mutex);
         if (!m_bytesAt.contains(key)) {
-            const double placedTop = ContentBytes(m_placedTop, quality, sampling);
+            const double placedTop = PhasedContentBytes(quality, sampling, gridPhase);
             m_bytesAt.insert(key, m_fileBytesPerSampleByte > 0 ? placedTop * m_fileBytesPerSampleByte
                                                                : placedTop * m_placedPixels / (double(m_placedTop.width()) * m_placedTop.height()));
         }
@@ -96,12 +108,18 @@ public:
     }
 
 private:
-    // A file of one flat block is all headers: what the picture's own file adds to its pixels.
-    static double ContentBytes(const QImage& picture, int quality, JpegSampling sampling)
+    // A picture laid off the joined picture's block grid has the edges of its own blocks, which
+    // a JPEG at a low quality shows, inside the new blocks: far more bytes at a high quality. The
+    // sample is cut to lie on the grid as the picture does, and its bytes taken to its whole.
+    double PhasedContentBytes(int quality, JpegSampling sampling, QPoint gridPhase) const
     {
-        QImage flat(kBlockRows, kBlockRows, QImage::Format_RGB888);
-        flat.fill(Qt::white);
-        return std::max(0.0, double(EncodedBytes(picture, quality, sampling) - EncodedBytes(flat, quality, sampling)));
+        const int left = (kBlockRows - gridPhase.x()) % kBlockRows;
+        const int top = (kBlockRows - gridPhase.y()) % kBlockRows;
+        if (left + kBlockRows > m_placedTop.width() || top + kBlockRows > m_placedTop.height())
+            return ContentBytes(m_placedTop, quality, sampling);
+        const QImage phased = m_placedTop.copy(left, top, m_placedTop.width() - left, m_placedTop.height() - top);
+        return ContentBytes(phased, quality, sampling) * (double(m_placedTop.width()) * m_placedTop.height())
+            / (double(phased.width()) * phased.height());
     }
 
     double m_placedPixels = 0;
@@ -129,12 +147,23 @@ public:
                 continue;
             placed << i;
             placedPixels += double(plan.places.at(i).width()) * plan.places.at(i).height();
+            // A picture read turned or mirrored has its blocks' grid elsewhere: taken as on the grid.
+            const QPoint corner = plan.places.at(i).topLeft();
+            m_gridPhases << (plan.inputs.at(i).turn.none() ? QPoint(corner.x() % kBlockRows, corner.y() % kBlockRows) : QPoint());
         }
         // This thread waits while the others decode: it lends its place in the pool to them.
         threads.releaseThread();
         m_pictures = QtConcurrent::blockingMapped<QList<std::shared_ptr<const PictureBytes>>>(
             &threads, placed, [&](qsizetype i) { return samples.of(plan.inputs.at(i), plan.places.at(i).size()); });
         threads.reserveThread();
+        const QColor background = QColor::fromString(plan.background);
+        for (const PlannedCaption& caption : plan.captions) {
+            if (caption.band.isEmpty())
+                continue;
+            m_captionBands << DrawnCaptionBand(caption.text, caption.band.size(), plan.options.layout.captionSize,
+                                               caption.fontPath, QColor::fromString(plan.captionColour), background);
+            placedPixels += double(caption.band.width()) * caption.band.height();
+        }
         m_emptyPixels = std::max(0.0, double(plan.joinedSize.width()) * plan.joinedSize.height() - placedPixels);
     }
 
@@ -142,8 +171,10 @@ public:
     {
         const JpegSampling sampling = ToolSampling(m_plan, quality);
         double bytes = kHeaderBytes + m_emptyPixels * emptyBytesPerPixel(quality, sampling);
-        for (const std::shared_ptr<const PictureBytes>& picture : m_pictures)
-            bytes += picture->at(quality, sampling);
+        for (qsizetype i = 0; i < m_pictures.size(); ++i)
+            bytes += m_pictures.at(i)->at(quality, sampling, m_gridPhases.at(i));
+        for (const QImage& band : m_captionBands)
+            bytes += ContentBytes(band, quality, sampling);
         return qint64(std::llround(bytes));
     }
 
@@ -161,6 +192,10 @@ private:
 
     const JoinPlan& m_plan;
     QList<std::shared_ptr<const PictureBytes>> m_pictures;
+    // Where each picture's corner lies within a block of the grid (see PictureBytes::at).
+    QList<QPoint> m_gridPhases;
+    // Each caption's band drawn as the tool draws it: its text takes bytes that flat colour does not.
+    QList<QImage> m_captionBands;
     double m_emptyPixels = 0;
 };
 }
