@@ -147,9 +147,12 @@ public:
                 continue;
             placed << i;
             placedPixels += double(plan.places.at(i).width()) * plan.places.at(i).height();
-            // A picture read turned or mirrored has its blocks' grid elsewhere: taken as on the grid.
-            const QPoint corner = plan.places.at(i).topLeft();
-            m_gridPhases << (plan.inputs.at(i).turn.none() ? QPoint(corner.x() % kBlockRows, corner.y() % kBlockRows) : QPoint());
+            // Only a picture at its stored size, as stored, keeps its blocks' edges where its grid was:
+            // scaled, they are smoothed away, and turned or mirrored the grid lies elsewhere.
+            const QRect place = plan.places.at(i);
+            const MeasuredInput& input = plan.inputs.at(i);
+            const bool asStored = input.turn.none() && place.size() == input.storedSize;
+            m_gridPhases << (asStored ? QPoint(place.x() % kBlockRows, place.y() % kBlockRows) : QPoint());
         }
         // This thread waits while the others decode: it lends its place in the pool to them.
         threads.releaseThread();
