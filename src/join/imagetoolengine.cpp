@@ -1,6 +1,7 @@
 #include "imagetoolengine.h"
 
 // C++
+#include <algorithm>
 #include <climits>
 
 // POSIX
