@@ -15,7 +15,7 @@ program_packages=(
   qt6-image-formats-plugins
   imagemagick icc-profiles-free
   libjpeg62-turbo-dev libfreetype-dev
-  fonts-liberation
+  fonts-liberation fonts-wqy-microhei
   xvfb xauth
 )
 # What cpack needs for the Debian package: dpkg-shlibdeps finds the libraries it depends on.

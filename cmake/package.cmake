@@ -26,10 +26,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # The libraries the program links come from dpkg-shlibdeps; the image tool it runs is named here,
-# Qt's image plugins, which it loads to measure WebP and TIFF pictures, and the font file captions
-# are drawn and measured with.
+# Qt's image plugins, which it loads to measure WebP and TIFF pictures, and the font files captions
+# are drawn and measured with (the second for Chinese, Japanese and Korean).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "imagemagick, qt6-image-formats-plugins, fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "imagemagick, qt6-image-formats-plugins, fonts-liberation, fonts-wqy-microhei")
 # Open and Show in Folder hand the picture to the desktop's programs through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 include(CPack)

@@ -3,6 +3,7 @@
 // Qt
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
 
@@ -57,6 +58,12 @@ LayoutGroup::LayoutGroup(Dialogs& dialogs, QWidget* parent)
     m_captions = NewChoice(this, "LayoutCaptions", 4);
     Reword(*m_captions, {QStringLiteral("none"), QStringLiteral("file name"), QStringLiteral("number"),
                          QStringLiteral("file name without extension")});
+    m_captionSize = new QSpinBox(this);
+    m_captionSize->setObjectName(QStringLiteral("LayoutCaptionSize"));
+    m_captionSize->setRange(kMinCaptionSize, kMaxCaptionSize);
+    m_captionSize->setSuffix(QStringLiteral(" px"));
+    m_captionSize->setToolTip(QStringLiteral("The captions' text height in pixels of the joined picture"));
+    m_captionSize->setValue(kDefaultCaptionSize);
 
     // Each label's letter, with Alt, moves to its control; none is a letter of the window's buttons.
     // Every letter of "Captions" is taken, so it has none.
@@ -67,7 +74,10 @@ LayoutGroup::LayoutGroup(Dialogs& dialogs, QWidget* parent)
     form->addRow(QStringLiteral("S&pacing:"), m_spacing);
     form->addRow(QStringLiteral("&Border:"), m_border);
     form->addRow(m_columnsLabel, m_columns);
-    form->addRow(QStringLiteral("Captions:"), m_captions);
+    auto* captionsRow = new QHBoxLayout;
+    captionsRow->addWidget(m_captions, 1);
+    captionsRow->addWidget(m_captionSize);
+    form->addRow(QStringLiteral("Captions:"), captionsRow);
     setStacked(false);
 
     const auto changedByUser = [this] { emit changed(); };
@@ -75,7 +85,7 @@ LayoutGroup::LayoutGroup(Dialogs& dialogs, QWidget* parent)
     connect(m_alignment, &QComboBox::currentIndexChanged, this, changedByUser);
     connect(m_captions, &QComboBox::currentIndexChanged, this, changedByUser);
     connect(m_background, &ColourButton::colourChosen, this, changedByUser);
-    for (QSpinBox* box : {m_spacing, m_border, m_columns})
+    for (QSpinBox* box : {m_spacing, m_border, m_columns, m_captionSize})
         connect(box, &QSpinBox::valueChanged, this, changedByUser);
 }
 
@@ -92,7 +102,7 @@ QList<OptionBinding> LayoutGroup::bindings() const
     return {{SettingKey::LayoutMatching, m_matching}, {SettingKey::LayoutAlignment, m_alignment},
             {SettingKey::LayoutBackground, m_background}, {SettingKey::LayoutSpacing, m_spacing},
             {SettingKey::LayoutBorder, m_border}, {SettingKey::LayoutColumns, m_columns},
-            {SettingKey::LayoutCaptions, m_captions}};
+            {SettingKey::LayoutCaptions, m_captions}, {SettingKey::LayoutCaptionSize, m_captionSize}};
 }
 
 } // namespace tessaline

@@ -45,6 +45,7 @@ private:
     QSpinBox* m_columns = nullptr;
     QLabel* m_columnsLabel = nullptr;
     QComboBox* m_captions = nullptr;
+    QSpinBox* m_captionSize = nullptr;
 };
 
 } // namespace tessaline

@@ -239,6 +239,7 @@ JoinOptions OptionControls::joinOptions() const
     options.layout.border = number(SettingKey::LayoutBorder);
     options.layout.columns = number(SettingKey::LayoutColumns);
     options.layout.captions = CaptionKind(number(SettingKey::LayoutCaptions));
+    options.layout.captionSize = number(SettingKey::LayoutCaptionSize);
     options.lossless = std::get<QCheckBox*>(m_controls[std::size_t(SettingKey::Lossless)])->isChecked() ? LosslessMode::WhenPossible
                                                                                                        : LosslessMode::Never;
     options.maxSide = number(SettingKey::MaxSide);

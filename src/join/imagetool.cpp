@@ -75,7 +75,7 @@ bool ImageToolFiles::provision(GuardedSteps& steps)
     // One build of the tool serves every word size here.
     QByteArray tool;
     guarded(steps, 132, [&] { tool = ReadWhole(m_environment.toolSource); });
-    guarded(steps, 134, [&] { m_folder.writeFile(kToolName, tool, true); });
+    guarded(steps, 134, [&] { m_folder.writeFile(kToolName, tool, JobFolder::FileMode::Executable); });
     QList<QByteArray> configs;
     guarded(steps, 136, [&] {
         for (const QString& name : kConfigNames)
@@ -85,7 +85,7 @@ bool ImageToolFiles::provision(GuardedSteps& steps)
         m_capacity = m_environment.machineCapacity(folder());
         for (qsizetype i = 0; i < configs.size(); ++i) {
             const bool policy = kConfigNames.at(i) == kPolicyName;
-            m_folder.writeFile(kConfigNames.at(i), policy ? PolicyWithLimits(configs.at(i), m_capacity) : configs.at(i), false);
+            m_folder.writeFile(kConfigNames.at(i), policy ? PolicyWithLimits(configs.at(i), m_capacity) : configs.at(i), JobFolder::FileMode::Private);
         }
     });
     return m_failure.isEmpty();

@@ -131,7 +131,7 @@ void JobFolder::make(const QString& temporaryFolder, bool perUserDefault)
     throw StepFailure(QStringLiteral("Cannot keep a folder in ") + parentPath);
 }
 
-void JobFolder::writeFile(const QString& name, const QByteArray& bytes, bool executable) const
+void JobFolder::writeFile(const QString& name, const QByteArray& bytes, FileMode mode) const
 {
     const QString path = m_path + NativeSeparator() + name;
     const auto failure = [&](int errorNumber) {
@@ -139,7 +139,7 @@ void JobFolder::writeFile(const QString& name, const QByteArray& bytes, bool exe
     };
     // O_EXCL and O_NOFOLLOW refuse a file or link that is already there.
     const int file = ::openat(m_folder, QFile::encodeName(name).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, executable ? 0700 : 0600);
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
     if (file < 0)
         throw failure(errno);
     qsizetype written = 0;

@@ -28,9 +28,12 @@ public:
     // The open folder: the tool's working folder.
     int descriptor() const { return m_folder; }
 
+    // Who may use a file the job writes: the job alone, the job running it, or everyone the umask
+    // lets (the joined picture, which keeps its mode when it moves to the output folder).
+    enum class FileMode { Private = 0600, Executable = 0700, Shared = 0666 };
     // Writes a new file of this name, checking every write and the close. Throws StepFailure
     // naming the file and the reason.
-    void writeFile(const QString& name, const QByteArray& bytes, bool executable) const;
+    void writeFile(const QString& name, const QByteArray& bytes, FileMode mode) const;
     // Removes the folder and everything in it; failures are ignored.
     void remove();
 

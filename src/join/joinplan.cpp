@@ -166,7 +166,7 @@ void Arrange(JoinPlan& plan)
             plan.places << place;
             if (band > 0)
                 plan.captions << PlannedCaption{
-                    QString(), place.isEmpty() ? QRect() : QRect(place.left(), place.bottom() + 1, place.width(), band)};
+                    QString(), place.isEmpty() ? QRect() : QRect(place.left(), place.bottom() + 1, place.width(), band), QString()};
             left += cells[i].width() + spacing;
         }
         top += row.size.height() + spacing;
@@ -206,8 +206,9 @@ void WriteCaptions(JoinPlan& plan)
         PlannedCaption& caption = plan.captions[i];
         if (caption.band.isEmpty())
             continue;
-        caption.text = ElidedInTheMiddle(CaptionTextOf(layout.captions, plan.inputs.at(i).path, i), layout.captionSize,
-                                         caption.band.width() - layout.captionSize / 2);
+        const QString text = CaptionTextOf(layout.captions, plan.inputs.at(i).path, i);
+        caption.fontPath = CaptionFontFor(text);
+        caption.text = ElidedInTheMiddle(text, layout.captionSize, caption.band.width() - layout.captionSize / 2, caption.fontPath);
     }
 }
 
@@ -238,7 +239,7 @@ void AddCommand(JoinPlan& plan)
         for (const PlannedCaption& caption : std::as_const(plan.captions)) {
             if (!caption.text.isEmpty())
                 command.addCaption(caption.text, caption.band, plan.captionColour, options.layout.captionSize,
-                                   QLatin1String(kCaptionFontPath));
+                                   caption.fontPath);
         }
     } else if (!plan.reduction) {
         command.addOrientation(options.orientation);
@@ -263,13 +264,15 @@ void AddCommand(JoinPlan& plan)
         }
         command.addAppend(options.orientation);
     }
+    if (EncodesWithinLimit(plan)) {
+        command.addPixelsOutput(QLatin1String(kJoinedPixelsName));
+        return;
+    }
     if (options.format == OutputFormat::WebP && options.maxBytes > 0) {
         plan.sizeAimedCommand = command;
         plan.sizeAimedCommand->addQualityAndOutput(plan.quality, plan.outputPath, options.maxBytes, options.format);
-        command.addQualityAndOutput(plan.quality, plan.outputPath, 0, options.format);
-        return;
     }
-    command.addQualityAndOutput(plan.quality, plan.outputPath, options.maxBytes, options.format);
+    command.addQualityAndOutput(plan.quality, plan.outputPath, 0, options.format);
 }
 
 // The reader mirrors the stored picture across and down first, then turns it a quarter clockwise;

@@ -75,6 +75,8 @@ struct PlannedCaption
     // In the joined picture's pixels, at the picture's width right under it; empty for a picture
     // that could not be measured.
     QRect band;
+    // The font file it is drawn with, the first caption font that has all its characters.
+    QString fontPath;
 };
 
 // What carries out a plan: the image tool, or the lossless engine, which copies the photos'
@@ -115,6 +117,13 @@ struct JoinPlan
     // well raise the quality above the one chosen.
     std::optional<ToolCommand> sizeAimedCommand;
 };
+
+// A JPEG join within a size limit: the tool writes the joined pixels, and the program finds the
+// highest quality whose file fits and encodes them itself.
+inline bool EncodesWithinLimit(const JoinPlan& plan)
+{
+    return plan.options.maxBytes > 0 && plan.options.format == OutputFormat::Jpeg;
+}
 
 // The plan for these inputs in this order: reduced by the options' percentage, or, when they set a
 // longest side, scaled down as a whole until neither side passes it.

@@ -128,6 +128,19 @@ QString LosslessLimitRefusal(const JoinOptions& options)
               .arg(FormatName(options.format));
 }
 
+QString MaxSideRefusal(const JoinPlan& plan)
+{
+    const int longest = std::max(plan.joinedSize.width(), plan.joinedSize.height());
+    if (plan.options.maxSide <= 0 || longest <= plan.options.maxSide)
+        return {};
+    return QStringLiteral("The joined picture cannot keep within a longest side of %1 pixels: its captions are not "
+                          "scaled, and with them it is at least %2 x %3 pixels. Choose a larger longest side, a "
+                          "smaller caption size or no captions.")
+        .arg(plan.options.maxSide)
+        .arg(plan.joinedSize.width())
+        .arg(plan.joinedSize.height());
+}
+
 QString TakenOutputRefusal(const QString& outputPath)
 {
     if (!EntryExists(outputPath))
@@ -216,17 +229,34 @@ QString LosslessMemoryRefusal(const JoinPlan& plan, qint64 memoryBytes)
     return QStringLiteral("the joined picture's blocks need about %1 of memory and %2 is free").arg(MiB(need), MiB(memoryBytes));
 }
 
+namespace {
+// A join within a size limit is encoded by the program, whose optimised Huffman tables take every
+// block of the picture in memory: two bytes for each of its samples, at worst three a pixel.
+QString LimitedEncodeRefusal(const JoinPlan& plan, qint64 memoryBytes)
+{
+    const qint64 need = 6LL * plan.joinedSize.width() * plan.joinedSize.height();
+    if (!EncodesWithinLimit(plan) || need <= memoryBytes)
+        return {};
+    return QStringLiteral("Finding the quality that keeps the joined picture of %1 x %2 pixels within its size limit "
+                          "needs about %3 of memory, but only %4 is free. Close other programs, or set a longest side.")
+        .arg(plan.joinedSize.width())
+        .arg(plan.joinedSize.height())
+        .arg(MiB(need), MiB(memoryBytes));
+}
+}
+
 QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const QString& temporaryFolder)
 {
     for (const QString& refusal : {NonRegularEntriesRefusal(plan.inputs), NotPicturesRefusal(plan.inputs),
                                     MissingDataRefusal(plan.inputs),
-                                    SizeRefusal(plan.joinedSize, plan.options.format)}) {
+                                    SizeRefusal(plan.joinedSize, plan.options.format), MaxSideRefusal(plan)}) {
         if (!refusal.isEmpty())
             return refusal;
     }
     if (plan.engine == JoinEngineKind::Lossless)
         return {};
-    return MemoryRefusal(plan.joinedSize, capacity, temporaryFolder, ProfileConversionCost(plan, capacity.diskBytes));
+    const QString memory = MemoryRefusal(plan.joinedSize, capacity, temporaryFolder, ProfileConversionCost(plan, capacity.diskBytes));
+    return memory.isEmpty() ? LimitedEncodeRefusal(plan, capacity.memoryBytes) : memory;
 }
 
 int FittingSide(const JoinPlan& plan, qint64 smallestBytes)

@@ -43,6 +43,9 @@ QString SizeRefusal(QSize joined, OutputFormat format = OutputFormat::Jpeg);
 QString OutputNameRefusal(const QString& outputPath, OutputFormat format);
 // A size limit set for a lossless format, whose bytes follow the pictures and no quality.
 QString LosslessLimitRefusal(const JoinOptions& options);
+// A plan that passes its longest side even at the smallest scale: caption bands keep their height,
+// so the pictures cannot make room for them.
+QString MaxSideRefusal(const JoinPlan& plan);
 // A joined picture whose pixels fit neither in the memory the tool can have nor in the free space of
 // the job's temporary folder (less the copies the conversions put there), where the tool puts what
 // does not fit; or profile conversions that need more memory than there is.
@@ -52,12 +55,12 @@ QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QStri
 // when its blocks fit.
 QString LosslessMemoryRefusal(const JoinPlan& plan, qint64 memoryBytes);
 // What a measured plan is refused for, in the order the job checks: entries that are no regular
-// files, no pictures, JPEGs too short for their size, too large for JPEG, for memory and disk (for
-// the image tool: a lossless plan has fitted in memory already). Missing files are the caller's to
-// report first.
+// files, no pictures, JPEGs too short for their size, too large for JPEG or the longest side, for memory and disk (for
+// the image tool: a lossless plan has fitted in memory already), and within a size limit for the
+// memory its encoding takes. Missing files are the caller's to report first.
 QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const QString& temporaryFolder);
 // A joined picture that takes more than the plan's size limit even at the lowest quality, which
-// the tool wrote at smallestBytes: how small it can get, and a longest side that would fit.
+// was written at smallestBytes: how small it can get, and a longest side that would fit.
 QString SizeLimitRefusal(const JoinPlan& plan, qint64 smallestBytes);
 // That longest side, in pixels: the bytes follow the pixels, so the sides follow their square root,
 // with a tenth less for what that misses.

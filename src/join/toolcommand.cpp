@@ -178,12 +178,6 @@ void ToolCommand::addQualityAndOutput(int quality, const QString& outputPath, qi
     // Without "-type" a first picture in gray would make the writer store the whole join in gray.
     QList<Word> words{"-type", "TrueColor"};
     quality = std::max(quality, 1);
-    if (maxBytes > 0 && format == OutputFormat::Jpeg) {
-        // The tool's search tries qualities below the one it is given, and 100 itself: one above
-        // the highest allowed lets it reach that one.
-        words << "-define" << QStringLiteral("jpeg:extent=%1").arg(maxBytes);
-        quality = quality < 100 ? quality + 1 : quality;
-    }
     // A PNG of 16-bit pictures would take twice the bytes for detail no JPEG input has; "+repage"
     // drops the first picture's place on a page, which the PNG and WebP writers would store.
     if (format == OutputFormat::Png)
@@ -202,6 +196,12 @@ void ToolCommand::addQualityAndOutput(int quality, const QString& outputPath, qi
     // The name the tool writes in the job's folder keeps its .jpg: the prefix names the format.
     m_outputPrefix = ToolFormatPrefix(format);
     add(words + QList<Word>{Word::file(outputPath, m_outputPrefix + ToolOutputArgument(outputPath))}, Layout::Spaced);
+}
+
+void ToolCommand::addPixelsOutput(const QString& name)
+{
+    // The tool works in 16 bits a sample; "-depth" writes 8.
+    add({"-depth", "8", QStringLiteral("rgb:") + ToolOutputArgument(name)}, Layout::Spaced);
 }
 
 ToolCommand ToolCommand::writingTo(const QString& writtenPath) const

@@ -47,13 +47,15 @@ public:
     // it and expands none of its escapes.
     void addCaption(const QString& text, QRect band, const QString& colour, int pixelSize, const QString& fontPath);
     // The joined picture is written in colour, whatever its first picture is, in the format given.
-    // A quality below 1 is written as 1: the tool would take 0 for its own default. With maxBytes
-    // the tool writes the highest JPEG quality up to quality at which the file takes at most
-    // maxBytes, found by its own search in the same run; quality 1 when none does. WebP with
+    // A quality below 1 is written as 1: the tool would take 0 for its own default. WebP with
     // maxBytes aims at a little less than it by libwebp's search, whatever the quality. A lossless
     // format takes no quality.
     void addQualityAndOutput(int quality, const QString& outputPath, qint64 maxBytes = 0,
                              OutputFormat format = OutputFormat::Jpeg);
+    // The joined picture's pixels are written, 8-bit RGB rows without a header, to a file of this
+    // name in the tool's working folder: the program encodes them itself (a join within a size
+    // limit, which takes several encodings).
+    void addPixelsOutput(const QString& name);
     // The same command with the tool writing to writtenPath; the text still shows the output path.
     ToolCommand writingTo(const QString& writtenPath) const;
     // The same command with the tool reading input number index (in the order they were added)
@@ -110,6 +112,8 @@ private:
 
 // The sRGB profile every picture is converted to, which the job's folder holds beside the tool.
 inline constexpr char kSrgbProfileName[] = "srgb.icc";
+// The joined pixels of a join within a size limit, which the job's folder holds until they are encoded.
+inline constexpr char kJoinedPixelsName[] = "joined.rgb";
 
 // The argument that makes the tool write exactly this path.
 QString ToolOutputArgument(const QString& path);

@@ -6,8 +6,6 @@
 // Qt
 #include <QColor>
 #include <QFileInfo>
-#include <QFont>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -164,27 +162,20 @@ QString UnreadableNote(const PreviewPicture& preview)
 }
 
 namespace {
-// The family of the font file the tool draws the captions with, added once for every preview.
-QString CaptionFamily()
-{
-    static const QStringList families =
-        QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(QLatin1String(kCaptionFontPath)));
-    return families.value(0);
-}
-
-// The captions as the tool writes them: the plan's text, centred in its band, in the same font.
+// The captions as the tool writes them: each band drawn at the joined picture's size from the
+// caption's font file, as the tool draws it, and scaled down with the pictures.
 void DrawCaptions(QPainter& painter, const JoinPlan& plan, qreal scale)
 {
-    if (plan.captions.isEmpty())
-        return;
-    QFont font(CaptionFamily());
-    font.setPixelSize(std::max(1, qRound(plan.options.layout.captionSize * scale)));
-    painter.setFont(font);
-    painter.setPen(QColor::fromString(plan.captionColour));
+    const QColor ink = QColor::fromString(plan.captionColour);
+    const QColor background = QColor::fromString(plan.background);
     for (const PlannedCaption& caption : plan.captions) {
         const QRectF drawn = DrawnPlace(caption.band, scale);
-        if (!drawn.isEmpty())
-            painter.drawText(drawn, Qt::AlignCenter | Qt::TextSingleLine, caption.text);
+        if (drawn.toRect().isEmpty())
+            continue;
+        // Averaged down first: the painter's own scaling samples, and thin strokes would break up.
+        const QImage band = DrawnCaptionBand(caption.text, caption.band.size(), plan.options.layout.captionSize,
+                                             caption.fontPath, ink, background);
+        painter.drawImage(drawn, band.scaled(drawn.toRect().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
 }
 }

@@ -3,19 +3,18 @@
 // C++
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
-#include <cstdlib>
 
 // Qt
-#include <QColor>
 #include <QBuffer>
+#include <QColor>
 #include <QImage>
 #include <QImageWriter>
 #include <QtConcurrent/QtConcurrentMap>
 
 // Local
+#include "join/captionfont.h"
 #include "join/joinplan.h"
-#include "join/libjpegcalls.h"
+#include "join/jpegencode.h"
 #include "join/picturedecode.h"
 #include "join/picturemeasure.h"
 
@@ -34,113 +33,6 @@ constexpr int kSampledShare = 16;
 constexpr int kBlockRows = 16;
 // The smallest sample, in rows.
 constexpr int kLeastRows = 4 * kBlockRows;
-
-// How the file stores colour: the brightness samples per colour sample across and down.
-struct Sampling
-{
-    int horizontal = 2;
-    int vertical = 2;
-};
-
-// Writes the rows of rgb (Format_RGB888) as the tool's writer does: the standard tables scaled to
-// quality, the sampling given, optimised Huffman tables. Holds the setjmp libjpeg's errors jump back
-// to, and no object with a destructor.
-bool Compress(jpeg_compress_struct& writer, JpegTrap& trap, bool& created, const QImage& rgb, int quality,
-              Sampling sampling, unsigned char** data, unsigned long* size)
-{
-    if (setjmp(trap.jump))
-        return false;
-    jpeg_create_compress(&writer);
-    created = true;
-    jpeg_mem_dest(&writer, data, size);
-    writer.image_width = JDIMENSION(rgb.width());
-    writer.image_height = JDIMENSION(rgb.height());
-    writer.input_components = 3;
-    writer.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&writer);
-    jpeg_set_quality(&writer, quality, TRUE);
-    writer.comp_info[0].h_samp_factor = sampling.horizontal;
-    writer.comp_info[0].v_samp_factor = sampling.vertical;
-    writer.optimize_coding = TRUE;
-    jpeg_start_compress(&writer, TRUE);
-    while (writer.next_scanline < writer.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(writer.next_scanline)));
-        jpeg_write_scanlines(&writer, &row, 1);
-    }
-    jpeg_finish_compress(&writer);
-    return true;
-}
-
-// How the joined file is written: its format and, for a lossy one, the quality; JPEG also by its
-// colour sampling.
-struct Encoding
-{
-    OutputFormat format = OutputFormat::Jpeg;
-    int quality = 85;
-    Sampling sampling;
-
-    int key() const { return (int(format) * 1000 + quality) * 100 + sampling.horizontal * 10 + sampling.vertical; }
-};
-
-// The bytes of the picture's JPEG file; 0 when libjpeg fails.
-qint64 JpegBytes(const QImage& image, int quality, Sampling sampling)
-{
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    if (rgb.isNull())
-        return 0;
-    JpegTrap trap;
-    jpeg_compress_struct writer{};
-    writer.err = TrapErrors(trap);
-    bool created = false;
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    const bool compressed = Compress(writer, trap, created, rgb, quality, sampling, &data, &size);
-    if (created)
-        jpeg_destroy_compress(&writer);
-    std::free(data);
-    return compressed ? qint64(size) : 0;
-}
-
-// The bytes of the picture written by Qt's image plugins, which use the same libpng and libwebp
-// settings as the tool's writer: zlib's default level with adaptive filters, and libwebp's
-// default method, lossless at quality 100; 0 when the plugin fails.
-qint64 PluginBytes(const QImage& image, const char* format, int quality)
-{
-    QBuffer file;
-    file.open(QIODevice::WriteOnly);
-    QImageWriter writer(&file, format);
-    writer.setQuality(quality);
-    return writer.write(image.convertToFormat(QImage::Format_RGB888)) ? file.size() : 0;
-}
-
-qint64 EncodedBytes(const QImage& image, const Encoding& encoding)
-{
-    switch (encoding.format) {
-    case OutputFormat::Jpeg:
-        return JpegBytes(image, encoding.quality, encoding.sampling);
-    case OutputFormat::Png:
-        return PluginBytes(image, "png", -1);
-    case OutputFormat::WebP:
-        // At 100 the plugin writes losslessly, as the tool is told not to: 99 is near its lossy 100.
-        return PluginBytes(image, "webp", std::min(encoding.quality, 99));
-    case OutputFormat::WebPLossless:
-        return PluginBytes(image, "webp", 100);
-    }
-    return 0;
-}
-
-// The tool keeps the colour sampling of the first picture it reads, a JPEG's; after a canvas (an
-// arranged join) or another format it stores colour at full resolution from quality 90 up.
-Sampling SamplingOf(const JoinPlan& plan, int quality)
-{
-    if (!plan.arranged && !plan.inputs.isEmpty()) {
-        const MeasuredInput& first = plan.inputs.first();
-        if (first.jpeg && first.blockLayout && !first.blockLayout->components.empty())
-            return {first.blockLayout->components.front().horizontalSampling,
-                    first.blockLayout->components.front().verticalSampling};
-    }
-    return quality >= 90 ? Sampling{1, 1} : Sampling{2, 2};
-}
 
 // A sample holds a share of a picture's rows, but a progressive JPEG is read whole before its first
 // row: the bound of one decode in this process.
@@ -162,6 +54,53 @@ QImage TopRows(int descriptor, const MeasuredInput& input, QSize size, int rows)
 int SampleRows(int height)
 {
     return std::min(height, std::max(kLeastRows, height / kSampledShare / kBlockRows * kBlockRows));
+}
+
+// How the joined file is written: its format and, for a lossy one, the quality; JPEG also by its
+// colour sampling.
+struct Encoding
+{
+    OutputFormat format = OutputFormat::Jpeg;
+    int quality = 85;
+    JpegSampling sampling;
+
+    int key() const { return (int(format) * 1000 + quality) * 100 + sampling.horizontal * 10 + sampling.vertical; }
+};
+
+// The bytes of the picture written by Qt's image plugins, which use the same libpng and libwebp
+// settings as the tool's writer: zlib's default level with adaptive filters, and libwebp's
+// default method, lossless at quality 100; 0 when the plugin fails.
+qint64 PluginBytes(const QImage& image, const char* format, int quality)
+{
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    QImageWriter writer(&file, format);
+    writer.setQuality(quality);
+    return writer.write(image.convertToFormat(QImage::Format_RGB888)) ? file.size() : 0;
+}
+
+qint64 EncodedBytes(const QImage& image, const Encoding& encoding)
+{
+    switch (encoding.format) {
+    case OutputFormat::Jpeg:
+        return EncodedBytes(image, encoding.quality, encoding.sampling);
+    case OutputFormat::Png:
+        return PluginBytes(image, "png", -1);
+    case OutputFormat::WebP:
+        // At 100 the plugin writes losslessly, as the tool is told not to: 99 is near its lossy 100.
+        return PluginBytes(image, "webp", std::min(encoding.quality, 99));
+    case OutputFormat::WebPLossless:
+        return PluginBytes(image, "webp", 100);
+    }
+    return 0;
+}
+
+// A file of one flat block is all headers: what the picture's own file adds to its pixels.
+double ContentBytes(const QImage& picture, const Encoding& encoding)
+{
+    QImage flat(kBlockRows, kBlockRows, QImage::Format_RGB888);
+    flat.fill(Qt::white);
+    return std::max(0.0, double(EncodedBytes(picture, encoding) - EncodedBytes(flat, encoding)));
 }
 }
 
@@ -193,14 +132,16 @@ public:
             m_fileBytesPerSampleByte = double(input.fileSize) / storedBytes;
     }
 
-    double at(const Encoding& encoding) const
+    // gridPhase: where the picture's top left corner lies within a block of the joined picture's
+    // grid, 0 to 15 across and down.
+    double at(const Encoding& encoding, QPoint gridPhase) const
     {
         if (m_placedTop.isNull())
             return m_placedPixels * kUnreadBytesPerPixel;
-        const int key = encoding.key();
+        const qint64 key = (qint64(encoding.key()) * kBlockRows + gridPhase.x()) * kBlockRows + gridPhase.y();
         const QMutexLocker lock(&m_mutex);
         if (!m_bytesAt.contains(key)) {
-            const double placedTop = ContentBytes(m_placedTop, encoding);
+            const double placedTop = PhasedContentBytes(encoding, gridPhase);
             m_bytesAt.insert(key, m_fileBytesPerSampleByte > 0 ? placedTop * m_fileBytesPerSampleByte
                                                                : placedTop * m_placedPixels / (double(m_placedTop.width()) * m_placedTop.height()));
         }
@@ -208,12 +149,18 @@ public:
     }
 
 private:
-    // A file of one flat block is all headers: what the picture's own file adds to its pixels.
-    static double ContentBytes(const QImage& picture, const Encoding& encoding)
+    // A picture laid off the joined picture's block grid has the edges of its own blocks, which
+    // a JPEG at a low quality shows, inside the new blocks: far more bytes at a high quality. The
+    // sample is cut to lie on the grid as the picture does, and its bytes taken to its whole.
+    double PhasedContentBytes(const Encoding& encoding, QPoint gridPhase) const
     {
-        QImage flat(kBlockRows, kBlockRows, QImage::Format_RGB888);
-        flat.fill(Qt::white);
-        return std::max(0.0, double(EncodedBytes(picture, encoding) - EncodedBytes(flat, encoding)));
+        const int left = (kBlockRows - gridPhase.x()) % kBlockRows;
+        const int top = (kBlockRows - gridPhase.y()) % kBlockRows;
+        if (left + kBlockRows > m_placedTop.width() || top + kBlockRows > m_placedTop.height())
+            return ContentBytes(m_placedTop, encoding);
+        const QImage phased = m_placedTop.copy(left, top, m_placedTop.width() - left, m_placedTop.height() - top);
+        return ContentBytes(phased, encoding) * (double(m_placedTop.width()) * m_placedTop.height())
+            / (double(phased.width()) * phased.height());
     }
 
     double m_placedPixels = 0;
@@ -223,7 +170,7 @@ private:
     double m_fileBytesPerSampleByte = 0;
     // The bytes at each quality and sampling asked for so far.
     mutable QMutex m_mutex;
-    mutable QHash<int, double> m_bytesAt;
+    mutable QHash<qint64, double> m_bytesAt;
 };
 
 namespace {
@@ -241,21 +188,39 @@ public:
                 continue;
             placed << i;
             placedPixels += double(plan.places.at(i).width()) * plan.places.at(i).height();
+            // Only a picture at its stored size, as stored, keeps its blocks' edges where its grid was:
+            // scaled, they are smoothed away, and turned or mirrored the grid lies elsewhere.
+            const QRect place = plan.places.at(i);
+            const MeasuredInput& input = plan.inputs.at(i);
+            const bool asStored = input.turn.none() && place.size() == input.storedSize;
+            m_gridPhases << (asStored ? QPoint(place.x() % kBlockRows, place.y() % kBlockRows) : QPoint());
         }
         // This thread waits while the others decode: it lends its place in the pool to them.
         threads.releaseThread();
         m_pictures = QtConcurrent::blockingMapped<QList<std::shared_ptr<const PictureBytes>>>(
             &threads, placed, [&](qsizetype i) { return samples.of(plan.inputs.at(i), plan.places.at(i).size()); });
         threads.reserveThread();
+        const QColor background = QColor::fromString(plan.background);
+        for (const PlannedCaption& caption : plan.captions) {
+            if (caption.band.isEmpty())
+                continue;
+            m_captionBands << DrawnCaptionBand(caption.text, caption.band.size(), plan.options.layout.captionSize,
+                                               caption.fontPath, QColor::fromString(plan.captionColour), background);
+            placedPixels += double(caption.band.width()) * caption.band.height();
+        }
         m_emptyPixels = std::max(0.0, double(plan.joinedSize.width()) * plan.joinedSize.height() - placedPixels);
     }
 
     qint64 bytesAt(int quality) const
     {
-        const Encoding encoding{m_plan.options.format, quality, SamplingOf(m_plan, quality)};
+        const Encoding encoding{m_plan.options.format, quality, ToolSampling(m_plan, quality)};
+        // Only JPEG's blocks show the old grid: other formats are sampled as placed.
+        const bool gridded = encoding.format == OutputFormat::Jpeg;
         double bytes = kHeaderBytes + m_emptyPixels * emptyBytesPerPixel(encoding);
-        for (const std::shared_ptr<const PictureBytes>& picture : m_pictures)
-            bytes += picture->at(encoding);
+        for (qsizetype i = 0; i < m_pictures.size(); ++i)
+            bytes += m_pictures.at(i)->at(encoding, gridded ? m_gridPhases.at(i) : QPoint());
+        for (const QImage& band : m_captionBands)
+            bytes += ContentBytes(band, encoding);
         return qint64(std::llround(bytes));
     }
 
@@ -273,6 +238,10 @@ private:
 
     const JoinPlan& m_plan;
     QList<std::shared_ptr<const PictureBytes>> m_pictures;
+    // Where each picture's corner lies within a block of the grid (see PictureBytes::at).
+    QList<QPoint> m_gridPhases;
+    // Each caption's band drawn as the tool draws it: its text takes bytes that flat colour does not.
+    QList<QImage> m_captionBands;
     double m_emptyPixels = 0;
 };
 }

@@ -33,6 +33,7 @@ enum class SettingKey {
     MaxSide,
     MaxSizeKB,
     LayoutCaptions,
+    LayoutCaptionSize,
     OutputFormat,
 };
 

@@ -93,6 +93,8 @@ inline constexpr std::array<StoredSetting, kSettingCount> kSettingsTable{{
     {SettingKey::MaxSizeKB, "MaxSizeKB", SettingForm::Number, SettingDefault::Given, "0", 0, 2000000, 194},
     // The layout's captions: 0 none, 1 file name, 2 number, 3 file name without extension.
     {SettingKey::LayoutCaptions, "LayoutCaptions", SettingForm::Number, SettingDefault::Given, "0", 0, 3, 196},
+    // The captions' text height in pixels of the joined picture.
+    {SettingKey::LayoutCaptionSize, "LayoutCaptionSize", SettingForm::Number, SettingDefault::Given, "24", 6, 200, 198},
     // The format the join is saved as: 0 JPEG, 1 PNG, 2 WebP, 3 lossless WebP.
     {SettingKey::OutputFormat, "OutputFormat", SettingForm::Number, SettingDefault::Given, "0", 0, 3, 200},
 }};

@@ -40,12 +40,14 @@ private slots:
             QTest::keyClick(form.findChild<QSpinBox*>("LayoutBorder"), Qt::Key_Up);
             form.findChild<QSpinBox*>("LayoutColumns")->setValue(3);
             form.findChild<QComboBox*>("LayoutCaptions")->setCurrentIndex(3);
+            form.findChild<QSpinBox*>("LayoutCaptionSize")->setValue(40);
             window.dialogs.colourAnswers << QStringLiteral("#336699");
             form.findChild<ColourButton*>("LayoutBackground")->click();
             QCOMPARE(window.dialogs.colourCurrents, QStringList{"white"});
             for (const auto& [key, stored] : {std::pair{"LayoutMatching", "1"}, {"LayoutAlignment", "2"},
                                                {"LayoutSpacing", "20"}, {"LayoutBorder", "1"}, {"LayoutColumns", "3"},
-                                               {"LayoutCaptions", "3"}, {"LayoutBackground", "#336699"}})
+                                               {"LayoutCaptions", "3"}, {"LayoutCaptionSize", "40"},
+                                               {"LayoutBackground", "#336699"}})
                 QTRY_COMPARE(m_sandbox.onDisk(QLatin1String(key)), QLatin1String(stored));
             QVERIFY(window.dialogs.errors.isEmpty());
         }
@@ -60,6 +62,7 @@ private slots:
         QCOMPARE(layout.border, 1);
         QCOMPARE(layout.columns, 3);
         QCOMPARE(layout.captions, CaptionKind::Stem);
+        QCOMPARE(layout.captionSize, 40);
         QCOMPARE(form.findChild<QComboBox*>("LayoutCaptions")->currentText(), QStringLiteral("file name without extension"));
         // A cancelled dialog keeps the colour.
         form.findChild<ColourButton*>("LayoutBackground")->click();
@@ -112,6 +115,7 @@ private slots:
         QTest::newRow("border below range") << "LayoutBorder" << "-1" << 184;
         QTest::newRow("columns not a number") << "LayoutColumns" << "all" << 186;
         QTest::newRow("captions beyond their choices") << "LayoutCaptions" << "4" << 196;
+        QTest::newRow("caption size below range") << "LayoutCaptionSize" << "5" << 198;
     }
     void unusableStoredValueIsReportedAndSkipped()
     {
@@ -133,6 +137,7 @@ private slots:
         QCOMPARE(layout.spacing + layout.border, 0);
         QCOMPARE(layout.columns, key == QLatin1String("LayoutColumns") ? 0 : 2);
         QCOMPARE(layout.captions, CaptionKind::None);
+        QCOMPARE(layout.captionSize, kDefaultCaptionSize);
     }
 
 private:

@@ -42,7 +42,7 @@ private slots:
                                                                         QStringLiteral("Depends")},
                                            m_packages.path(), QProcessEnvironment::systemEnvironment());
         QCOMPARE(info.exitCode, 0);
-        for (const char* package : {"imagemagick", "qt6-image-formats-plugins", "fonts-liberation", "libc6", "libqt6core6", "libqt6widgets6", "libqt6network6",
+        for (const char* package : {"imagemagick", "qt6-image-formats-plugins", "fonts-liberation", "fonts-wqy-microhei", "libc6", "libqt6core6", "libqt6widgets6", "libqt6network6",
                                     "libqt6dbus6", "libfreetype6"})
             QVERIFY2(info.standardOutput.contains(package), package);
         // Open and Show in Folder need a desktop launcher.

@@ -4,6 +4,7 @@
 // Qt
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -56,6 +57,7 @@ private slots:
     void initTestCase();
     void stopWhileTheToolRuns();
     void stopWhileMeasuring();
+    void stopWhileFindingTheQuality();
     void stopWhileConvertingProfiles();
     void stopAtAPointOfTheJoin_data();
     void stopAtAPointOfTheJoin();
@@ -100,6 +102,33 @@ void TestJoinStop::stopWhileTheToolRuns()
     QCOMPARE(rig.run()->status, JoinOutcome::Status::Done);
     QCOMPARE(EntriesOf(out.path()), QStringList{"joined.jpg"});
     QCOMPARE(PictureSizeOf(out.filePath("joined.jpg")), QSize(4800, 1600));
+}
+
+// Within a size limit the program encodes the pixels the tool wrote: a stop ends that too, and
+// nothing is left.
+void TestJoinStop::stopWhileFindingTheQuality()
+{
+    QTemporaryDir out;
+    JoinRig rig(out.path(), 10);
+    rig.files = m_photoFiles;
+    rig.options.maxBytes = 100000;
+    bool encoding = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        for (const QString& jobFolder : rig.tempFiles())
+            encoding = encoding || QFileInfo::exists(rig.temp.filePath(jobFolder + QStringLiteral("/joined.rgb")));
+        if (encoding && ProcessesRunningFrom(rig.temp.path()).isEmpty()) {
+            watch.stop();
+            rig.job().stop();
+        }
+    });
+    watch.start(2);
+    const std::optional<JoinOutcome> stopped = rig.run();
+    QVERIFY2(encoding, "the tool wrote no pixels");
+    QCOMPARE(stopped->status, JoinOutcome::Status::Stopped);
+    QCOMPARE(rig.dialogs.messages, QStringList{"Joining stopped."});
+    QCOMPARE(rig.leftovers(), QStringList());
+    QCOMPARE(EntriesOf(out.path()), QStringList());
 }
 
 void TestJoinStop::stopWhileMeasuring()

@@ -29,8 +29,8 @@ qint64 BytesAtQuality(const QStringList& photos, int quality)
 }
 }
 
-// A size limit: the highest quality up to the chosen one whose file fits, found by the tool in
-// the join's one run; a join that cannot fit even at the lowest quality writes nothing.
+// A size limit: the highest quality up to the chosen one whose file fits, found by the program from
+// the joined pixels; a join that cannot fit even at the lowest quality writes nothing.
 class TestSizeLimit : public QObject
 {
     Q_OBJECT
@@ -67,8 +67,7 @@ private slots:
         const int quality = ToolQualityOf(outcome->outputPath);
         QCOMPARE(outcome->limitedQuality, std::optional<int>(quality));
         QVERIFY2(quality >= 40 && quality < kChosenQuality, qPrintable(QString::number(quality)));
-        // The tool's search may stop one step short of the best; two steps up never fit.
-        QVERIFY(BytesAtQuality(m_photos, quality + 2) > limit);
+        QVERIFY(BytesAtQuality(m_photos, quality + 1) > limit);
     }
 
     // A limit the chosen quality fits never raises the quality.
@@ -97,6 +96,23 @@ private slots:
         QVERIFY(outcome->message.contains(QStringLiteral("a longest side of at most")));
         QVERIFY(EntriesOf(out.path()).isEmpty());
         QVERIFY(rig.tempFiles().isEmpty() || !rig.tempFiles().join(' ').contains(QStringLiteral(".jpg")));
+    }
+
+    // Finding the quality holds every block of the joined picture: a machine without the memory
+    // for them refuses before the tool runs, though the tool itself could spill to disk.
+    void limitBeyondTheEncodingsMemoryIsRefused()
+    {
+        QTemporaryDir out;
+        JoinRig rig(out.path());
+        rig.environment.machineCapacity = [](const QString&) { return MachineCapacity{512 * 1024, 1LL << 30}; };
+        rig.files = m_photos;
+        rig.options.maxBytes = m_bytesAtChosen;
+        const std::optional<JoinOutcome> outcome = rig.run();
+        QCOMPARE(outcome->status, JoinOutcome::Status::Refused);
+        QCOMPARE(outcome->message, QStringLiteral("Finding the quality that keeps the joined picture of 560 x 320 pixels "
+                                                  "within its size limit needs about 2 MiB of memory, but only 1 MiB is "
+                                                  "free. Close other programs, or set a longest side."));
+        QVERIFY(EntriesOf(out.path()).isEmpty());
     }
 
     // The lossless engine copies blocks and cannot aim at a size: a join with a limit goes to the tool.

@@ -14,8 +14,6 @@ class TestToolCommand : public QObject
 private slots:
     void workedExample();
     void withoutReduction();
-    void sizeLimitLetsTheToolReachTheQuality_data();
-    void sizeLimitLetsTheToolReachTheQuality();
     void argumentsMatchText();
     void outputPercentIsEscaped();
     void uprightSrgbAndWrittenPath();
@@ -44,27 +42,6 @@ void TestToolCommand::withoutReduction()
     QCOMPARE(command.text(),
              QStringLiteral("\"/t/convert\" -append \"/p/a.jpg\"    -type TrueColor -quality 1 \"/p/joined.jpg\""));
     QCOMPARE(command.arguments().mid(4, 2), (QStringList{"-quality", "1"}));
-}
-
-// The tool's search stops below the quality it is given, except at 100.
-void TestToolCommand::sizeLimitLetsTheToolReachTheQuality_data()
-{
-    QTest::addColumn<int>("quality");
-    QTest::addColumn<QString>("given");
-    QTest::newRow("85") << 85 << "86";
-    QTest::newRow("100") << 100 << "100";
-    QTest::newRow("0 is 1") << 0 << "2";
-}
-
-void TestToolCommand::sizeLimitLetsTheToolReachTheQuality()
-{
-    QFETCH(int, quality);
-    QFETCH(QString, given);
-    ToolCommand command(QStringLiteral("/t/convert"));
-    command.addInput(QStringLiteral("/p/a.jpg"));
-    command.addQualityAndOutput(quality, QStringLiteral("/p/joined.jpg"), 2000000);
-    QCOMPARE(command.arguments().mid(1),
-             (QStringList{"-type", "TrueColor", "-define", "jpeg:extent=2000000", "-quality", given, "/p/joined.jpg"}));
 }
 
 void TestToolCommand::argumentsMatchText()

@@ -114,11 +114,15 @@ private slots:
         QTest::addColumn<int>("reducePercent"); // 0: full size
         QTest::addColumn<bool>("laidOut");
         QTest::addColumn<CaptionKind>("captions");
-        QTest::newRow("side by side") << Orientation::Horizontal << 0 << false << CaptionKind::None;
-        QTest::newRow("stacked, reduced") << Orientation::Vertical << 50 << false << CaptionKind::None;
-        QTest::newRow("side by side, matched, centred, spaced") << Orientation::Horizontal << 0 << true << CaptionKind::None;
-        QTest::newRow("names under the pictures, laid out") << Orientation::Horizontal << 0 << true << CaptionKind::Name;
-        QTest::newRow("numbers under the pictures, stacked") << Orientation::Vertical << 0 << false << CaptionKind::Number;
+        QTest::addColumn<QString>("firstName");
+        const QString a = QStringLiteral("a.jpg");
+        QTest::newRow("side by side") << Orientation::Horizontal << 0 << false << CaptionKind::None << a;
+        QTest::newRow("stacked, reduced") << Orientation::Vertical << 50 << false << CaptionKind::None << a;
+        QTest::newRow("side by side, matched, centred, spaced") << Orientation::Horizontal << 0 << true << CaptionKind::None << a;
+        QTest::newRow("names under the pictures, laid out") << Orientation::Horizontal << 0 << true << CaptionKind::Name << a;
+        QTest::newRow("numbers under the pictures, stacked") << Orientation::Vertical << 0 << false << CaptionKind::Number << a;
+        QTest::newRow("a name of three scripts") << Orientation::Vertical << 0 << false << CaptionKind::Stem
+                                                 << QStringLiteral("Zoë Юрий 東京.jpg");
     }
     void previewLooksLikeTheJoin()
     {
@@ -126,9 +130,10 @@ private slots:
         QFETCH(int, reducePercent);
         QFETCH(bool, laidOut);
         QFETCH(CaptionKind, captions);
+        QFETCH(QString, firstName);
         QTemporaryDir folder;
         JoinRig rig(folder.path());
-        rig.files = {MakePhotoJpeg(folder.filePath(QStringLiteral("a.jpg")), QSize(640, 480)),
+        rig.files = {MakePhotoJpeg(folder.filePath(firstName), QSize(640, 480)),
                      MakeOrientedJpeg(folder.filePath(QStringLiteral("turned.jpg")), QSize(400, 240), 6),
                      MakePhotoJpeg(folder.filePath(QStringLiteral("b.jpg")), QSize(300, 520))};
         rig.options.orientation = orientation;
@@ -153,11 +158,34 @@ private slots:
                                   .convertToFormat(QImage::Format_RGB32);
         const double psnr = PsnrOf(scaled, preview.image);
         QVERIFY2(psnr >= 30, qPrintable(QStringLiteral("PSNR %1 dB").arg(psnr)));
-        // The file size estimate is near what the tool wrote; it takes caption bands as flat.
-        if (captions != CaptionKind::None)
-            return;
+        // The file size estimate is near what the tool wrote, caption bands and all.
         const double ratio = double(preview.estimatedBytes) / QFileInfo(outcome->outputPath).size();
         QVERIFY2(ratio > 0.85 && ratio < 1.15, qPrintable(QStringLiteral("estimate over written: %1").arg(ratio)));
+    }
+
+    // A picture of a low quality laid off the joined picture's block grid brings the edges of its
+    // own blocks inside the new ones, which take far more bytes at a high quality: the estimate
+    // grows with the file written, though the pixels grow by a hundredth.
+    void estimateFollowsTheBlockGrid()
+    {
+        QTemporaryDir folder;
+        const QString lowQuality = MakePhotoJpeg(folder.filePath(QStringLiteral("low.jpg")), QSize(640, 480), 30);
+        const auto written = [&](int firstWidth) {
+            JoinRig rig(folder.path());
+            rig.files = {MakePhotoJpeg(folder.filePath(QStringLiteral("first%1.jpg").arg(firstWidth)), QSize(firstWidth, 480)),
+                         lowQuality};
+            rig.options.lossless = LosslessMode::Never;
+            rig.options.fixedQuality = 95;
+            ThumbnailCache cache;
+            const PreviewPicture preview = PreviewOf({rig.files, rig.options}, rig.environment, cache);
+            const std::optional<JoinOutcome> outcome = rig.run();
+            return std::pair{double(QFileInfo(outcome->outputPath).size()), double(preview.estimatedBytes)};
+        };
+        const auto [onGridWritten, onGridEstimated] = written(640);
+        const auto [offGridWritten, offGridEstimated] = written(644);
+        QVERIFY2(offGridWritten > 1.1 * onGridWritten, "the fixture shows no cost of the grid");
+        QVERIFY2(offGridEstimated > 1.1 * onGridEstimated,
+                 qPrintable(QStringLiteral("estimated %1 on the grid, %2 off it").arg(onGridEstimated).arg(offGridEstimated)));
     }
 
     // Smart-Detect reads a quality from JPEG quantisation tables alone: pictures without them keep
