@@ -10,6 +10,7 @@
 
 // Local
 #include "common/paths.h"
+#include "join/joinplan.h"
 #include "join/layoutcolour.h"
 
 namespace tessaline {
@@ -82,6 +83,15 @@ const QCommandLineOption kCaptionSize(QStringLiteral("caption-size"),
                                       QStringLiteral("The captions' text N pixels high (6 to 200; 24 by default)."),
                                       QStringLiteral("N"));
 
+const QCommandLineOption kSplit(QStringLiteral("split"),
+                                QStringLiteral("Cut the joined picture along its length into pages of at most N pixels "
+                                               "(1 to 65500), each cut moved to a quiet line near its place."),
+                                QStringLiteral("N"));
+const QCommandLineOption kPages(QStringLiteral("pages"),
+                                QStringLiteral("Cut the joined picture along its length into N pages of about equal "
+                                               "length (2 to 1000), each cut moved to a quiet line near its place."),
+                                QStringLiteral("N"));
+
 void Describe(QCommandLineParser& parser)
 {
     parser.setApplicationDescription(
@@ -92,7 +102,7 @@ void Describe(QCommandLineParser& parser)
                        "A folder adds every file of its tree, as dropping it on the window does."));
     parser.addOptions({kJoin, kVertical, kReduce, kQuality, kSmart, kOutput, kFilesFrom, kNul, kDryRun, kMatch, kAlign,
                        kBackground, kSpacing, kBorder, kColumns, kLossless, kMaxSide,
-                       kMaxSize, kCaptions, kCaptionSize});
+                       kMaxSize, kCaptions, kCaptionSize, kSplit, kPages});
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("paths"), QStringLiteral("Pictures and folders, in join order."),
@@ -198,6 +208,24 @@ QString ParseLayout(const QCommandLineParser& parser, JoinLayout& layout)
     return {};
 }
 
+// The page options; the reason they are refused, or "".
+QString ParsePages(const QCommandLineParser& parser, PageOptions& pages)
+{
+    if (parser.isSet(kSplit) && parser.isSet(kPages))
+        return QStringLiteral("--split and --pages cannot go together.");
+    if (parser.isSet(kSplit)) {
+        pages.by = PageSplit::Length;
+        if (!NumberOption(parser, kSplit, 1, kMaxJpegSide, pages.value))
+            return QStringLiteral("--split takes a number of pixels from 1 to 65500.");
+    }
+    if (parser.isSet(kPages)) {
+        pages.by = PageSplit::Count;
+        if (!NumberOption(parser, kPages, 2, kMaxPages, pages.value))
+            return QStringLiteral("--pages takes a number from 2 to 1000.");
+    }
+    return {};
+}
+
 CommandLineRequest JoinRequestOf(const QCommandLineParser& parser, const QString& currentFolder)
 {
     CommandLineRequest request;
@@ -218,6 +246,8 @@ CommandLineRequest JoinRequestOf(const QCommandLineParser& parser, const QString
                                              "after it, such as 2M or 500K."));
         request.options.maxBytes = *maxBytes;
     }
+    if (const QString refusal = ParsePages(parser, request.options.pages); !refusal.isEmpty())
+        return UsageError(refusal);
     if (parser.isSet(kQuality)) {
         if (parser.isSet(kSmart))
             return UsageError(QStringLiteral("--quality and --smart cannot go together."));

@@ -71,7 +71,8 @@ EngineResult ImageToolEngine::write(const JoinPlan& plan, const InputStaging& in
         return {EngineResult::Status::Failed, command.failure().message, {}};
     ToolRunner runner(m_files.toolEnvironment(), m_files.folder(), m_environment.toolCycleMs);
     runner.runIn(m_files.jobFolder().descriptor(), inputs.descriptors());
-    const ToolCommand toolCommand = command->writingTo(PendingOutput::toolPath()).runningAs(QLatin1String(kToolRunName));
+    const ToolCommand toolCommand =
+        command->writingTo(PendingOutput::toolPaths(plan.pages.size())).runningAs(QLatin1String(kToolRunName));
     ToolRunResult result = runner.RunToolAndWait(toolCommand, progress, progress.text(), progress.value(),
                                                  int(plan.inputs.size()), stop);
     if (stop.requested())

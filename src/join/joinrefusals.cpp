@@ -101,11 +101,50 @@ QString SizeRefusal(QSize joined)
         .arg(kMaxJpegSide);
 }
 
+QString PagesRefusal(const JoinPlan& plan)
+{
+    if (plan.pages.isEmpty())
+        return SizeRefusal(plan.joinedSize);
+    if (plan.pages.size() > kMaxPages)
+        return QStringLiteral("The joined picture would be cut into %1 pages, but at most %2 pages are written at once. "
+                              "Choose longer pages or fewer of them.")
+            .arg(plan.pages.size())
+            .arg(kMaxPages);
+    for (const PlannedPage& page : plan.pages) {
+        const QSize size = page.rect.size();
+        if (size.width() > kMaxJpegSide || size.height() > kMaxJpegSide)
+            return QStringLiteral("A page would be %1 x %2 pixels, but a JPEG picture can be at most %3 pixels wide and "
+                                  "%3 pixels high. Choose shorter pages or more of them, or a reduced size.")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(kMaxJpegSide);
+    }
+    return {};
+}
+
+std::optional<int> SplitLengthOffered(const JoinPlan& plan)
+{
+    const bool stacked = plan.options.orientation == Orientation::Vertical;
+    const int across = stacked ? plan.joinedSize.width() : plan.joinedSize.height();
+    if (!plan.pages.isEmpty() || across > kMaxJpegSide || JoinedLength(plan) <= kMaxJpegSide)
+        return std::nullopt;
+    return kMaxJpegSide;
+}
+
 QString TakenOutputRefusal(const QString& outputPath)
 {
     if (!EntryExists(outputPath))
         return {};
     return kCouldNotJoin + QStringLiteral("The file %1 exists already.").arg(outputPath);
+}
+
+QString TakenOutputRefusal(const QList<PlannedPage>& pages)
+{
+    for (const PlannedPage& page : pages) {
+        if (const QString refusal = TakenOutputRefusal(page.outputPath); !refusal.isEmpty())
+            return refusal;
+    }
+    return {};
 }
 
 QString NotPicturesRefusal(const QList<MeasuredInput>& inputs)
@@ -192,8 +231,7 @@ QString LosslessMemoryRefusal(const JoinPlan& plan, qint64 memoryBytes)
 QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const QString& temporaryFolder)
 {
     for (const QString& refusal : {NonRegularEntriesRefusal(plan.inputs), NotPicturesRefusal(plan.inputs),
-                                    MissingDataRefusal(plan.inputs),
-                                    SizeRefusal(plan.joinedSize)}) {
+                                    MissingDataRefusal(plan.inputs), PagesRefusal(plan)}) {
         if (!refusal.isEmpty())
             return refusal;
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+// C++
+#include <optional>
+
 // Qt
 #include <QSize>
 #include <QString>
@@ -38,6 +41,12 @@ QString MissingDataRefusal(const QList<MeasuredInput>& inputs);
 QString ChangedSizeRefusal(const MeasuredInput& input, QSize now);
 // A joined picture larger than JPEG allows.
 QString SizeRefusal(QSize joined);
+// A joined picture cut into more pages than are written at once, or a page larger than JPEG
+// allows; without pages, a joined picture larger than JPEG allows.
+QString PagesRefusal(const JoinPlan& plan);
+// The page length that would let a joined picture too long for JPEG be written as pages: none when
+// it is cut into pages already, fits, or is too large across its length.
+std::optional<int> SplitLengthOffered(const JoinPlan& plan);
 // A joined picture whose pixels fit neither in the memory the tool can have nor in the free space of
 // the job's temporary folder (less the copies the conversions put there), where the tool puts what
 // does not fit; or profile conversions that need more memory than there is.
@@ -47,7 +56,7 @@ QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QStri
 // when its blocks fit.
 QString LosslessMemoryRefusal(const JoinPlan& plan, qint64 memoryBytes);
 // What a measured plan is refused for, in the order the job checks: entries that are no regular
-// files, no pictures, JPEGs too short for their size, too large for JPEG, for memory and disk (for
+// files, no pictures, JPEGs too short for their size, too large for JPEG (or its pages), for memory and disk (for
 // the image tool: a lossless plan has fitted in memory already). Missing files are the caller's to
 // report first.
 QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const QString& temporaryFolder);
@@ -59,5 +68,7 @@ QString SizeLimitRefusal(const JoinPlan& plan, qint64 smallestBytes);
 int FittingSide(const JoinPlan& plan, qint64 smallestBytes);
 // An exact output name that is taken already: the join never replaces a file.
 QString TakenOutputRefusal(const QString& outputPath);
+// The same for the names of an exact name's pages.
+QString TakenOutputRefusal(const QList<PlannedPage>& pages);
 
 } // namespace tessaline

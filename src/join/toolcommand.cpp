@@ -50,6 +50,13 @@ ToolCommand::Word ToolCommand::Word::input(const QString& path, const QString& a
     return word;
 }
 
+ToolCommand::Word ToolCommand::Word::output(const QString& path)
+{
+    Word word = file(path, ToolOutputArgument(path));
+    word.isOutput = true;
+    return word;
+}
+
 ToolCommand::ToolCommand(const QString& toolPath, const QString& background)
     : m_program(toolPath)
     , m_background(background)
@@ -63,6 +70,8 @@ void ToolCommand::add(const QList<Word>& words, Layout layout)
     for (const Word& word : words) {
         if (word.isInput)
             m_inputAt << m_arguments.size();
+        if (word.isOutput)
+            m_outputAt << m_arguments.size();
         m_arguments << word.argument;
         shown << word.shown;
     }
@@ -168,7 +177,7 @@ void ToolCommand::addAppend(Orientation orientation)
     add({AppendOption(orientation)}, Layout::Spaced);
 }
 
-void ToolCommand::addQualityAndOutput(int quality, const QString& outputPath, qint64 maxBytes)
+QList<ToolCommand::Word> ToolCommand::qualityWords(int quality, qint64 maxBytes)
 {
     // The tool takes a quality of 0 for "use my default" (92); 1 is the lowest JPEG has.
     // Without "-type" a first picture in gray would make the writer store the whole join in gray.
@@ -180,14 +189,39 @@ void ToolCommand::addQualityAndOutput(int quality, const QString& outputPath, qi
         words << "-define" << QStringLiteral("jpeg:extent=%1").arg(maxBytes);
         quality = quality < 100 ? quality + 1 : quality;
     }
-    add(words + QList<Word>{"-quality", QString::number(quality), Word::file(outputPath, ToolOutputArgument(outputPath))},
-        Layout::Spaced);
+    return words << "-quality" << QString::number(quality);
+}
+
+void ToolCommand::addQualityAndOutput(int quality, const QString& outputPath, qint64 maxBytes)
+{
+    add(qualityWords(quality, maxBytes) << Word::output(outputPath), Layout::Spaced);
+}
+
+void ToolCommand::addQualityAndPages(int quality, const QList<QRect>& pages, const QStringList& outputPaths, qint64 maxBytes)
+{
+    respectParentheses();
+    const auto crop = [](QRect rect) { return SizeText(rect.size()) + QStringLiteral("+%1+%2").arg(rect.x()).arg(rect.y()); };
+    QList<Word> words = qualityWords(quality, maxBytes);
+    // Each page but the last crops a copy of the whole, which stays last in the list for the next
+    // page, and goes once written: the tool holds the whole and one page at a time. The whole
+    // itself is cropped to the last page, the command's output.
+    for (qsizetype page = 0; page + 1 < pages.size(); ++page)
+        words << "(" << "+clone" << "-crop" << crop(pages.at(page)) << "+repage" << "-write"
+              << Word::output(outputPaths.at(page)) << "+delete" << ")";
+    words << "-crop" << crop(pages.last()) << "+repage" << Word::output(outputPaths.last());
+    add(words, Layout::Spaced);
 }
 
 ToolCommand ToolCommand::writingTo(const QString& writtenPath) const
 {
+    return writingTo(QStringList{writtenPath});
+}
+
+ToolCommand ToolCommand::writingTo(const QStringList& writtenPaths) const
+{
     ToolCommand command = *this;
-    command.m_arguments.last() = ToolOutputArgument(writtenPath);
+    for (qsizetype output = 0; output < m_outputAt.size(); ++output)
+        command.m_arguments[m_outputAt.at(output)] = ToolOutputArgument(writtenPaths.at(output));
     return command;
 }
 

@@ -51,8 +51,13 @@ public:
     // highest quality up to quality at which the file takes at most maxBytes, found by its own
     // search in the same run; quality 1 when none does.
     void addQualityAndOutput(int quality, const QString& outputPath, qint64 maxBytes = 0);
+    // The same, with the joined picture cut into pages: each page its part of the whole, written
+    // to its own path in the same run; the whole is written nowhere.
+    void addQualityAndPages(int quality, const QList<QRect>& pages, const QStringList& outputPaths, qint64 maxBytes = 0);
     // The same command with the tool writing to writtenPath; the text still shows the output path.
     ToolCommand writingTo(const QString& writtenPath) const;
+    // The same with the tool writing each page (or the whole) to its own of writtenPaths.
+    ToolCommand writingTo(const QStringList& writtenPaths) const;
     // The same command with the tool reading input number index (in the order they were added)
     // through argument; the text still shows the input's path.
     ToolCommand readingInputAs(qsizetype index, const QString& argument) const;
@@ -72,10 +77,12 @@ private:
         Word(const QString& word) : argument(word), shown(word) {}
         static Word file(const QString& path, const QString& argument);
         static Word input(const QString& path, const QString& argument);
+        static Word output(const QString& path);
 
         QString argument;
         QString shown;
         bool isInput = false;
+        bool isOutput = false;
     };
     // How the text lays out a piece, as users have always seen the command.
     enum class Layout {
@@ -94,12 +101,16 @@ private:
     // The words that bring a picture, as read, to sRGB from its own profile, lay its transparent
     // parts on the background and drop its metadata.
     QList<Word> trueColours() const;
+    // The words before the output: always in colour, at quality, within maxBytes when that is set.
+    static QList<Word> qualityWords(int quality, qint64 maxBytes);
 
     QString m_program;
     QString m_background;
     QStringList m_arguments;
     // Where each input's argument is in m_arguments.
     QList<qsizetype> m_inputAt;
+    // Where each output's argument is, in order.
+    QList<qsizetype> m_outputAt;
     QString m_text;
 };
 
