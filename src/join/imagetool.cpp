@@ -36,8 +36,9 @@ QByteArray ReadWhole(const QString& path)
 }
 
 // The tool's configuration with its memory and map limits set to the memory the machine can give,
-// and its disk limit to the free space, so pixels beyond memory go to a file in the job's folder.
-QByteArray PolicyWithLimits(QByteArray policy, const MachineCapacity& capacity)
+// and its disk limit to the free space, so pixels beyond memory go to a file in the job's folder;
+// its side limits are raised to sideLimit when that is higher.
+QByteArray PolicyWithLimits(QByteArray policy, const MachineCapacity& capacity, int sideLimit)
 {
     // Whole MiB keep the file readable; a machine with less than that to give still gets 1 MiB.
     const auto mib = [](qint64 bytes) { return QByteArray::number(std::max<qint64>(1, bytes / (1024 * 1024))) + "MiB"; };
@@ -48,6 +49,10 @@ QByteArray PolicyWithLimits(QByteArray policy, const MachineCapacity& capacity)
     setLimit("memory", mib(capacity.memoryBytes));
     setLimit("map", mib(capacity.memoryBytes));
     setLimit("disk", mib(capacity.diskBytes));
+    if (sideLimit > kToolSideLimit) {
+        setLimit("width", QByteArray::number(sideLimit));
+        setLimit("height", QByteArray::number(sideLimit));
+    }
     return policy;
 }
 
@@ -69,7 +74,7 @@ QProcessEnvironment ImageToolFiles::toolEnvironment() const
     return ToolEnvironment(m_environment.toolVariables);
 }
 
-bool ImageToolFiles::provision(GuardedSteps& steps)
+bool ImageToolFiles::provision(GuardedSteps& steps, int sideLimit)
 {
     guarded(steps, 128, [&] { m_folder.make(m_environment.temporaryFolder, m_environment.temporaryFolderIsPrivate); });
     // One build of the tool serves every word size here.
@@ -85,7 +90,7 @@ bool ImageToolFiles::provision(GuardedSteps& steps)
         m_capacity = m_environment.machineCapacity(folder());
         for (qsizetype i = 0; i < configs.size(); ++i) {
             const bool policy = kConfigNames.at(i) == kPolicyName;
-            m_folder.writeFile(kConfigNames.at(i), policy ? PolicyWithLimits(configs.at(i), m_capacity) : configs.at(i), false);
+            m_folder.writeFile(kConfigNames.at(i), policy ? PolicyWithLimits(configs.at(i), m_capacity, sideLimit) : configs.at(i), false);
         }
     });
     return m_failure.isEmpty();

@@ -16,6 +16,9 @@ namespace tessaline {
 
 class GuardedSteps;
 
+// The most pixels a side of a picture the tool holds may have, as its configuration says: JPEG's limit.
+inline constexpr int kToolSideLimit = 65500;
+
 // The image tool and its configuration, written for each job into a fresh folder of the job's own
 // inside the temporary folder and removed with it after the run. Nobody else can have placed or
 // changed anything in that folder, and no two jobs share it.
@@ -28,7 +31,9 @@ public:
     // into it, after removing the folders that jobs of killed programs left in the temporary folder.
     // Numbered steps 128 to 138. False when any of that failed; failure() then says why, and the
     // tool must not run.
-    bool provision(GuardedSteps& steps);
+    // sideLimit: the most pixels a side of any picture the tool holds may have; a joined picture
+    // cut into pages may pass JPEG's limit along its length.
+    bool provision(GuardedSteps& steps, int sideLimit = kToolSideLimit);
     const QString& failure() const { return m_failure; }
     // What the machine could give the job when its configuration was written.
     const MachineCapacity& capacity() const { return m_capacity; }

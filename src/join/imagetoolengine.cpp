@@ -46,16 +46,17 @@ QString ChangedInputRefusal(const JoinPlan& plan)
 }
 }
 
-ImageToolEngine::ImageToolEngine(const JoinEnvironment& environment)
+ImageToolEngine::ImageToolEngine(const JoinEnvironment& environment, int sideLimit)
     : m_environment(environment)
     , m_files(environment)
+    , m_sideLimit(sideLimit)
 {
 }
 
 std::optional<Failure> ImageToolEngine::prepare(GuardedSteps& steps)
 {
     // Without its own folder and files the tool never runs: it would read what others put there.
-    if (m_files.provision(steps))
+    if (m_files.provision(steps, m_sideLimit))
         return std::nullopt;
     return Failure{m_files.failure()};
 }

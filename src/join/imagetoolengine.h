@@ -12,7 +12,8 @@ namespace tessaline {
 class ImageToolEngine : public JoinEngine
 {
 public:
-    explicit ImageToolEngine(const JoinEnvironment& environment);
+    // sideLimit: the longest side of the pictures the tool holds (see ImageToolFiles::provision).
+    ImageToolEngine(const JoinEnvironment& environment, int sideLimit);
 
     std::optional<Failure> prepare(GuardedSteps& steps) override;
     const JobFolder& jobFolder() const override { return m_files.jobFolder(); }
@@ -23,6 +24,7 @@ public:
 private:
     const JoinEnvironment& m_environment;
     ImageToolFiles m_files;
+    int m_sideLimit;
 };
 
 } // namespace tessaline

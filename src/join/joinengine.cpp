@@ -1,6 +1,7 @@
 #include "joinengine.h"
 
 // Local
+#include "imagetool.h"
 #include "imagetoolengine.h"
 #include "joinplan.h"
 #include "losslessengine.h"
@@ -15,7 +16,9 @@ std::unique_ptr<JoinEngine> EngineFor(const JoinPlan& plan, const JoinEnvironmen
     case JoinEngineKind::Lossless:
         return std::make_unique<LosslessEngine>(environment);
     }
-    return std::make_unique<ImageToolEngine>(environment);
+    // The whole picture of a join cut into pages may pass JPEG's limit; its pages never do.
+    const int joinedLongest = std::max(plan.joinedSize.width(), plan.joinedSize.height());
+    return std::make_unique<ImageToolEngine>(environment, plan.pages.isEmpty() ? kToolSideLimit : joinedLongest);
 }
 
 } // namespace tessaline

@@ -16,8 +16,14 @@ int PageCount(int length, const PageOptions& pages)
     switch (pages.by) {
     case PageSplit::None:
         break;
-    case PageSplit::Length:
-        return int((qint64(length) + pages.value - 1) / pages.value);
+    case PageSplit::Length: {
+        if (length <= pages.value)
+            return 1;
+        // Pages a tenth shorter than the bound at their even places: every cut can then move a
+        // tenth of a page back from its place, whatever the cuts before it did.
+        const qint64 evenMost = std::max(1, pages.value - pages.value / 10);
+        return int((qint64(length) + evenMost - 1) / evenMost);
+    }
     case PageSplit::Count:
         // A page holds one line at least.
         return std::min(pages.value, length);

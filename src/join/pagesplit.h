@@ -14,7 +14,8 @@
 
 namespace tessaline {
 
-// How many pages a joined picture of this length is cut into; 1 when it is not cut.
+// How many pages a joined picture of this length is cut into; 1 when it is not cut. Pages of at
+// most a length are as many as pages of nine tenths of it take.
 int PageCount(int length, const PageOptions& pages);
 // The longest a page may be: the options' length, or no bound for a number of pages.
 int MaxPageLength(const PageOptions& pages);

@@ -177,15 +177,23 @@ int PendingOutput::moveAll(const QStringList& paths) const
         }
         if (error == 0)
             continue;
-        for (const auto& [movedName, movedFile] : std::as_const(moved)) {
-            struct stat now {};
-            if (::fstatat(m_outputFolder, movedName.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
-                && now.st_dev == movedFile.st_dev && now.st_ino == movedFile.st_ino)
-                ::unlinkat(m_outputFolder, movedName.constData(), 0);
-        }
+        for (qsizetype back = 0; back < moved.size(); ++back)
+            takeBack(moved.at(back).first, moved.at(back).second, QFile::encodeName(m_writtenNames.at(back)));
         return error;
     }
     return 0;
+}
+
+// A renamed page goes back into the job's folder, for the next names to be tried; a linked or
+// copied one is still there, and its name goes.
+void PendingOutput::takeBack(const QByteArray& name, const struct stat& given, const QByteArray& written) const
+{
+    struct stat now {};
+    if (::fstatat(m_outputFolder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != given.st_dev
+        || now.st_ino != given.st_ino)
+        return;
+    if (::renameat2(m_outputFolder, name.constData(), m_jobFolder.descriptor(), written.constData(), RENAME_NOREPLACE) != 0)
+        ::unlinkat(m_outputFolder, name.constData(), 0);
 }
 
 // renameat2 with RENAME_NOREPLACE where the file system has it, else a link; both fail with EEXIST

@@ -7,6 +7,8 @@
 // Local
 #include "common/failure.h"
 
+struct stat;
+
 namespace tessaline {
 
 class JobFolder;
@@ -58,6 +60,8 @@ private:
     // Moves every picture to its name, or none: the ones moved already go again when one fails.
     // 0 once all have their names, else the error number of the one that failed.
     int moveAll(const QStringList& paths) const;
+    // Takes a page given name back, when the name still holds the file given (see moveAll).
+    void takeBack(const QByteArray& name, const struct stat& given, const QByteArray& written) const;
     // 0 once the picture has the name, else the error number.
     int moveTo(const QByteArray& written, const QString& path) const;
     int copyTo(const QByteArray& written, const QByteArray& name) const;
