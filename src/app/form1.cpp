@@ -56,7 +56,7 @@ constexpr int kListColumnWidth = 6500;
 // The controls' own area and, below it, the band of the layout and sharing groups and the preview.
 constexpr int kFormWidth = 15960;
 constexpr int kLayoutHeight = 3480;
-constexpr int kSharingHeight = 1320;
+constexpr int kSharingHeight = 1800;
 constexpr int kFormHeight = 6255 + kLayoutHeight + 120 + kSharingHeight;
 // Where the error box says a failure of one of the window's handlers happened.
 QString Location(const char* handler)
@@ -419,7 +419,7 @@ void Form1::restoreSettings(GuardedSteps& steps)
         steps.run(172, [&] { Frame7->setEnabled(false); });
     m_options->restore(steps, 176, 186);
     steps.run(188, [&] { m_layout->setStacked(Option2->isChecked()); });
-    m_options->restore(steps, 190, 196);
+    m_options->restore(steps, 190, 206);
 }
 
 void Form1::loadHandPointer(const QString& cursorFile)
@@ -556,6 +556,10 @@ void Form1::showJoinOutcome(const JoinOutcome& outcome)
         offerSmallerPicture(steps, outcome);
         return;
     }
+    if (outcome.splitLength) {
+        offerPages(steps, outcome);
+        return;
+    }
     JoinOutcome told = outcome;
     told.message = MessageForList(outcome, currentRequest().files);
     ShowJoinOutcome(steps, m_dialogs, m_desktop, told);
@@ -570,6 +574,19 @@ void Form1::offerSmallerPicture(GuardedSteps& steps, const JoinOutcome& outcome)
         if (!m_dialogs.askYesNo(outcome.message + question))
             return;
         m_sharing->setMaxSide(*outcome.fittingSide);
+        PushButton2_Click();
+    });
+}
+
+void Form1::offerPages(GuardedSteps& steps, const JoinOutcome& outcome)
+{
+    for (const QString& box : outcome.errorBoxes)
+        m_dialogs.showError(box);
+    steps.run(outcome.reportStep, [&] {
+        const QString question = QStringLiteral("\r\n\r\nCut it into pages of at most %1 px and join again?").arg(*outcome.splitLength);
+        if (!m_dialogs.askYesNo(outcome.message + question))
+            return;
+        m_sharing->setPageLength(*outcome.splitLength);
         PushButton2_Click();
     });
 }

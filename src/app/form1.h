@@ -182,6 +182,8 @@ private:
     // A join its size limit refused: asks to scale the picture down to a longest side that fits
     // and join again.
     void offerSmallerPicture(GuardedSteps& steps, const JoinOutcome& outcome);
+    // A join too long for JPEG: asks to cut it into pages of the length it would take, and joins again.
+    void offerPages(GuardedSteps& steps, const JoinOutcome& outcome);
     // Stores a remembered folder or extension the moment an operation chooses it.
     RememberText rememberText();
 

@@ -243,6 +243,7 @@ JoinOptions OptionControls::joinOptions() const
                                                                                                        : LosslessMode::Never;
     options.maxSide = number(SettingKey::MaxSide);
     options.maxBytes = qint64(number(SettingKey::MaxSizeKB)) * 1000;
+    options.pages = {PageSplit(number(SettingKey::PagesMode)), number(SettingKey::PagesValue)};
     return options;
 }
 

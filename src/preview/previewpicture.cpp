@@ -30,6 +30,8 @@ namespace {
 // A place drawn smaller than this on a side shows no detail: it gets no thumbnail, only a tint.
 constexpr qreal kSmallestDrawnSide = 2;
 const QColor kSmallPlaceTint(0x80, 0x80, 0x80);
+// Stands out on white, black and most pictures alike.
+const QColor kPageCutColour(0xff, 0x00, 0xff);
 const QColor kUnreadableFill(0xe0, 0xe0, 0xe0);
 const QColor kUnreadableMark(0xc0, 0x20, 0x20);
 
@@ -131,9 +133,11 @@ QString PreviewFacts(const PreviewPicture& preview)
 {
     if (!preview.plan || preview.joinedSize.isEmpty())
         return {};
-    return QStringLiteral("%1 x %2 pixels, %3, about %4")
+    const qsizetype pages = preview.plan->pages.size();
+    return QStringLiteral("%1 x %2 pixels%3, %4, about %5")
                .arg(preview.joinedSize.width())
                .arg(preview.joinedSize.height())
+               .arg(pages > 1 ? QStringLiteral(" in %1 pages").arg(pages) : QString())
                .arg(QualityFact(preview), SizeText(preview.estimatedBytes))
         + LosslessFact(preview);
 }
@@ -184,6 +188,25 @@ void DrawCaptions(QPainter& painter, const JoinPlan& plan, qreal scale)
 }
 }
 
+namespace {
+// A dashed line across the picture where each page begins, at its even place: the job moves it to
+// the quiet line near there, which only the pictures' full pixels tell.
+void DrawPageCuts(QPainter& painter, const JoinPlan& plan, qreal scale, QSize drawn)
+{
+    QPen pen(kPageCutColour, 1, Qt::DashLine);
+    painter.setPen(pen);
+    for (qsizetype page = 1; page < plan.pages.size(); ++page) {
+        const qreal at = (plan.options.orientation == Orientation::Vertical ? plan.pages.at(page).rect.top()
+                                                                            : plan.pages.at(page).rect.left())
+            * scale;
+        if (plan.options.orientation == Orientation::Vertical)
+            painter.drawLine(QPointF(0, at), QPointF(drawn.width(), at));
+        else
+            painter.drawLine(QPointF(at, 0), QPointF(at, drawn.height()));
+    }
+}
+}
+
 QImage ComposePreview(const JoinPlan& plan, const QList<QImage>& thumbnails, QSize area)
 {
     const qreal scale = ScaleToFit(plan.joinedSize, area);
@@ -209,6 +232,7 @@ QImage ComposePreview(const JoinPlan& plan, const QList<QImage>& thumbnails, QSi
             DrawUnreadable(painter, drawn);
     }
     DrawCaptions(painter, plan, scale);
+    DrawPageCuts(painter, plan, scale, size);
     return image;
 }
 

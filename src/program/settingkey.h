@@ -33,8 +33,10 @@ enum class SettingKey {
     MaxSide,
     MaxSizeKB,
     LayoutCaptions,
+    PagesMode,
+    PagesValue,
 };
 
-inline constexpr std::size_t kSettingCount = std::size_t(SettingKey::LayoutCaptions) + 1;
+inline constexpr std::size_t kSettingCount = std::size_t(SettingKey::PagesValue) + 1;
 
 } // namespace tessaline

@@ -93,6 +93,9 @@ inline constexpr std::array<StoredSetting, kSettingCount> kSettingsTable{{
     {SettingKey::MaxSizeKB, "MaxSizeKB", SettingForm::Number, SettingDefault::Given, "0", 0, 2000000, 194},
     // The layout's captions: 0 none, 1 file name, 2 number, 3 file name without extension.
     {SettingKey::LayoutCaptions, "LayoutCaptions", SettingForm::Number, SettingDefault::Given, "0", 0, 3, 196},
+    // Pages: 0 the joined picture whole, 1 pages of at most PagesValue pixels, 2 PagesValue pages.
+    {SettingKey::PagesMode, "PagesMode", SettingForm::Number, SettingDefault::Given, "0", 0, 2, 204},
+    {SettingKey::PagesValue, "PagesValue", SettingForm::Number, SettingDefault::Given, "5000", 1, 65500, 206},
 }};
 
 // Row i holds the key numbered i, so finding a row is indexing the table.

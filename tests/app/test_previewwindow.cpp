@@ -393,9 +393,9 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QRect screen = form.screen()->availableGeometry();
-        QCOMPARE(form.canvas()->size(), QSize(1064, 745));
+        QCOMPARE(form.canvas()->size(), QSize(1064, 777));
         QCOMPARE(form.Frame5->geometry(), QRect(536, 4, 520, 135));
-        QCOMPARE(form.Preview1->geometry(), QRect(408, 417, 648, 320));
+        QCOMPARE(form.Preview1->geometry(), QRect(408, 417, 648, 352));
         QVERIFY(screen.width() < 1064);
         QVERIFY(form.width() <= screen.width() && form.height() <= screen.height());
         QCOMPARE(form.maximumSize(), form.canvas()->size());
@@ -483,7 +483,8 @@ private slots:
                                             "PushButton4", "PushButton6", "PushButton7"};
         const QStringList layout{"LayoutMatching", "LayoutAlignment", "LayoutBackground",
                                  "LayoutSpacing",  "LayoutBorder",    "LayoutColumns",
-                                 "LayoutCaptions", "MaxSide",         "MaxSizeKB"};
+                                 "LayoutCaptions", "MaxSide",         "MaxSizeKB",
+                                 "PagesMode",      "PagesValue"};
         QTest::newRow("first start") << QStringList{}
                                      << listAndItsButtons + QStringList{"Option6", "Slider2"} + layout
                 + QStringList{"Option21", "Lossless", "PushButton8", "Option1", "Option4", "Text1", "PushButton9",
@@ -546,7 +547,7 @@ private slots:
         QTest::keyClick(form.PushButton8, Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), form.LosslessBox);
         QTest::keyClick(form.LosslessBox, Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("MaxSizeKB"));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("PagesValue"));
     }
 
     // A reason why the join is not lossless names files and runs past the panel's edge: the line
