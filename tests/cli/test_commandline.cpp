@@ -114,6 +114,12 @@ private slots:
             << QStringList{"--vertical", "--captions", "stem", "--caption-size", "6", "a.jpg", "b.jpg"}
             << QStringList{a, b, "size: 40x78", "place: 40x30+0+0", "place: 20x30+0+39", "caption: 40x9+0+30 a",
                            "caption: 20x9+0+69 b", "quality: 85", "engine: convert (captions are drawn)"};
+        // Blank pictures: every line is as quiet as the next, so the cut stays at its even place.
+        QTest::newRow("pages: each where it is cut, and its file")
+            << QStringList{"--vertical", "--pages", "2", "shot.png", "shot.png", "shot.png"}
+            << QStringList{path("shot.png"), path("shot.png"), path("shot.png"), "size: 20x30",
+                           "page: 20x15+0+0 " + path("joined-1.jpg"), "page: 20x15+0+15 " + path("joined-2.jpg"),
+                           "quality: 85: no JPEG among the pictures", "engine: convert (the joined picture is cut into pages)"};
         QTest::newRow("stacked, same width") << QStringList{"--vertical", "--match", "a.jpg", "b.jpg"}
                                              << QStringList{a, b, "size: 20x45", "place: 20x15+0+0", "place: 20x30+0+15",
                                                             "quality: 85", "engine: convert (a.jpg and b.jpg were saved with different quantisation tables)"};
@@ -190,6 +196,17 @@ private slots:
                  run.standardError.constData());
         QCOMPARE(PictureSizeOf(path(written)), size);
         QCOMPARE(ToolQualityOf(path(written)), quality);
+    }
+
+    // A join cut into pages prints each page's path, one a line, and says how many there are.
+    void pagesArePrintedOneALine()
+    {
+        QVERIFY(QDir(m_root.path()).mkpath(QStringLiteral("pages")));
+        const ProgramRun run = runJoin({"--output", "pages/", "--vertical", "--split", "20", "shot.png", "shot.png", "shot.png"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.standardOutput, QFile::encodeName(path("pages/joined-1.jpg") + "\n" + path("pages/joined-2.jpg") + "\n"));
+        QVERIFY2(run.standardError.startsWith("Done. Cut into 2 pages, the first named joined-1.jpg.\n"), run.standardError.constData());
+        QCOMPARE(PictureSizeOf(path("pages/joined-2.jpg")), QSize(20, 15));
     }
 
     // WebP and TIFF, which the program offers beside JPEG, are measured as JPEGs are: the dry run
@@ -288,6 +305,12 @@ private slots:
         QTest::newRow("size limit of none") << QStringList{"--join", "--max-size", "0K", "a.jpg"} << 2 << "--max-size takes";
         QTest::newRow("lossless only with a size limit") << QStringList{"--join", "--lossless", "only", "--max-size", "1M", "a.jpg"}
                                                          << 1 << "cannot be joined losslessly: a size limit is set";
+        QTest::newRow("pages two ways") << QStringList{"--join", "--split", "100", "--pages", "2", "a.jpg"} << 2
+                                        << "--split and --pages cannot go together";
+        QTest::newRow("pages of no pixels") << QStringList{"--join", "--split", "0", "a.jpg"} << 2 << "--split takes";
+        QTest::newRow("pages past JPEG") << QStringList{"--join", "--split", "65501", "a.jpg"} << 2 << "--split takes";
+        QTest::newRow("one page") << QStringList{"--join", "--pages", "1", "a.jpg"} << 2 << "--pages takes";
+        QTest::newRow("too many pages") << QStringList{"--join", "--pages", "1001", "a.jpg"} << 2 << "--pages takes";
         QTest::newRow("nothing given") << QStringList{"--join"} << 2 << "No files or folders given";
         QTest::newRow("options without --join") << QStringList{"--vertical", "a.jpg"} << 2 << "Options need --join";
         QTest::newRow("missing file") << QStringList{"--join", "a.jpg", "gone.jpg"} << 1
