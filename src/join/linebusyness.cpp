@@ -17,18 +17,30 @@ namespace {
 constexpr std::uint64_t kCaptionBusyness = std::uint64_t(1) << 40;
 }
 
+namespace {
+// The brightness of each pixel of a row of Qt's 32-bit pixels, by the weights of its colours.
+void RowBrightness(const QRgb* row, int width, std::vector<int>& brightness)
+{
+    for (int x = 0; x < width; ++x)
+        brightness[size_t(x)] = (77 * qRed(row[x]) + 150 * qGreen(row[x]) + 29 * qBlue(row[x])) >> 8;
+}
+}
+
 void AddLineBusyness(LineBusyness& busyness, const QImage& picture, QPoint place, Orientation orientation)
 {
-    const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+    const bool is32Bit = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32;
+    const QImage pixels = is32Bit ? picture : picture.convertToFormat(QImage::Format_RGB32);
     const bool stacked = orientation == Orientation::Vertical;
     const qsizetype lines = qsizetype(busyness.size());
-    const uchar* above = nullptr;
-    for (int y = 0; y < gray.height(); ++y) {
-        const uchar* row = gray.constScanLine(y);
+    const int width = pixels.width();
+    std::vector<int> row(static_cast<size_t>(width));
+    std::vector<int> above(static_cast<size_t>(width));
+    for (int y = 0; y < pixels.height(); ++y) {
+        RowBrightness(reinterpret_cast<const QRgb*>(pixels.constScanLine(y)), width, row);
         std::uint64_t rowSum = 0;
-        for (int x = 0; x < gray.width(); ++x) {
-            const int across = x > 0 ? std::abs(row[x] - row[x - 1]) : 0;
-            const int down = above ? std::abs(row[x] - above[x]) : 0;
+        for (int x = 0; x < width; ++x) {
+            const int across = x > 0 ? std::abs(row[size_t(x)] - row[size_t(x) - 1]) : 0;
+            const int down = y > 0 ? std::abs(row[size_t(x)] - above[size_t(x)]) : 0;
             if (stacked) {
                 rowSum += std::uint64_t(across + down);
             } else if (const qsizetype line = place.x() + x; line >= 0 && line < lines) {
@@ -37,7 +49,7 @@ void AddLineBusyness(LineBusyness& busyness, const QImage& picture, QPoint place
         }
         if (const qsizetype line = place.y() + y; stacked && line >= 0 && line < lines)
             busyness[size_t(line)] += rowSum;
-        above = row;
+        row.swap(above);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,38 +14,11 @@
 #include "support/joinrig.h"
 #include "support/picturecompare.h"
 #include "support/testpictures.h"
+#include "support/textpage.h"
 
 using namespace tessaline;
 
 namespace {
-// A scrolled page of text as a screenshot shows it: lines of dark glyph-like marks, inkRows high,
-// one every pitch rows from the first at top, on white.
-struct TextPage
-{
-    QSize size;
-    int pitch = 40;
-    int inkRows = 24;
-    int top = 10;
-
-    QImage render() const
-    {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        for (int line = top; line + inkRows <= size.height(); line += pitch) {
-            for (int x = 8, glyph = 0; x < size.width() - 16; x += 4 + glyph % 7, ++glyph)
-                painter.fillRect(x, line + glyph % 3, 2 + glyph % 5, inkRows - glyph % 3, QColor(20, 20, 20));
-        }
-        return image;
-    }
-    // A cut before this row of the page runs through a line of text.
-    bool cutsText(int row) const
-    {
-        const int inLine = (row - top) % pitch;
-        return row > top && inLine > 0 && inLine < inkRows && row < size.height();
-    }
-};
-
 // Busyness as a page of text gives it: lines of text busy, the rows between them blank.
 LineBusyness TextBusyness(int length, const TextPage& page)
 {
