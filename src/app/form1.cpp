@@ -56,7 +56,7 @@ constexpr int kListColumnWidth = 6500;
 // The controls' own area and, below it, the band of the layout and sharing groups and the preview.
 constexpr int kFormWidth = 15960;
 constexpr int kLayoutHeight = 3480;
-constexpr int kSharingHeight = 1800;
+constexpr int kSharingHeight = 1320;
 constexpr int kFormHeight = 6255 + kLayoutHeight + 120 + kSharingHeight;
 // Where the error box says a failure of one of the window's handlers happened.
 QString Location(const char* handler)
@@ -553,11 +553,15 @@ void Form1::showJoinOutcome(const JoinOutcome& outcome)
         return;
     GuardedSteps steps(m_dialogs, Location("PushButton2_Click"));
     if (outcome.fittingSide) {
-        offerSmallerPicture(steps, outcome);
+        offerToJoinAgain(steps, outcome,
+                         QStringLiteral("Set \"Longest side at most\" to %1 px and join again?").arg(*outcome.fittingSide),
+                         [this, side = *outcome.fittingSide] { m_sharing->setMaxSide(side); });
         return;
     }
     if (outcome.splitLength) {
-        offerPages(steps, outcome);
+        offerToJoinAgain(steps, outcome,
+                         QStringLiteral("Cut it into pages of at most %1 px and join again?").arg(*outcome.splitLength),
+                         [this, length = *outcome.splitLength] { m_sharing->setPageLength(length); });
         return;
     }
     JoinOutcome told = outcome;
@@ -565,28 +569,15 @@ void Form1::showJoinOutcome(const JoinOutcome& outcome)
     ShowJoinOutcome(steps, m_dialogs, m_desktop, told);
 }
 
-void Form1::offerSmallerPicture(GuardedSteps& steps, const JoinOutcome& outcome)
+void Form1::offerToJoinAgain(GuardedSteps& steps, const JoinOutcome& outcome, const QString& question,
+                             const std::function<void()>& change)
 {
     for (const QString& box : outcome.errorBoxes)
         m_dialogs.showError(box);
     steps.run(outcome.reportStep, [&] {
-        const QString question = QStringLiteral("\r\n\r\nSet \"Longest side at most\" to %1 px and join again?").arg(*outcome.fittingSide);
-        if (!m_dialogs.askYesNo(outcome.message + question))
+        if (!m_dialogs.askYesNo(outcome.message + QStringLiteral("\r\n\r\n") + question))
             return;
-        m_sharing->setMaxSide(*outcome.fittingSide);
-        PushButton2_Click();
-    });
-}
-
-void Form1::offerPages(GuardedSteps& steps, const JoinOutcome& outcome)
-{
-    for (const QString& box : outcome.errorBoxes)
-        m_dialogs.showError(box);
-    steps.run(outcome.reportStep, [&] {
-        const QString question = QStringLiteral("\r\n\r\nCut it into pages of at most %1 px and join again?").arg(*outcome.splitLength);
-        if (!m_dialogs.askYesNo(outcome.message + question))
-            return;
-        m_sharing->setPageLength(*outcome.splitLength);
+        change();
         PushButton2_Click();
     });
 }

@@ -2,8 +2,8 @@
 
 // Qt
 #include <QComboBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
+#include <QGridLayout>
+#include <QLabel>
 #include <QSpinBox>
 
 namespace tessaline {
@@ -33,13 +33,22 @@ SharingGroup::SharingGroup(QWidget* parent)
     m_pagesMode->addItems({QStringLiteral("One picture"), QStringLiteral("Pages of at most (px)"),
                            QStringLiteral("Number of pages")});
     m_pagesValue->setObjectName(QStringLiteral("PagesValue"));
-    auto* pages = new QHBoxLayout;
-    pages->addWidget(m_pagesMode);
-    pages->addWidget(m_pagesValue);
-    auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("Longest side at most"), m_maxSide);
-    form->addRow(QStringLiteral("At most"), m_maxSize);
-    form->addRow(QStringLiteral("Pages"), pages);
+    // Two rows, the limits side by side: the group keeps the height it had with the limits alone,
+    // so the window still fits its screens.
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("Longest side at most"), this), 0, 0);
+    grid->addWidget(m_maxSide, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("At most"), this), 0, 2);
+    grid->addWidget(m_maxSize, 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Pages"), this), 1, 0);
+    grid->addWidget(m_pagesMode, 1, 1, 1, 2);
+    grid->addWidget(m_pagesValue, 1, 3);
+    // The labels keep their whole text; the boxes take what is left of the group's width.
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    grid->setHorizontalSpacing(4);
+    const QMargins margins = grid->contentsMargins();
+    grid->setContentsMargins(4, margins.top(), 4, margins.bottom());
 }
 
 void SharingGroup::setPageLength(int pixels)

@@ -93,8 +93,8 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("Tessaline"));
         // The controls' area and the band of the layout and sharing groups and the preview below it;
         // the window is no larger, and smaller where the screen is (everyControlCanBeReached).
-        QCOMPARE(form.canvas()->size(), QSize(1064, 777));
-        QCOMPARE(form.maximumSize(), QSize(1064, 777));
+        QCOMPARE(form.canvas()->size(), QSize(1064, 745));
+        QCOMPARE(form.maximumSize(), QSize(1064, 745));
         QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::white));

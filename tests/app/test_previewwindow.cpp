@@ -393,9 +393,9 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QRect screen = form.screen()->availableGeometry();
-        QCOMPARE(form.canvas()->size(), QSize(1064, 777));
+        QCOMPARE(form.canvas()->size(), QSize(1064, 745));
         QCOMPARE(form.Frame5->geometry(), QRect(536, 4, 520, 135));
-        QCOMPARE(form.Preview1->geometry(), QRect(408, 417, 648, 352));
+        QCOMPARE(form.Preview1->geometry(), QRect(408, 417, 648, 320));
         QVERIFY(screen.width() < 1064);
         QVERIFY(form.width() <= screen.width() && form.height() <= screen.height());
         QCOMPARE(form.maximumSize(), form.canvas()->size());

@@ -104,11 +104,8 @@ private slots:
         form.fileList().append(strip);
         form.fileList().append(strip);
         form.Option2->click();
-        window.dialogs.yesNoAnswers << true;
-        QList<JoinOutcome> outcomes;
-        QObject::connect(&window.core.join, &JoinJob::finished, [&outcomes](const JoinOutcome& ended) { outcomes << ended; });
-        form.PushButton2->click();
-        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, WindowRig::kLongestJoinMs);
+        const QList<JoinOutcome> outcomes = JoinAnsweringYes(window);
+        QCOMPARE(outcomes.size(), 2);
         QCOMPARE(outcomes.first().status, JoinOutcome::Status::Refused);
         QVERIFY2(window.dialogs.questions.first().endsWith(QStringLiteral("Cut it into pages of at most 65500 px and join again?")),
                  qPrintable(window.dialogs.questions.first()));
@@ -128,11 +125,8 @@ private slots:
         form.Text1->setText(folder.path());
         form.fileList().append(MakePhotoJpeg(folder.filePath(QStringLiteral("a.jpg")), QSize(640, 480)));
         form.findChild<QSpinBox*>("MaxSizeKB")->setValue(1);
-        window.dialogs.yesNoAnswers << true;
-        QList<JoinOutcome> outcomes;
-        QObject::connect(&window.core.join, &JoinJob::finished, [&outcomes](const JoinOutcome& ended) { outcomes << ended; });
-        form.PushButton2->click();
-        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, WindowRig::kLongestJoinMs);
+        const QList<JoinOutcome> outcomes = JoinAnsweringYes(window);
+        QCOMPARE(outcomes.size(), 2);
         const JoinOutcome& refused = outcomes.first();
         QCOMPARE(refused.status, JoinOutcome::Status::Refused);
         QVERIFY(refused.fittingSide && *refused.fittingSide < 640);
@@ -146,6 +140,18 @@ private slots:
     }
 
 private:
+    // Starts a join that is refused with an offer, answers yes, and waits for the join after it.
+    static QList<JoinOutcome> JoinAnsweringYes(WindowRig& window)
+    {
+        window.dialogs.yesNoAnswers << true;
+        QList<JoinOutcome> outcomes;
+        QObject::connect(&window.core.join, &JoinJob::finished, [&outcomes](const JoinOutcome& ended) { outcomes << ended; });
+        window.form.PushButton2->click();
+        // The caller compares the count: two when the offer was made and taken.
+        return QTest::qWaitFor([&outcomes] { return outcomes.size() == 2; }, WindowRig::kLongestJoinMs) ? outcomes
+                                                                                                       : QList<JoinOutcome>();
+    }
+
     SettingsSandbox& m_sandbox;
 };
 
