@@ -193,16 +193,17 @@ namespace {
 // the quiet line near there, which only the pictures' full pixels tell.
 void DrawPageCuts(QPainter& painter, const JoinPlan& plan, qreal scale, QSize drawn)
 {
-    QPen pen(kPageCutColour, 1, Qt::DashLine);
-    painter.setPen(pen);
+    const bool stacked = plan.options.orientation == Orientation::Vertical;
+    // Sharp, one pixel wide: a line smoothed over two rows would fade into the pictures.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(kPageCutColour, 0, Qt::DashLine));
     for (qsizetype page = 1; page < plan.pages.size(); ++page) {
-        const qreal at = (plan.options.orientation == Orientation::Vertical ? plan.pages.at(page).rect.top()
-                                                                            : plan.pages.at(page).rect.left())
-            * scale;
-        if (plan.options.orientation == Orientation::Vertical)
-            painter.drawLine(QPointF(0, at), QPointF(drawn.width(), at));
+        const QRect rect = plan.pages.at(page).rect;
+        const int at = qRound((stacked ? rect.top() : rect.left()) * scale);
+        if (stacked)
+            painter.drawLine(0, at, drawn.width() - 1, at);
         else
-            painter.drawLine(QPointF(at, 0), QPointF(at, drawn.height()));
+            painter.drawLine(at, 0, at, drawn.height() - 1);
     }
 }
 }
