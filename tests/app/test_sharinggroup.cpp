@@ -95,12 +95,10 @@ private slots:
     // A join too long for JPEG offers pages instead of a refusal; yes sets them and joins again.
     void tooLongJoinOffersPages()
     {
-        QTemporaryDir temp;
-        QTemporaryDir folder;
-        WindowRig window(JoinEnvironmentIn(temp.path()));
+        JoiningWindow joining;
+        WindowRig& window = joining.window;
         Form1& form = window.form;
-        form.Text1->setText(folder.path());
-        const QString strip = MakeFlatJpeg(folder.filePath(QStringLiteral("strip.jpg")), QSize(16, 33000), Qt::gray);
+        const QString strip = MakeFlatJpeg(joining.folder.filePath(QStringLiteral("strip.jpg")), QSize(16, 33000), Qt::gray);
         form.fileList().append(strip);
         form.fileList().append(strip);
         form.Option2->click();
@@ -118,12 +116,10 @@ private slots:
     // A join that its limit refuses offers a longest side that fits; yes sets it and joins again.
     void refusedLimitOffersALongestSide()
     {
-        QTemporaryDir temp;
-        QTemporaryDir folder;
-        WindowRig window(JoinEnvironmentIn(temp.path()));
+        JoiningWindow joining;
+        WindowRig& window = joining.window;
         Form1& form = window.form;
-        form.Text1->setText(folder.path());
-        form.fileList().append(MakePhotoJpeg(folder.filePath(QStringLiteral("a.jpg")), QSize(640, 480)));
+        form.fileList().append(MakePhotoJpeg(joining.folder.filePath(QStringLiteral("a.jpg")), QSize(640, 480)));
         form.findChild<QSpinBox*>("MaxSizeKB")->setValue(1);
         const QList<JoinOutcome> outcomes = JoinAnsweringYes(window);
         QCOMPARE(outcomes.size(), 2);
@@ -140,6 +136,16 @@ private slots:
     }
 
 private:
+    // A window that joins into a folder of its own, with the tool's temporary folder beside it.
+    struct JoiningWindow
+    {
+        JoiningWindow() { window.form.Text1->setText(folder.path()); }
+
+        QTemporaryDir temp;
+        QTemporaryDir folder;
+        WindowRig window{JoinEnvironmentIn(temp.path())};
+    };
+
     // Starts a join that is refused with an offer, answers yes, and waits for the join after it.
     static QList<JoinOutcome> JoinAnsweringYes(WindowRig& window)
     {
