@@ -1,6 +1,7 @@
-// A listed file measured, then decoded in this process as the preview and the profile conversion
-// decode it: the input's first byte picks the size to read it at (in eighths of the measured
-// size, 0 for the whole picture), the rest is the file.
+// A listed file measured, then decoded in this process as the preview, the profile conversion and
+// the choice of page cuts decode it: the input's first byte picks the size to read it at (in
+// eighths of the measured size, 0 for the whole picture), the rest is the file. The busyness of
+// its lines is added as the cuts of a join cut into pages take it, half a picture down.
 
 // Qt
 #include <QFile>
@@ -9,6 +10,7 @@
 // Local
 #include "fuzzbytes.h"
 #include "join/jpegblocks.h"
+#include "join/linebusyness.h"
 #include "join/picturedecode.h"
 
 using namespace tessaline;
@@ -41,6 +43,9 @@ void Decode(int descriptor, int eighths)
     // Delivered at the size asked, upright: turned a quarter or not.
     const QSize asked = readSize.isValid() ? readSize : measured;
     FuzzCheck(decoded.image.size() == asked || decoded.image.size() == asked.transposed());
+    LineBusyness busyness(size_t(decoded.image.height()), 0);
+    AddLineBusyness(busyness, decoded.image, QPoint(0, decoded.image.height() / 2), Orientation::Vertical);
+    FuzzCheck(decoded.image.height() < 2 || busyness.front() == 0);
 }
 }
 

@@ -429,7 +429,7 @@ void Form1::restoreSettings(GuardedSteps& steps)
         steps.run(172, [&] { Frame7->setEnabled(false); });
     m_options->restore(steps, 176, 186);
     steps.run(188, [&] { m_layout->setStacked(Option2->isChecked()); });
-    m_options->restore(steps, 190, 200);
+    m_options->restore(steps, 190, 206);
 }
 
 void Form1::loadHandPointer(const QString& cursorFile)
@@ -563,7 +563,15 @@ void Form1::showJoinOutcome(const JoinOutcome& outcome)
         return;
     GuardedSteps steps(m_dialogs, Location("PushButton2_Click"));
     if (outcome.fittingSide) {
-        offerSmallerPicture(steps, outcome);
+        offerToJoinAgain(steps, outcome,
+                         QStringLiteral("Set \"Longest side at most\" to %1 px and join again?").arg(*outcome.fittingSide),
+                         [this, side = *outcome.fittingSide] { m_sharing->setMaxSide(side); });
+        return;
+    }
+    if (outcome.splitLength) {
+        offerToJoinAgain(steps, outcome,
+                         QStringLiteral("Cut it into pages of at most %1 px and join again?").arg(*outcome.splitLength),
+                         [this, length = *outcome.splitLength] { m_sharing->setPageLength(length); });
         return;
     }
     JoinOutcome told = outcome;
@@ -571,15 +579,15 @@ void Form1::showJoinOutcome(const JoinOutcome& outcome)
     ShowJoinOutcome(steps, m_dialogs, m_desktop, told);
 }
 
-void Form1::offerSmallerPicture(GuardedSteps& steps, const JoinOutcome& outcome)
+void Form1::offerToJoinAgain(GuardedSteps& steps, const JoinOutcome& outcome, const QString& question,
+                             const std::function<void()>& change)
 {
     for (const QString& box : outcome.errorBoxes)
         m_dialogs.showError(box);
     steps.run(outcome.reportStep, [&] {
-        const QString question = QStringLiteral("\r\n\r\nSet \"Longest side at most\" to %1 px and join again?").arg(*outcome.fittingSide);
-        if (!m_dialogs.askYesNo(outcome.message + question))
+        if (!m_dialogs.askYesNo(outcome.message + QStringLiteral("\r\n\r\n") + question))
             return;
-        m_sharing->setMaxSide(*outcome.fittingSide);
+        change();
         PushButton2_Click();
     });
 }

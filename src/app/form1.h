@@ -1,6 +1,7 @@
 #pragma once
 
 // C++
+#include <functional>
 #include <memory>
 
 // Qt
@@ -182,9 +183,11 @@ private:
     void restoreSettings(GuardedSteps& steps);
     void showBusy();
     void showJoinOutcome(const JoinOutcome& outcome);
-    // A join its size limit refused: asks to scale the picture down to a longest side that fits
-    // and join again.
-    void offerSmallerPicture(GuardedSteps& steps, const JoinOutcome& outcome);
+    // A join refused with a way out (a longest side that fits its size limit, pages for a picture
+    // too long for JPEG): asks the question after the refusal, and on yes makes the change in the
+    // options and joins again.
+    void offerToJoinAgain(GuardedSteps& steps, const JoinOutcome& outcome, const QString& question,
+                          const std::function<void()>& change);
     // Stores a remembered folder or extension the moment an operation chooses it.
     RememberText rememberText();
 

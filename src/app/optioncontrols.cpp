@@ -245,6 +245,7 @@ JoinOptions OptionControls::joinOptions() const
     options.maxSide = number(SettingKey::MaxSide);
     options.maxBytes = qint64(number(SettingKey::MaxSizeKB)) * 1000;
     options.format = OutputFormat(number(SettingKey::OutputFormat));
+    options.pages = {PageSplit(number(SettingKey::PagesMode)), number(SettingKey::PagesValue)};
     return options;
 }
 

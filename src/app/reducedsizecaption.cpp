@@ -6,6 +6,7 @@
 
 // Local
 #include "join/joinplanner.h"
+#include "join/pagesplit.h"
 #include "preview/livepreview.h"
 
 namespace tessaline {
@@ -26,8 +27,13 @@ void ReducedSizeCaption::show()
     if (std::optional<JoinPlan> plan = m_preview.picture().plan) {
         plan->options.reducePercent = m_percent.value();
         const QSize size = ReducedJoinSize(*plan);
+        const int pages = PageCount(plan->options.orientation == Orientation::Vertical ? size.height() : size.width(),
+                                    plan->options.pages);
         if (!size.isEmpty())
-            caption += QStringLiteral(" (%1 x %2 pixels)").arg(size.width()).arg(size.height());
+            caption += QStringLiteral(" (%1 x %2 pixels%3)")
+                           .arg(size.width())
+                           .arg(size.height())
+                           .arg(pages > 1 ? QStringLiteral(" in %1 pages").arg(pages) : QString());
     }
     m_label.setText(caption);
 }

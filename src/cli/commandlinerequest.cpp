@@ -11,6 +11,7 @@
 
 // Local
 #include "common/paths.h"
+#include "join/joinplan.h"
 #include "join/layoutcolour.h"
 #include "join/outputformat.h"
 
@@ -89,6 +90,14 @@ const QCommandLineOption kFormat(QStringLiteral("format"),
                                  QStringLiteral("Write JPEG (the default), PNG, WebP at the quality a JPEG would get, or "
                                                 "lossless WebP; without it, the extension of --output FILE chooses."),
                                  QStringLiteral("jpeg|png|webp|webp-lossless"));
+const QCommandLineOption kSplit(QStringLiteral("split"),
+                                QStringLiteral("Cut the joined picture along its length into pages of at most N pixels "
+                                               "(1 to 65500), each cut moved to a quiet line near its place."),
+                                QStringLiteral("N"));
+const QCommandLineOption kPages(QStringLiteral("pages"),
+                                QStringLiteral("Cut the joined picture along its length into N pages of about equal "
+                                               "length (2 to 1000), each cut moved to a quiet line near its place."),
+                                QStringLiteral("N"));
 
 void Describe(QCommandLineParser& parser)
 {
@@ -100,7 +109,7 @@ void Describe(QCommandLineParser& parser)
                        "A folder adds every file of its tree, as dropping it on the window does."));
     parser.addOptions({kJoin, kVertical, kReduce, kQuality, kSmart, kOutput, kFilesFrom, kNul, kDryRun, kMatch, kAlign,
                        kBackground, kSpacing, kBorder, kColumns, kLossless, kMaxSide,
-                       kMaxSize, kCaptions, kCaptionSize, kFormat});
+                       kMaxSize, kCaptions, kCaptionSize, kFormat, kSplit, kPages});
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("paths"), QStringLiteral("Pictures and folders, in join order."),
@@ -229,6 +238,24 @@ QString ParseLayout(const QCommandLineParser& parser, JoinLayout& layout)
     return {};
 }
 
+// The page options; the reason they are refused, or "".
+QString ParsePages(const QCommandLineParser& parser, PageOptions& pages)
+{
+    if (parser.isSet(kSplit) && parser.isSet(kPages))
+        return QStringLiteral("--split and --pages cannot go together.");
+    if (parser.isSet(kSplit)) {
+        pages.by = PageSplit::Length;
+        if (!NumberOption(parser, kSplit, 1, kMaxJpegSide, pages.value))
+            return QStringLiteral("--split takes a number of pixels from 1 to 65500.");
+    }
+    if (parser.isSet(kPages)) {
+        pages.by = PageSplit::Count;
+        if (!NumberOption(parser, kPages, 2, kMaxPages, pages.value))
+            return QStringLiteral("--pages takes a number from 2 to 1000.");
+    }
+    return {};
+}
+
 CommandLineRequest JoinRequestOf(const QCommandLineParser& parser, const QString& currentFolder)
 {
     CommandLineRequest request;
@@ -249,6 +276,8 @@ CommandLineRequest JoinRequestOf(const QCommandLineParser& parser, const QString
                                              "after it, such as 2M or 500K."));
         request.options.maxBytes = *maxBytes;
     }
+    if (const QString refusal = ParsePages(parser, request.options.pages); !refusal.isEmpty())
+        return UsageError(refusal);
     if (parser.isSet(kQuality)) {
         if (parser.isSet(kSmart))
             return UsageError(QStringLiteral("--quality and --smart cannot go together."));

@@ -17,9 +17,11 @@
 #include "filelist/addfoldertree.h"
 #include "filelist/nontextnames.h"
 #include "filelist/scanoutput.h"
+#include "join/inputstaging.h"
 #include "join/joinjob.h"
 #include "join/joinplanner.h"
 #include "join/joinquality.h"
+#include "join/linebusyness.h"
 #include "join/losslessplan.h"
 #include "pathlistfile.h"
 #include "preview/sizeestimate.h"
@@ -65,13 +67,32 @@ QStringList FilesToJoin(const QStringList& paths, Dialogs& dialogs)
     return files;
 }
 
+// The refusal, and for a picture too long for JPEG how to write it in pages.
+void WriteRefusal(const JoinOutcome& refusal)
+{
+    WriteToStandardError(refusal.message);
+    if (refusal.splitLength)
+        WriteToStandardError(QStringLiteral("Cut it into pages with --split %1.").arg(*refusal.splitLength));
+}
+
+QString GeometryText(QRect rect)
+{
+    return QStringLiteral("%1x%2+%3+%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
+}
+
 int DryRun(const JoinRequest& request, const JoinEnvironment& environment)
 {
+    // The files are opened as the job opens them: the pages' cuts are chosen from their pixels.
+    InputStaging staging;
     PlanningPorts ports;
     ports.toolPath = environment.toolSource;
-    const PlannedJoin planned = PlanRequest(request, environment, ports);
+    ports.measure = [&staging](const QString& path) { return MeasureInput(staging.open(path)); };
+    PlannedJoin planned = PlanRequest(request, environment, ports);
+    const StopToken never;
+    if (!planned.refusal && !planned.plan->pages.isEmpty())
+        CutAtQuietLines(*planned.plan, staging, CapacityFor(environment).memoryBytes, never);
     if (planned.refusal) {
-        WriteToStandardError(planned.refusal->message);
+        WriteRefusal(*planned.refusal);
         return kNotWritten;
     }
     const JoinPlan& plan = *planned.plan;
@@ -82,13 +103,13 @@ int DryRun(const JoinRequest& request, const JoinEnvironment& environment)
     // An arranged join also says where each picture lands, in join order.
     if (plan.arranged) {
         for (const QRect& place : plan.places)
-            WriteToStandardOutput(QStringLiteral("place: %1x%2+%3+%4").arg(place.width()).arg(place.height()).arg(place.x()).arg(place.y()));
-        for (const PlannedCaption& caption : plan.captions) {
-            const QRect band = caption.band;
-            WriteToStandardOutput(QStringLiteral("caption: %1x%2+%3+%4 ").arg(band.width()).arg(band.height()).arg(band.x()).arg(band.y())
-                                  + caption.text);
-        }
+            WriteToStandardOutput(QStringLiteral("place: ") + GeometryText(place));
+        for (const PlannedCaption& caption : plan.captions)
+            WriteToStandardOutput(QStringLiteral("caption: ") + GeometryText(caption.band) + QLatin1Char(' ') + caption.text);
     }
+    // Each page where it is cut from the joined picture, and its file.
+    for (const PlannedPage& page : plan.pages)
+        WriteToStandardOutput(QStringLiteral("page: ") + GeometryText(page.rect) + QLatin1Char(' ') + page.outputPath);
     if (plan.options.maxSide > 0) {
         const QSize full = FullJoinSize(plan);
         WriteToStandardOutput(QStringLiteral("max-side: %1, ").arg(plan.options.maxSide)
@@ -134,13 +155,15 @@ int Join(const JoinRequest& request, const JoinEnvironment& environment, Dialogs
         return kNotWritten;
     for (const QString& box : outcome->errorBoxes)
         dialogs.showError(box);
-    WriteToStandardError(outcome->message);
+    WriteRefusal(*outcome);
     if (outcome->status != JoinOutcome::Status::Done)
         return kNotWritten;
     WriteToStandardError(EngineLine(*outcome->plan));
     if (outcome->limitedQuality)
         WriteToStandardError(QStringLiteral("quality: %1, within %2 bytes").arg(*outcome->limitedQuality).arg(outcome->plan->options.maxBytes));
-    WriteToStandardOutput(outcome->outputPath);
+    // Every page's path, one a line, for a script to take.
+    for (const QString& written : outcome->pagePaths.isEmpty() ? QStringList{outcome->outputPath} : outcome->pagePaths)
+        WriteToStandardOutput(written);
     return kWritten;
 }
 }

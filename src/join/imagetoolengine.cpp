@@ -160,7 +160,7 @@ EngineResult ImageToolEngine::write(const JoinPlan& plan, const InputStaging& in
     // Within a size limit the tool writes the joined pixels, which the program then encodes.
     const bool limited = EncodesWithinLimit(plan);
     const ToolCommand toolCommand =
-        (limited ? *command : command->writingTo(PendingOutput::toolPath())).runningAs(QLatin1String(kToolRunName));
+        (limited ? *command : command->writingTo(PendingOutput::toolPaths(plan.pages.size()))).runningAs(QLatin1String(kToolRunName));
     ToolRunResult result = runner.RunToolAndWait(toolCommand, progress, progress.text(), progress.value(),
                                                  int(plan.inputs.size()), stop);
     if (stop.requested())

@@ -12,6 +12,7 @@
 #include "joinengine.h"
 #include "joinplanner.h"
 #include "joinrefusals.h"
+#include "linebusyness.h"
 #include "jpegquality.h"
 #include "pendingoutput.h"
 #include "picturemeasure.h"
@@ -121,7 +122,9 @@ JoinOutcome JoinWork::join(const JoinRequest& request)
 {
     PlanningPorts ports{&m_steps, &m_progress, &m_stop, [this](const QString& path) { return measureOpened(path); },
                         m_environment.toolSource};
-    const PlannedJoin planned = PlanRequest(request, m_environment, ports);
+    PlannedJoin planned = PlanRequest(request, m_environment, ports);
+    if (planned.plan && !planned.refusal && !planned.plan->pages.isEmpty() && !CutAtQuietLines(*planned.plan, m_staging, CapacityFor(m_environment).memoryBytes, m_stop))
+        planned.refusal = JoinOutcome::stopped();
     m_plan = planned.plan;
     const bool measured = planned.plan || (planned.refusal && planned.refusal->status == JoinOutcome::Status::Stopped);
     JoinOutcome outcome = planned.refusal.value_or(JoinOutcome::failed(kCouldNotJoin));
@@ -155,7 +158,7 @@ MeasuredInput JoinWork::measureOpened(const QString& path)
 
 JoinOutcome JoinWork::write(JoinEngine& engine, const QString& firstCandidate, bool exactName)
 {
-    Expected<PendingOutput> pending = PendingOutput::Open(engine.jobFolder(), FolderOf(firstCandidate));
+    Expected<PendingOutput> pending = PendingOutput::Open(engine.jobFolder(), FolderOf(firstCandidate), m_plan->pages.size());
     if (!pending)
         return JoinOutcome::failed(kCouldNotJoin + pending.failure().message);
     EngineResult result = engine.write(*m_plan, m_staging, *pending, m_stop, m_progress);
@@ -177,14 +180,15 @@ JoinOutcome JoinWork::write(JoinEngine& engine, const QString& firstCandidate, b
         refused.fittingSide = FittingSide(*m_plan, pending->pictureBytes());
         return refused;
     }
-    const Expected<QString> written =
+    const Expected<QStringList> written =
         exactName ? pending->moveToExactName(firstCandidate) : pending->moveToFreeName(firstCandidate);
     if (!written)
         return JoinOutcome::failed(kCouldNotJoin + written.failure().message);
-    JoinOutcome done = JoinOutcome::done(*written, m_cutShortFiles + result.damagedInputs,
-                                         m_plan->engine == JoinEngineKind::Lossless, m_plan->options.format);
+    JoinOutcome done = JoinOutcome::done(written->first(), m_cutShortFiles + result.damagedInputs,
+                                         m_plan->engine == JoinEngineKind::Lossless, m_plan->options.format,
+                                         m_plan->pages.isEmpty() ? QStringList() : *written);
     if (maxBytes > 0 && m_plan->options.format == OutputFormat::Jpeg)
-        done.limitedQuality = QualityFromQuantTables(*written);
+        done.limitedQuality = QualityFromQuantTables(written->first());
     return done;
 }
 

@@ -55,6 +55,20 @@ inline constexpr int kMaxLayoutColumns = 1000;
 // whenever the photos allow it, never, or only then (a join that cannot be lossless is refused).
 enum class LosslessMode { Never, WhenPossible, Only };
 
+// How a long joined picture is cut along its length (stacked: its height; side by side: its width):
+// not at all, into pages of at most a length, or into a number of pages of about equal length.
+enum class PageSplit { None, Length, Count };
+
+struct PageOptions
+{
+    PageSplit by = PageSplit::None;
+    // Pixels a page at most for Length, pages for Count.
+    int value = 0;
+};
+
+// Each page is a picture of its own, written in the tool's one run.
+inline constexpr int kMaxPages = 1000;
+
 // The options of one join, as a value.
 struct JoinOptions
 {
@@ -74,6 +88,7 @@ struct JoinOptions
     // that fits; 0 for no limit.
     qint64 maxBytes = 0;
     OutputFormat format = OutputFormat::Jpeg;
+    PageOptions pages = {};
 };
 
 inline constexpr int kMaxSideLimit = 65500;

@@ -4,6 +4,7 @@
 #include "common/desktop.h"
 #include "common/dialogs.h"
 #include "common/guardedsteps.h"
+#include "common/paths.h"
 
 namespace tessaline {
 
@@ -58,7 +59,8 @@ JoinOutcome JoinOutcome::stopped()
     return outcome;
 }
 
-JoinOutcome JoinOutcome::done(QString outputPath, QStringList damagedInputs, bool lossless, OutputFormat format)
+JoinOutcome JoinOutcome::done(QString outputPath, QStringList damagedInputs, bool lossless, OutputFormat format,
+                              QStringList pagePaths)
 {
     JoinOutcome outcome;
     outcome.status = Status::Done;
@@ -72,6 +74,9 @@ JoinOutcome JoinOutcome::done(QString outputPath, QStringList damagedInputs, boo
         outcome.message += QStringLiteral(" Joined losslessly: no photo was decoded or compressed again.");
     if (format != OutputFormat::Jpeg)
         outcome.message += QStringLiteral(" Joined as %1.").arg(FormatName(format));
+    if (!pagePaths.isEmpty())
+        outcome.message += QStringLiteral(" Cut into %1 pages, the first named %2.").arg(pagePaths.size()).arg(FileNameOf(outcome.outputPath));
+    outcome.pagePaths = std::move(pagePaths);
     if (!outcome.damagedInputs.isEmpty())
         outcome.message += QStringLiteral("\r\n\r\nThese files are damaged: their picture data ends too soon, so their "
                                           "part of the joined picture is partly grey.\r\n")

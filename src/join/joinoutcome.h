@@ -30,9 +30,10 @@ struct JoinOutcome
     static JoinOutcome failed(QString message);
     static JoinOutcome stopped();
     // lossless: the lossless engine wrote it, which the first line says after "Done.", as it says
-    // a format other than JPEG.
+    // a format other than JPEG. pagePaths: the pages written, the first of them outputPath, whose
+    // count and first the first line tells.
     static JoinOutcome done(QString outputPath, QStringList damagedInputs, bool lossless = false,
-                            OutputFormat format = OutputFormat::Jpeg);
+                            OutputFormat format = OutputFormat::Jpeg, QStringList pagePaths = {});
 
     // The numbered step of the join that tells the user; the two plain refusals have their own.
     static constexpr int kReportStep = 210;
@@ -41,8 +42,10 @@ struct JoinOutcome
     // What the user is told: "Done." and the damaged files, the reason, or the tool's own text.
     QString message;
     int reportStep = kReportStep;
-    // The file written, for Done.
+    // The file written, for Done; the first page of a picture cut into pages.
     QString outputPath;
+    // Every page written, in order; none when the picture was written whole.
+    QStringList pagePaths;
     // Listed files whose picture data ends too soon: they joined with grey where it is missing.
     QStringList damagedInputs;
     // The error boxes of the numbered steps that failed on the way, in order: the job carried on.
@@ -53,6 +56,8 @@ struct JoinOutcome
     std::optional<int> limitedQuality;
     // For a join refused by its size limit: a longest side at which it would fit.
     std::optional<int> fittingSide;
+    // For a join refused as too long for JPEG: the page length at which it could be cut into pages.
+    std::optional<int> splitLength;
 };
 
 // The message of the outcome as the window tells it with the list as it is now: when the list

@@ -15,6 +15,7 @@
 #include "common/paths.h"
 #include "jpegquality.h"
 #include "layoutcolour.h"
+#include "pagesplit.h"
 #include "profileconversion.h"
 #include "picturemeasure.h"
 #include "reducedread.h"
@@ -223,6 +224,22 @@ ReducedRead ArrangedRead(const MeasuredInput& input, QSize placedSize)
     return {placedSize, QSize(), false};
 }
 
+// The quality words and the joined picture's output, or one output for each page.
+void AddOutputs(ToolCommand& command, const JoinPlan& plan, qint64 maxBytes)
+{
+    if (plan.pages.isEmpty()) {
+        command.addQualityAndOutput(plan.quality, plan.outputPath, maxBytes, plan.options.format);
+        return;
+    }
+    QList<QRect> rects;
+    QStringList paths;
+    for (const PlannedPage& page : plan.pages) {
+        rects << page.rect;
+        paths << page.outputPath;
+    }
+    command.addQualityAndPages(plan.quality, rects, paths, maxBytes, plan.options.format);
+}
+
 void AddCommand(JoinPlan& plan)
 {
     const auto argumentOf = [&](qsizetype i) {
@@ -270,9 +287,35 @@ void AddCommand(JoinPlan& plan)
     }
     if (options.format == OutputFormat::WebP && options.maxBytes > 0) {
         plan.sizeAimedCommand = command;
-        plan.sizeAimedCommand->addQualityAndOutput(plan.quality, plan.outputPath, options.maxBytes, options.format);
+        AddOutputs(*plan.sizeAimedCommand, plan, options.maxBytes);
+        AddOutputs(command, plan, 0);
+        return;
     }
-    command.addQualityAndOutput(plan.quality, plan.outputPath, 0, options.format);
+    AddOutputs(command, plan, options.maxBytes);
+}
+
+void BuildCommand(JoinPlan& plan, const QString& toolPath)
+{
+    plan.command = ToolCommand(toolPath, plan.arranged ? ToolColour(plan.background) : plan.background);
+    plan.sizeAimedCommand.reset();
+    AddCommand(plan);
+}
+
+void SetPages(JoinPlan& plan, const QList<int>& cuts)
+{
+    const QList<QRect> rects = PageRects(plan.joinedSize, plan.options.orientation, cuts);
+    plan.pages.clear();
+    for (qsizetype page = 0; page < rects.size(); ++page)
+        plan.pages << PlannedPage{rects.at(page), PagePath(plan.outputPath, int(page + 1))};
+}
+
+// The pages at their even places, until the job finds the quiet lines to cut at.
+void PlanPages(JoinPlan& plan)
+{
+    const int length = JoinedLength(plan);
+    const int count = PageCount(length, plan.options.pages);
+    if (count > 1)
+        SetPages(plan, ChooseCuts({}, length, count, MaxPageLength(plan.options.pages)));
 }
 
 // The reader mirrors the stored picture across and down first, then turns it a quarter clockwise;
@@ -340,13 +383,13 @@ JoinPlan PlanReducedBy(const QList<MeasuredInput>& inputs, const JoinOptions& op
     plan.outputPath = outputPath;
     plan.background = options.layout.background;
     plan.arranged = !IsPlainJoin(options.layout, inputs.size()) || options.layout.captions != CaptionKind::None;
-    plan.command = ToolCommand(toolPath, plan.arranged ? ToolColour(plan.background) : plan.background);
     if (plan.arranged) {
         Arrange(plan);
         WriteCaptions(plan);
     } else
         PlaceAll(plan);
-    AddCommand(plan);
+    PlanPages(plan);
+    BuildCommand(plan, toolPath);
     return plan;
 }
 
@@ -354,6 +397,17 @@ int LongestSide(QSize size)
 {
     return std::max(size.width(), size.height());
 }
+}
+
+void CutIntoPages(JoinPlan& plan, const QList<int>& cuts)
+{
+    SetPages(plan, cuts);
+    BuildCommand(plan, plan.command.program());
+}
+
+int JoinedLength(const JoinPlan& plan)
+{
+    return plan.options.orientation == Orientation::Vertical ? plan.joinedSize.height() : plan.joinedSize.width();
 }
 
 JoinPlan PlanJoin(const QList<MeasuredInput>& inputs, const JoinOptions& options, int quality, const QString& outputPath,

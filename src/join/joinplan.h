@@ -79,6 +79,14 @@ struct PlannedCaption
     QString fontPath;
 };
 
+// One page of a joined picture cut into pages.
+struct PlannedPage
+{
+    // Where it lies in the joined picture, in its pixels.
+    QRect rect;
+    QString outputPath;
+};
+
 // What carries out a plan: the image tool, or the lossless engine, which copies the photos'
 // quantised blocks.
 enum class JoinEngineKind { ImageTool, Lossless };
@@ -105,6 +113,10 @@ struct JoinPlan
     // The JPEG quality written, 1 to 100.
     int quality = 1;
     QString outputPath;
+    // The pages the joined picture is cut into, in order, named from the output path (see
+    // PagePath); none when it is written whole. Planned at their even places until CutIntoPages
+    // moves them to quiet lines.
+    QList<PlannedPage> pages;
     // Behind every transparent part and in the empty area of the joined picture.
     QString background = QLatin1String(kJoinBackground);
     JoinEngineKind engine = JoinEngineKind::ImageTool;
@@ -118,16 +130,23 @@ struct JoinPlan
     std::optional<ToolCommand> sizeAimedCommand;
 };
 
-// A JPEG join within a size limit: the tool writes the joined pixels, and the program finds the
-// highest quality whose file fits and encodes them itself.
+// A JPEG join within a size limit, written whole: the tool writes the joined pixels, and the
+// program finds the highest quality whose file fits and encodes them itself. (Each page of a join
+// cut into pages is kept within the limit by the tool's own search.)
 inline bool EncodesWithinLimit(const JoinPlan& plan)
 {
-    return plan.options.maxBytes > 0 && plan.options.format == OutputFormat::Jpeg;
+    return plan.options.maxBytes > 0 && plan.options.format == OutputFormat::Jpeg && plan.pages.isEmpty();
 }
 
 // The plan for these inputs in this order: reduced by the options' percentage, or, when they set a
 // longest side, scaled down as a whole until neither side passes it.
 JoinPlan PlanJoin(const QList<MeasuredInput>& inputs, const JoinOptions& options, int quality, const QString& outputPath,
                   const QString& toolPath);
+
+// The plan with its pages beginning at these places along the joined picture's length (one fewer
+// than its pages) and its command cutting them there.
+void CutIntoPages(JoinPlan& plan, const QList<int>& cuts);
+// The joined picture's length: its height stacked, its width side by side.
+int JoinedLength(const JoinPlan& plan);
 
 } // namespace tessaline

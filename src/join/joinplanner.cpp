@@ -13,6 +13,7 @@
 #include "joinrefusals.h"
 #include "losslessplan.h"
 #include "outputformat.h"
+#include "pagesplit.h"
 #include "pendingoutput.h"
 #include "progressdisplay.h"
 
@@ -37,16 +38,6 @@ QString AbsoluteFolder(const QString& folder)
     return QFileInfo(folder).absoluteFilePath();
 }
 
-// The machine as a job would find it: the job's folder is made inside the temporary folder, which
-// may not exist yet.
-MachineCapacity CapacityFor(const JoinEnvironment& environment)
-{
-    QString folder = environment.temporaryFolder;
-    if (!QFileInfo(folder).isDir())
-        folder = QFileInfo(folder).absolutePath();
-    return environment.machineCapacity(folder);
-}
-
 // One request planned, step by numbered step. Callers without steps of their own get steps whose
 // boxes go nowhere: the step that failed is passed over as the job's would be.
 class Planner
@@ -66,7 +57,11 @@ public:
 private:
     std::optional<JoinOutcome> refusalBeforeMeasuring(const QString& nonRegular);
     QString firstCandidate();
-    QString freeOutputPath(QString path);
+    // The first name of the sequence from path that is not taken.
+    QString freeOutputPath(QString path, const std::function<bool(const QString&)>& taken = EntryExists);
+    // Names the plan's pages: from the first base name at which none is taken, or from the exact
+    // name asked for, refused when one of them is taken.
+    void namePages(PlannedJoin& planned, const QList<MeasuredInput>& inputs);
     std::optional<JoinOutcome> refusalOfName(const QString& output) const;
     // False when stopped.
     bool measure(QList<MeasuredInput>& inputs);
@@ -111,6 +106,8 @@ PlannedJoin Planner::plan()
         planned.refusal = JoinOutcome::failed(kCouldNotJoin);
         return planned;
     }
+    if (!planned.plan->pages.isEmpty())
+        namePages(planned, inputs);
     // The blocks of the photos decide the engine: copied where they line up, else the tool's.
     planned.plan->losslessRefusal = LosslessRefusal(*planned.plan);
     if (planned.plan->losslessRefusal.isEmpty())
@@ -133,9 +130,36 @@ PlannedJoin Planner::plan()
     }
     if (refusal.isEmpty() && m_request.options.lossless == LosslessMode::Only && !planned.plan->losslessRefusal.isEmpty())
         refusal = QStringLiteral("The pictures cannot be joined losslessly: ") + planned.plan->losslessRefusal + QLatin1Char('.');
-    if (!refusal.isEmpty())
+    if (!refusal.isEmpty()) {
         planned.refusal = JoinOutcome::refused(refusal);
+        planned.refusal->splitLength = SplitLengthOffered(*planned.plan);
+    }
     return planned;
+}
+
+void Planner::namePages(PlannedJoin& planned, const QList<MeasuredInput>& inputs)
+{
+    const qsizetype count = planned.plan->pages.size();
+    if (!m_request.outputPath.isEmpty()) {
+        if (!planned.refusal) {
+            const QString taken = TakenOutputRefusal(planned.plan->pages);
+            if (!taken.isEmpty())
+                planned.refusal = JoinOutcome::refused(taken);
+        }
+        return;
+    }
+    const auto anyPageTaken = [count](const QString& base) {
+        for (qsizetype page = 1; page <= count; ++page) {
+            if (EntryExists(PagePath(base, int(page))))
+                return true;
+        }
+        return false;
+    };
+    const QString base = freeOutputPath(planned.firstCandidate, anyPageTaken);
+    if (base != planned.plan->outputPath)
+        planned.plan = PlanJoin(inputs, m_request.options, planned.plan->quality, base, m_ports.toolPath);
+    if (!planned.refusal && !NameFitsFolder(planned.plan->pages.last().outputPath))
+        planned.refusal = JoinOutcome::refused(NoFreeNameRefusal(QFileInfo(base).absolutePath()));
 }
 
 std::optional<JoinOutcome> Planner::refusalBeforeMeasuring(const QString& nonRegular)
@@ -170,10 +194,10 @@ QString Planner::firstCandidate()
 }
 
 // "joined.jpg" (or .png, .webp), then joined1.jpg, joined12.jpg, joined123.jpg: each candidate grows from the last.
-QString Planner::freeOutputPath(QString path)
+QString Planner::freeOutputPath(QString path, const std::function<bool(const QString&)>& taken)
 {
     int counter = 1;
-    while (m_steps.test(120, [&] { return EntryExists(path); })) {
+    while (m_steps.test(120, [&] { return taken(path); })) {
         m_steps.run(122, [&] { path = NextOutputCandidate(path, counter); });
         ++counter;
     }
@@ -220,6 +244,15 @@ void Planner::takeQualityFrom(const MeasuredInput& input)
     }
     m_steps.run(178, [&] { m_quality = QualityAfter(m_quality, options, input); });
 }
+}
+
+MachineCapacity CapacityFor(const JoinEnvironment& environment)
+{
+    // The job's folder is made inside the temporary folder, which may not exist yet.
+    QString folder = environment.temporaryFolder;
+    if (!QFileInfo(folder).isDir())
+        folder = QFileInfo(folder).absolutePath();
+    return environment.machineCapacity(folder);
 }
 
 QString JoiningProgressText()

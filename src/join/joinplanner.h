@@ -11,6 +11,7 @@
 #include "joinoutcome.h"
 #include "joinplan.h"
 #include "joinrequest.h"
+#include "machinecapacity.h"
 
 namespace tessaline {
 
@@ -48,6 +49,9 @@ struct PlanningPorts
     // exact name), so that a preview can still tell its size.
     bool planRefusedJoins = false;
 };
+
+// The machine as a job would find it.
+MachineCapacity CapacityFor(const JoinEnvironment& environment);
 
 // The progress text while the measured pictures are joined, after each picture's
 // "Processing: name".

@@ -91,6 +91,14 @@ QString NoFreeNameRefusal(const QString& folder)
               .arg(folder);
 }
 
+namespace {
+// Both kinds of WebP share one side limit, named by the format's plain name.
+QString SideLimitName(OutputFormat format)
+{
+    return FormatName(format == OutputFormat::WebPLossless ? OutputFormat::WebP : format);
+}
+}
+
 QString SizeRefusal(QSize joined, OutputFormat format)
 {
     const int maxSide = MaxSideOf(format);
@@ -100,7 +108,7 @@ QString SizeRefusal(QSize joined, OutputFormat format)
                           "wide and %4 pixels high. Join fewer pictures, or choose a reduced size.")
         .arg(joined.width())
         .arg(joined.height())
-        .arg(format == OutputFormat::WebPLossless ? FormatName(OutputFormat::WebP) : FormatName(format))
+        .arg(SideLimitName(format))
         .arg(maxSide);
 }
 
@@ -141,11 +149,53 @@ QString MaxSideRefusal(const JoinPlan& plan)
         .arg(plan.joinedSize.height());
 }
 
+QString PagesRefusal(const JoinPlan& plan)
+{
+    const OutputFormat format = plan.options.format;
+    if (plan.pages.isEmpty())
+        return SizeRefusal(plan.joinedSize, format);
+    if (plan.pages.size() > kMaxPages)
+        return QStringLiteral("The joined picture would be cut into %1 pages, but at most %2 pages are written at once. "
+                              "Choose longer pages or fewer of them.")
+            .arg(plan.pages.size())
+            .arg(kMaxPages);
+    for (const PlannedPage& page : plan.pages) {
+        const QSize size = page.rect.size();
+        if (size.width() > MaxSideOf(format) || size.height() > MaxSideOf(format))
+            return QStringLiteral("A page would be %1 x %2 pixels, but a %3 picture can be at most %4 pixels wide and "
+                                  "%4 pixels high. Choose shorter pages or more of them, or a reduced size.")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(SideLimitName(format))
+                .arg(MaxSideOf(format));
+    }
+    return {};
+}
+
+std::optional<int> SplitLengthOffered(const JoinPlan& plan)
+{
+    const bool stacked = plan.options.orientation == Orientation::Vertical;
+    const int across = stacked ? plan.joinedSize.width() : plan.joinedSize.height();
+    const int maxSide = MaxSideOf(plan.options.format);
+    if (!plan.pages.isEmpty() || across > maxSide || JoinedLength(plan) <= maxSide)
+        return std::nullopt;
+    return maxSide;
+}
+
 QString TakenOutputRefusal(const QString& outputPath)
 {
     if (!EntryExists(outputPath))
         return {};
     return kCouldNotJoin + QStringLiteral("The file %1 exists already.").arg(outputPath);
+}
+
+QString TakenOutputRefusal(const QList<PlannedPage>& pages)
+{
+    for (const PlannedPage& page : pages) {
+        if (const QString refusal = TakenOutputRefusal(page.outputPath); !refusal.isEmpty())
+            return refusal;
+    }
+    return {};
 }
 
 QString NotPicturesRefusal(const QList<MeasuredInput>& inputs)
@@ -248,8 +298,7 @@ QString LimitedEncodeRefusal(const JoinPlan& plan, qint64 memoryBytes)
 QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const QString& temporaryFolder)
 {
     for (const QString& refusal : {NonRegularEntriesRefusal(plan.inputs), NotPicturesRefusal(plan.inputs),
-                                    MissingDataRefusal(plan.inputs),
-                                    SizeRefusal(plan.joinedSize, plan.options.format), MaxSideRefusal(plan)}) {
+                                    MissingDataRefusal(plan.inputs), PagesRefusal(plan), MaxSideRefusal(plan)}) {
         if (!refusal.isEmpty())
             return refusal;
     }

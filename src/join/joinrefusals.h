@@ -1,5 +1,8 @@
 #pragma once
 
+// C++
+#include <optional>
+
 // Qt
 #include <QSize>
 #include <QString>
@@ -46,6 +49,12 @@ QString LosslessLimitRefusal(const JoinOptions& options);
 // A plan that passes its longest side even at the smallest scale: caption bands keep their height,
 // so the pictures cannot make room for them.
 QString MaxSideRefusal(const JoinPlan& plan);
+// A joined picture cut into more pages than are written at once, or a page larger than its format
+// allows; without pages, a joined picture larger than its format allows.
+QString PagesRefusal(const JoinPlan& plan);
+// The page length that would let a joined picture too long for its format be written as pages:
+// none when it is cut into pages already, fits, or is too large across its length.
+std::optional<int> SplitLengthOffered(const JoinPlan& plan);
 // A joined picture whose pixels fit neither in the memory the tool can have nor in the free space of
 // the job's temporary folder (less the copies the conversions put there), where the tool puts what
 // does not fit; or profile conversions that need more memory than there is.
@@ -55,9 +64,9 @@ QString MemoryRefusal(QSize joined, const MachineCapacity& capacity, const QStri
 // when its blocks fit.
 QString LosslessMemoryRefusal(const JoinPlan& plan, qint64 memoryBytes);
 // What a measured plan is refused for, in the order the job checks: entries that are no regular
-// files, no pictures, JPEGs too short for their size, too large for JPEG or the longest side, for memory and disk (for
-// the image tool: a lossless plan has fitted in memory already), and within a size limit for the
-// memory its encoding takes. Missing files are the caller's to report first.
+// files, no pictures, JPEGs too short for their size, too large for the format (or its pages) or the longest side, for
+// memory and disk (for the image tool: a lossless plan has fitted in memory already), and within a
+// size limit for the memory its encoding takes. Missing files are the caller's to report first.
 QString PlanRefusal(const JoinPlan& plan, const MachineCapacity& capacity, const QString& temporaryFolder);
 // A joined picture that takes more than the plan's size limit even at the lowest quality, which
 // was written at smallestBytes: how small it can get, and a longest side that would fit.
@@ -67,5 +76,7 @@ QString SizeLimitRefusal(const JoinPlan& plan, qint64 smallestBytes);
 int FittingSide(const JoinPlan& plan, qint64 smallestBytes);
 // An exact output name that is taken already: the join never replaces a file.
 QString TakenOutputRefusal(const QString& outputPath);
+// The same for the names of an exact name's pages.
+QString TakenOutputRefusal(const QList<PlannedPage>& pages);
 
 } // namespace tessaline

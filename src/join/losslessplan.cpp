@@ -33,6 +33,9 @@ QString OptionsRefusal(const JoinPlan& plan)
         return QStringLiteral("a size limit is set");
     if (plan.options.maxSide > 0)
         return QStringLiteral("a longest side is set");
+    // The pages are cut from the whole picture's pixels.
+    if (!plan.pages.isEmpty())
+        return QStringLiteral("the joined picture is cut into pages");
     // Text is drawn on pixels, which the lossless engine never has.
     if (plan.options.layout.captions != CaptionKind::None)
         return QStringLiteral("captions are drawn");

@@ -1,6 +1,7 @@
 #include "pendingoutput.h"
 
 // C++
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "common/paths.h"
 #include "common/systemmessage.h"
 #include "jobfolder.h"
+#include "pagesplit.h"
 #include "picturemeasure.h"
 
 namespace tessaline {
@@ -56,7 +58,7 @@ int CopyAll(int source, int target)
 }
 }
 
-Expected<PendingOutput> PendingOutput::Open(const JobFolder& jobFolder, const QString& outputFolder)
+Expected<PendingOutput> PendingOutput::Open(const JobFolder& jobFolder, const QString& outputFolder, qsizetype pageCount)
 {
     const auto failure = [&](int errorNumber) {
         return Failure{QStringLiteral("Cannot write in the folder ") + outputFolder + QStringLiteral(": ")
@@ -74,18 +76,20 @@ Expected<PendingOutput> PendingOutput::Open(const JobFolder& jobFolder, const QS
         ::close(folder);
         return failure(error);
     }
-    return PendingOutput(jobFolder, folder);
+    return PendingOutput(jobFolder, folder, toolPaths(pageCount));
 }
 
-PendingOutput::PendingOutput(const JobFolder& jobFolder, int outputFolder)
+PendingOutput::PendingOutput(const JobFolder& jobFolder, int outputFolder, QStringList writtenNames)
     : m_jobFolder(jobFolder)
     , m_outputFolder(outputFolder)
+    , m_writtenNames(std::move(writtenNames))
 {
 }
 
 PendingOutput::PendingOutput(PendingOutput&& other) noexcept
     : m_jobFolder(other.m_jobFolder)
     , m_outputFolder(std::exchange(other.m_outputFolder, -1))
+    , m_writtenNames(std::move(other.m_writtenNames))
 {
 }
 
@@ -100,6 +104,16 @@ QString PendingOutput::toolPath()
     return QLatin1String(kWrittenName);
 }
 
+QStringList PendingOutput::toolPaths(qsizetype pageCount)
+{
+    if (pageCount <= 0)
+        return {toolPath()};
+    QStringList paths;
+    for (qsizetype page = 1; page <= pageCount; ++page)
+        paths << PagePath(toolPath(), int(page));
+    return paths;
+}
+
 bool PendingOutput::holdsPicture() const
 {
     return pictureBytes() > 0;
@@ -107,52 +121,102 @@ bool PendingOutput::holdsPicture() const
 
 qint64 PendingOutput::pictureBytes() const
 {
-    struct stat info {};
-    if (::fstatat(m_jobFolder.descriptor(), kWrittenName, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
-        return 0;
-    return qint64(info.st_size);
+    qint64 largest = 0;
+    for (const QString& written : m_writtenNames) {
+        struct stat info {};
+        if (::fstatat(m_jobFolder.descriptor(), QFile::encodeName(written).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(info.st_mode) || info.st_size == 0)
+            return 0;
+        largest = std::max(largest, qint64(info.st_size));
+    }
+    return largest;
 }
 
-Expected<QString> PendingOutput::moveToFreeName(const QString& firstCandidate)
+QStringList PendingOutput::namesUnder(const QString& basePath) const
+{
+    if (m_writtenNames.size() == 1)
+        return {basePath};
+    QStringList names;
+    for (qsizetype page = 1; page <= m_writtenNames.size(); ++page)
+        names << PagePath(basePath, int(page));
+    return names;
+}
+
+Expected<QStringList> PendingOutput::moveToFreeName(const QString& firstCandidate)
 {
     QString candidate = firstCandidate;
     for (int counter = 1;; ++counter) {
-        const int error = moveTo(candidate);
+        const QStringList names = namesUnder(candidate);
+        const int error = moveAll(names);
         if (error == 0)
-            return candidate;
+            return names;
         if (error != EEXIST)
             return MoveFailure(candidate, error);
         candidate = NextOutputCandidate(candidate, counter);
     }
 }
 
-Expected<QString> PendingOutput::moveToExactName(const QString& path)
+Expected<QStringList> PendingOutput::moveToExactName(const QString& path)
 {
-    if (const int error = moveTo(path); error != 0)
+    const QStringList names = namesUnder(path);
+    if (const int error = moveAll(names); error != 0)
         return MoveFailure(path, error);
-    return path;
+    return names;
+}
+
+int PendingOutput::moveAll(const QStringList& paths) const
+{
+    // Each name as it was given, so that only the files put there here are taken back.
+    QList<std::pair<QByteArray, struct stat>> moved;
+    for (qsizetype page = 0; page < paths.size(); ++page) {
+        const QByteArray name = QFile::encodeName(FileNameOf(paths.at(page)));
+        const int error = moveTo(QFile::encodeName(m_writtenNames.at(page)), paths.at(page));
+        struct stat given {};
+        if (error == 0 && ::fstatat(m_outputFolder, name.constData(), &given, AT_SYMLINK_NOFOLLOW) == 0) {
+            moved.append({name, given});
+            continue;
+        }
+        if (error == 0)
+            continue;
+        for (qsizetype back = 0; back < moved.size(); ++back)
+            takeBack(moved.at(back).first, moved.at(back).second, QFile::encodeName(m_writtenNames.at(back)));
+        return error;
+    }
+    return 0;
+}
+
+// A renamed page goes back into the job's folder, for the next names to be tried; a linked or
+// copied one is still there, and its name goes.
+void PendingOutput::takeBack(const QByteArray& name, const struct stat& given, const QByteArray& written) const
+{
+    struct stat now {};
+    if (::fstatat(m_outputFolder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != given.st_dev
+        || now.st_ino != given.st_ino)
+        return;
+    if (::renameat2(m_outputFolder, name.constData(), m_jobFolder.descriptor(), written.constData(), RENAME_NOREPLACE) != 0)
+        ::unlinkat(m_outputFolder, name.constData(), 0);
 }
 
 // renameat2 with RENAME_NOREPLACE where the file system has it, else a link; both fail with EEXIST
 // on a taken name instead of replacing it.
-int PendingOutput::moveTo(const QString& path) const
+int PendingOutput::moveTo(const QByteArray& written, const QString& path) const
 {
     const QByteArray name = QFile::encodeName(FileNameOf(path));
     const int job = m_jobFolder.descriptor();
-    if (::renameat2(job, kWrittenName, m_outputFolder, name.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(job, written.constData(), m_outputFolder, name.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     int error = errno;
     if (error == EINVAL || error == ENOSYS) {
-        if (::linkat(job, kWrittenName, m_outputFolder, name.constData(), 0) == 0)
+        if (::linkat(job, written.constData(), m_outputFolder, name.constData(), 0) == 0)
             return 0;
         error = errno;
     }
-    return CopyingMayWork(error) ? copyTo(name) : error;
+    return CopyingMayWork(error) ? copyTo(written, name) : error;
 }
 
-int PendingOutput::copyTo(const QByteArray& name) const
+int PendingOutput::copyTo(const QByteArray& written, const QByteArray& name) const
 {
-    const int source = ::openat(m_jobFolder.descriptor(), kWrittenName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int source = ::openat(m_jobFolder.descriptor(), written.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (source < 0)
         return errno;
     // O_EXCL and O_NOFOLLOW: a name taken by now, also by a link, is left alone (EEXIST).
@@ -163,8 +227,8 @@ int PendingOutput::copyTo(const QByteArray& name) const
         return error;
     }
     int error = CopyAll(source, target);
-    struct stat written {};
-    ::fstat(target, &written);
+    struct stat copied {};
+    ::fstat(target, &copied);
     // Some file systems report a full disk or a lost connection only when the file is closed.
     if (::close(target) != 0 && error == 0)
         error = errno;
@@ -173,7 +237,7 @@ int PendingOutput::copyTo(const QByteArray& name) const
         // Only the file made here: in a folder others write to, the name may be another's by now.
         struct stat named {};
         if (::fstatat(m_outputFolder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-            && named.st_dev == written.st_dev && named.st_ino == written.st_ino)
+            && named.st_dev == copied.st_dev && named.st_ino == copied.st_ino)
             ::unlinkat(m_outputFolder, name.constData(), 0);
     }
     return error;

@@ -67,6 +67,8 @@ void ToolCommand::add(const QList<Word>& words, Layout layout)
     for (const Word& word : words) {
         if (word.isInput)
             m_inputAt << m_arguments.size();
+        if (word.isOutput)
+            m_outputAt << m_arguments.size();
         m_arguments << word.argument;
         shown << word.shown;
     }
@@ -172,12 +174,18 @@ void ToolCommand::addAppend(Orientation orientation)
     add({AppendOption(orientation)}, Layout::Spaced);
 }
 
-void ToolCommand::addQualityAndOutput(int quality, const QString& outputPath, qint64 maxBytes, OutputFormat format)
+QList<ToolCommand::Word> ToolCommand::qualityWords(int quality, qint64 maxBytes, OutputFormat format)
 {
     // The tool takes a quality of 0 for "use my default" (92); 1 is the lowest JPEG has.
     // Without "-type" a first picture in gray would make the writer store the whole join in gray.
     QList<Word> words{"-type", "TrueColor"};
     quality = std::max(quality, 1);
+    if (maxBytes > 0 && format == OutputFormat::Jpeg) {
+        // The tool's search tries qualities below the one it is given, and 100 itself: one above
+        // the highest allowed lets it reach that one.
+        words << "-define" << QStringLiteral("jpeg:extent=%1").arg(maxBytes);
+        quality = quality < 100 ? quality + 1 : quality;
+    }
     // A PNG of 16-bit pictures would take twice the bytes for detail no JPEG input has; "+repage"
     // drops the first picture's place on a page, which the PNG and WebP writers would store.
     if (format == OutputFormat::Png)
@@ -193,9 +201,22 @@ void ToolCommand::addQualityAndOutput(int quality, const QString& outputPath, qi
               << "webp:pass=10";
     if (!IsLosslessFormat(format))
         words << "-quality" << QString::number(quality);
-    // The name the tool writes in the job's folder keeps its .jpg: the prefix names the format.
+    // The names the tool writes in the job's folder keep their .jpg: the prefix names the format.
     m_outputPrefix = ToolFormatPrefix(format);
-    add(words + QList<Word>{Word::file(outputPath, m_outputPrefix + ToolOutputArgument(outputPath))}, Layout::Spaced);
+    return words;
+}
+
+ToolCommand::Word ToolCommand::output(const QString& path) const
+{
+    Word word = Word::file(path, m_outputPrefix + ToolOutputArgument(path));
+    word.isOutput = true;
+    return word;
+}
+
+void ToolCommand::addQualityAndOutput(int quality, const QString& outputPath, qint64 maxBytes, OutputFormat format)
+{
+    QList<Word> words = qualityWords(quality, maxBytes, format);
+    add(words << output(outputPath), Layout::Spaced);
 }
 
 void ToolCommand::addPixelsOutput(const QString& name)
@@ -204,10 +225,32 @@ void ToolCommand::addPixelsOutput(const QString& name)
     add({"-depth", "8", QStringLiteral("rgb:") + ToolOutputArgument(name)}, Layout::Spaced);
 }
 
+void ToolCommand::addQualityAndPages(int quality, const QList<QRect>& pages, const QStringList& outputPaths, qint64 maxBytes,
+                                     OutputFormat format)
+{
+    respectParentheses();
+    const auto crop = [](QRect rect) { return SizeText(rect.size()) + QStringLiteral("+%1+%2").arg(rect.x()).arg(rect.y()); };
+    QList<Word> words = qualityWords(quality, maxBytes, format);
+    // Each page but the last crops a copy of the whole, which stays last in the list for the next
+    // page, and goes once written: the tool holds the whole and one page at a time. The whole
+    // itself is cropped to the last page, the command's output.
+    for (qsizetype page = 0; page + 1 < pages.size(); ++page)
+        words << "(" << "+clone" << "-crop" << crop(pages.at(page)) << "+repage" << "-write"
+              << output(outputPaths.at(page)) << "+delete" << ")";
+    words << "-crop" << crop(pages.last()) << "+repage" << output(outputPaths.last());
+    add(words, Layout::Spaced);
+}
+
 ToolCommand ToolCommand::writingTo(const QString& writtenPath) const
 {
+    return writingTo(QStringList{writtenPath});
+}
+
+ToolCommand ToolCommand::writingTo(const QStringList& writtenPaths) const
+{
     ToolCommand command = *this;
-    command.m_arguments.last() = m_outputPrefix + ToolOutputArgument(writtenPath);
+    for (qsizetype output = 0; output < m_outputAt.size(); ++output)
+        command.m_arguments[m_outputAt.at(output)] = m_outputPrefix + ToolOutputArgument(writtenPaths.at(output));
     return command;
 }
 

@@ -47,17 +47,25 @@ public:
     // it and expands none of its escapes.
     void addCaption(const QString& text, QRect band, const QString& colour, int pixelSize, const QString& fontPath);
     // The joined picture is written in colour, whatever its first picture is, in the format given.
-    // A quality below 1 is written as 1: the tool would take 0 for its own default. WebP with
-    // maxBytes aims at a little less than it by libwebp's search, whatever the quality. A lossless
-    // format takes no quality.
+    // A quality below 1 is written as 1: the tool would take 0 for its own default. A JPEG with
+    // maxBytes is written at the highest quality up to quality whose file takes at most maxBytes,
+    // found by the tool's own search in the same run (quality 1 when none does); WebP with maxBytes
+    // aims at a little less than it by libwebp's search, whatever the quality. A lossless format
+    // takes no quality.
     void addQualityAndOutput(int quality, const QString& outputPath, qint64 maxBytes = 0,
                              OutputFormat format = OutputFormat::Jpeg);
     // The joined picture's pixels are written, 8-bit RGB rows without a header, to a file of this
     // name in the tool's working folder: the program encodes them itself (a join within a size
     // limit, which takes several encodings).
     void addPixelsOutput(const QString& name);
+    // The same as addQualityAndOutput, with the joined picture cut into pages: each page its part
+    // of the whole, written to its own path in the same run; the whole is written nowhere.
+    void addQualityAndPages(int quality, const QList<QRect>& pages, const QStringList& outputPaths, qint64 maxBytes = 0,
+                            OutputFormat format = OutputFormat::Jpeg);
     // The same command with the tool writing to writtenPath; the text still shows the output path.
     ToolCommand writingTo(const QString& writtenPath) const;
+    // The same with the tool writing each page (or the whole) to its own of writtenPaths.
+    ToolCommand writingTo(const QStringList& writtenPaths) const;
     // The same command with the tool reading input number index (in the order they were added)
     // through argument; the text still shows the input's path.
     ToolCommand readingInputAs(qsizetype index, const QString& argument) const;
@@ -81,6 +89,7 @@ private:
         QString argument;
         QString shown;
         bool isInput = false;
+        bool isOutput = false;
     };
     // How the text lays out a piece, as users have always seen the command.
     enum class Layout {
@@ -99,6 +108,11 @@ private:
     // The words that bring a picture, as read, to sRGB from its own profile, lay its transparent
     // parts on the background and drop its metadata.
     QList<Word> trueColours() const;
+    // The words before the output: always in colour, in the format, at quality, within maxBytes
+    // when that is set; they set the outputs' format prefix.
+    QList<Word> qualityWords(int quality, qint64 maxBytes, OutputFormat format);
+    // An output argument, in the format the quality words set.
+    Word output(const QString& path) const;
 
     QString m_program;
     QString m_background;
@@ -107,6 +121,8 @@ private:
     QStringList m_arguments;
     // Where each input's argument is in m_arguments.
     QList<qsizetype> m_inputAt;
+    // Where each output's argument is, in order.
+    QList<qsizetype> m_outputAt;
     QString m_text;
 };
 

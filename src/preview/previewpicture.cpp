@@ -28,6 +28,8 @@ namespace {
 // A place drawn smaller than this on a side shows no detail: it gets no thumbnail, only a tint.
 constexpr qreal kSmallestDrawnSide = 2;
 const QColor kSmallPlaceTint(0x80, 0x80, 0x80);
+// Stands out on white, black and most pictures alike.
+const QColor kPageCutColour(0xff, 0x00, 0xff);
 const QColor kUnreadableFill(0xe0, 0xe0, 0xe0);
 const QColor kUnreadableMark(0xc0, 0x20, 0x20);
 
@@ -134,9 +136,11 @@ QString PreviewFacts(const PreviewPicture& preview)
 {
     if (!preview.plan || preview.joinedSize.isEmpty())
         return {};
-    return QStringLiteral("%1 x %2 pixels, %3, about %4")
+    const qsizetype pages = preview.plan->pages.size();
+    return QStringLiteral("%1 x %2 pixels%3, %4, about %5")
                .arg(preview.joinedSize.width())
                .arg(preview.joinedSize.height())
+               .arg(pages > 1 ? QStringLiteral(" in %1 pages").arg(pages) : QString())
                .arg(QualityFact(preview), SizeText(preview.estimatedBytes))
         + LosslessFact(preview);
 }
@@ -180,6 +184,26 @@ void DrawCaptions(QPainter& painter, const JoinPlan& plan, qreal scale)
 }
 }
 
+namespace {
+// A dashed line across the picture where each page begins, at its even place: the job moves it to
+// the quiet line near there, which only the pictures' full pixels tell.
+void DrawPageCuts(QPainter& painter, const JoinPlan& plan, qreal scale, QSize drawn)
+{
+    const bool stacked = plan.options.orientation == Orientation::Vertical;
+    // Sharp, one pixel wide: a line smoothed over two rows would fade into the pictures.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(kPageCutColour, 0, Qt::DashLine));
+    for (qsizetype page = 1; page < plan.pages.size(); ++page) {
+        const QRect rect = plan.pages.at(page).rect;
+        const int at = qRound((stacked ? rect.top() : rect.left()) * scale);
+        if (stacked)
+            painter.drawLine(0, at, drawn.width() - 1, at);
+        else
+            painter.drawLine(at, 0, at, drawn.height() - 1);
+    }
+}
+}
+
 QImage ComposePreview(const JoinPlan& plan, const QList<QImage>& thumbnails, QSize area)
 {
     const qreal scale = ScaleToFit(plan.joinedSize, area);
@@ -205,6 +229,7 @@ QImage ComposePreview(const JoinPlan& plan, const QList<QImage>& thumbnails, QSi
             DrawUnreadable(painter, drawn);
     }
     DrawCaptions(painter, plan, scale);
+    DrawPageCuts(painter, plan, scale, size);
     return image;
 }
 

@@ -35,8 +35,10 @@ enum class SettingKey {
     LayoutCaptions,
     LayoutCaptionSize,
     OutputFormat,
+    PagesMode,
+    PagesValue,
 };
 
-inline constexpr std::size_t kSettingCount = std::size_t(SettingKey::OutputFormat) + 1;
+inline constexpr std::size_t kSettingCount = std::size_t(SettingKey::PagesValue) + 1;
 
 } // namespace tessaline

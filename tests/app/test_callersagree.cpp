@@ -181,7 +181,9 @@ private slots:
         const DryRunAnswer dryRun = DryRun(request, capture.path());
         QCOMPARE(dryRun.status, expected.isEmpty() ? 0 : 1);
         // A terminal's lines end in a line feed alone.
-        QCOMPARE(dryRun.errors, QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        // The command line also tells the option that writes a picture too long for JPEG as pages.
+        const QString pagesHint = refusal == QLatin1String("size") ? QStringLiteral("\nCut it into pages with --split 65500.") : QString();
+        QCOMPARE(dryRun.errors, QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + pagesHint);
         if (expected.isEmpty())
             QVERIFY2(dryRun.output.contains(QStringLiteral("size: ") + fullSize), qPrintable(dryRun.output));
 

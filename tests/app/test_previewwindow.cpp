@@ -484,7 +484,7 @@ private slots:
         const QStringList layout{"LayoutMatching", "LayoutAlignment", "LayoutBackground",
                                  "LayoutSpacing",  "LayoutBorder",    "LayoutColumns",
                                  "LayoutCaptions", "LayoutCaptionSize", "MaxSide",
-                                 "MaxSizeKB"};
+                                 "MaxSizeKB",      "PagesMode",         "PagesValue"};
         QTest::newRow("first start") << QStringList{}
                                      << listAndItsButtons + QStringList{"Option6", "Slider2"} + layout
                 + QStringList{"Option21", "Lossless", "PushButton8", "OutputFormat", "Option1", "Option4", "Text1",
@@ -551,7 +551,7 @@ private slots:
         QTest::keyClick(form.PushButton8, Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), form.LosslessBox);
         QTest::keyClick(form.LosslessBox, Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("MaxSizeKB"));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("PagesValue"));
     }
 
     // A reason why the join is not lossless names files and runs past the panel's edge: the line

@@ -1,7 +1,9 @@
 // Qt
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +14,7 @@
 #include "support/enginefixtures.h"
 #include "support/photopictures.h"
 #include "support/settingssandbox.h"
+#include "support/testpictures.h"
 #include "support/windowrig.h"
 
 using namespace tessaline;
@@ -55,6 +58,8 @@ private slots:
         QTest::addColumn<int>("step");
         QTest::newRow("longest side past JPEG") << "MaxSide" << "65501" << 192;
         QTest::newRow("size limit not a number") << "MaxSizeKB" << "2 MB" << 194;
+        QTest::newRow("pages of an unknown kind") << "PagesMode" << "3" << 204;
+        QTest::newRow("pages of no pixels") << "PagesValue" << "0" << 206;
     }
     void unusableStoredValueIsReportedAndSkipped()
     {
@@ -68,23 +73,56 @@ private slots:
                  qPrintable(window.dialogs.errors.first()));
         QVERIFY(window.dialogs.errors.first().contains(key));
         QCOMPARE(window.form.joinOptions().maxSide + window.form.joinOptions().maxBytes, 0);
+        QCOMPARE(window.form.joinOptions().pages.by, PageSplit::None);
+    }
+
+    void pagesAreStoredAndRestored()
+    {
+        {
+            WindowRig window;
+            QCOMPARE(window.form.joinOptions().pages.by, PageSplit::None);
+            window.form.findChild<QComboBox*>("PagesMode")->setCurrentIndex(2);
+            window.form.findChild<QSpinBox*>("PagesValue")->setValue(7);
+            QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("PagesMode")), QStringLiteral("2"));
+            QTRY_COMPARE(m_sandbox.onDisk(QStringLiteral("PagesValue")), QStringLiteral("7"));
+        }
+        WindowRig window;
+        QVERIFY(window.dialogs.errors.isEmpty());
+        QCOMPARE(window.form.joinOptions().pages.by, PageSplit::Count);
+        QCOMPARE(window.form.joinOptions().pages.value, 7);
+    }
+
+    // A join too long for JPEG offers pages instead of a refusal; yes sets them and joins again.
+    void tooLongJoinOffersPages()
+    {
+        JoiningWindow joining;
+        WindowRig& window = joining.window;
+        Form1& form = window.form;
+        const QString strip = MakeFlatJpeg(joining.folder.filePath(QStringLiteral("strip.jpg")), QSize(16, 33000), Qt::gray);
+        form.fileList().append(strip);
+        form.fileList().append(strip);
+        form.Option2->click();
+        const QList<JoinOutcome> outcomes = JoinAnsweringYes(window);
+        QCOMPARE(outcomes.size(), 2);
+        QCOMPARE(outcomes.first().status, JoinOutcome::Status::Refused);
+        QVERIFY2(window.dialogs.questions.first().endsWith(QStringLiteral("Cut it into pages of at most 65500 px and join again?")),
+                 qPrintable(window.dialogs.questions.first()));
+        QCOMPARE(form.joinOptions().pages.by, PageSplit::Length);
+        QCOMPARE(form.joinOptions().pages.value, 65500);
+        QCOMPARE(outcomes.last().status, JoinOutcome::Status::Done);
+        QCOMPARE(outcomes.last().pagePaths.size(), 2);
     }
 
     // A join that its limit refuses offers a longest side that fits; yes sets it and joins again.
     void refusedLimitOffersALongestSide()
     {
-        QTemporaryDir temp;
-        QTemporaryDir folder;
-        WindowRig window(JoinEnvironmentIn(temp.path()));
+        JoiningWindow joining;
+        WindowRig& window = joining.window;
         Form1& form = window.form;
-        form.Text1->setText(folder.path());
-        form.fileList().append(MakePhotoJpeg(folder.filePath(QStringLiteral("a.jpg")), QSize(640, 480)));
+        form.fileList().append(MakePhotoJpeg(joining.folder.filePath(QStringLiteral("a.jpg")), QSize(640, 480)));
         form.findChild<QSpinBox*>("MaxSizeKB")->setValue(1);
-        window.dialogs.yesNoAnswers << true;
-        QList<JoinOutcome> outcomes;
-        QObject::connect(&window.core.join, &JoinJob::finished, [&outcomes](const JoinOutcome& ended) { outcomes << ended; });
-        form.PushButton2->click();
-        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, WindowRig::kLongestJoinMs);
+        const QList<JoinOutcome> outcomes = JoinAnsweringYes(window);
+        QCOMPARE(outcomes.size(), 2);
         const JoinOutcome& refused = outcomes.first();
         QCOMPARE(refused.status, JoinOutcome::Status::Refused);
         QVERIFY(refused.fittingSide && *refused.fittingSide < 640);
@@ -98,6 +136,28 @@ private slots:
     }
 
 private:
+    // A window that joins into a folder of its own, with the tool's temporary folder beside it.
+    struct JoiningWindow
+    {
+        JoiningWindow() { window.form.Text1->setText(folder.path()); }
+
+        QTemporaryDir temp;
+        QTemporaryDir folder;
+        WindowRig window{JoinEnvironmentIn(temp.path())};
+    };
+
+    // Starts a join that is refused with an offer, answers yes, and waits for the join after it.
+    static QList<JoinOutcome> JoinAnsweringYes(WindowRig& window)
+    {
+        window.dialogs.yesNoAnswers << true;
+        QList<JoinOutcome> outcomes;
+        QObject::connect(&window.core.join, &JoinJob::finished, [&outcomes](const JoinOutcome& ended) { outcomes << ended; });
+        window.form.PushButton2->click();
+        // The caller compares the count: two when the offer was made and taken.
+        return QTest::qWaitFor([&outcomes] { return outcomes.size() == 2; }, WindowRig::kLongestJoinMs) ? outcomes
+                                                                                                       : QList<JoinOutcome>();
+    }
+
     SettingsSandbox& m_sandbox;
 };
 

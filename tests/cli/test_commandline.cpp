@@ -120,6 +120,12 @@ private slots:
         QTest::newRow("WebP by the output's extension")
             << QStringList{"--output", "shared.webp", "a.jpg", "b.jpg"}
             << QStringList{a, b, "size: 60x30", "format: WebP", "quality: 85", "engine: convert (it is saved as WebP)"};
+        // Blank pictures: every line is as quiet as the next, so the cut stays at its even place.
+        QTest::newRow("pages: each where it is cut, and its file")
+            << QStringList{"--vertical", "--pages", "2", "shot.png", "shot.png", "shot.png"}
+            << QStringList{path("shot.png"), path("shot.png"), path("shot.png"), "size: 20x30",
+                           "page: 20x15+0+0 " + path("joined-1.jpg"), "page: 20x15+0+15 " + path("joined-2.jpg"),
+                           "quality: 85: no JPEG among the pictures", "engine: convert (the joined picture is cut into pages)"};
         QTest::newRow("stacked, same width") << QStringList{"--vertical", "--match", "a.jpg", "b.jpg"}
                                              << QStringList{a, b, "size: 20x45", "place: 20x15+0+0", "place: 20x30+0+15",
                                                             "quality: 85", "engine: convert (a.jpg and b.jpg were saved with different quantisation tables)"};
@@ -236,6 +242,17 @@ private slots:
         QVERIFY(!reader.read().isNull());
     }
 
+    // A join cut into pages prints each page's path, one a line, and says how many there are.
+    void pagesArePrintedOneALine()
+    {
+        QVERIFY(QDir(m_root.path()).mkpath(QStringLiteral("pages")));
+        const ProgramRun run = runJoin({"--output", "pages/", "--vertical", "--split", "20", "shot.png", "shot.png", "shot.png"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.standardOutput, QFile::encodeName(path("pages/joined-1.jpg") + "\n" + path("pages/joined-2.jpg") + "\n"));
+        QVERIFY2(run.standardError.startsWith("Done. Cut into 2 pages, the first named joined-1.jpg.\n"), run.standardError.constData());
+        QCOMPARE(PictureSizeOf(path("pages/joined-2.jpg")), QSize(20, 15));
+    }
+
     // WebP and TIFF, which the program offers beside JPEG, are measured as JPEGs are: the dry run
     // plans the size the join writes, and TIFFs too wide together for JPEG are refused before
     // anything is written.
@@ -339,6 +356,12 @@ private slots:
                                                      << "that name ends in no extension of a format Tessaline writes";
         QTest::newRow("PNG with a size limit") << QStringList{"--join", "--format", "png", "--max-size", "1M", "a.jpg"} << 1
                                                << "A PNG picture keeps every pixel";
+        QTest::newRow("pages two ways") << QStringList{"--join", "--split", "100", "--pages", "2", "a.jpg"} << 2
+                                        << "--split and --pages cannot go together";
+        QTest::newRow("pages of no pixels") << QStringList{"--join", "--split", "0", "a.jpg"} << 2 << "--split takes";
+        QTest::newRow("pages past JPEG") << QStringList{"--join", "--split", "65501", "a.jpg"} << 2 << "--split takes";
+        QTest::newRow("one page") << QStringList{"--join", "--pages", "1", "a.jpg"} << 2 << "--pages takes";
+        QTest::newRow("too many pages") << QStringList{"--join", "--pages", "1001", "a.jpg"} << 2 << "--pages takes";
         QTest::newRow("nothing given") << QStringList{"--join"} << 2 << "No files or folders given";
         QTest::newRow("options without --join") << QStringList{"--vertical", "a.jpg"} << 2 << "Options need --join";
         QTest::newRow("missing file") << QStringList{"--join", "a.jpg", "gone.jpg"} << 1

@@ -294,6 +294,29 @@ private slots:
         QVERIFY2(error <= 0.25, qPrintable(QStringLiteral("estimated %1, written %2").arg(preview.estimatedBytes).arg(written)));
     }
 
+    // A join cut into pages: the facts tell their count, and a dashed line marks where each page
+    // after the first begins, across the whole picture.
+    void pagesAreCountedAndMarked()
+    {
+        QTemporaryDir folder;
+        const QString shot = MakeScreenshotPng(folder.filePath(QStringLiteral("shot.png")));
+        JoinOptions options;
+        options.outputFolder = folder.path();
+        options.orientation = Orientation::Vertical;
+        options.pages = {PageSplit::Count, 3};
+        ThumbnailCache cache;
+        const PreviewPicture preview = PreviewOf({{shot, shot, shot}, options}, JoinEnvironmentIn(folder.path()), cache);
+        QVERIFY2(PreviewFacts(preview).startsWith(QStringLiteral("90 x 150 pixels in 3 pages, ")), qPrintable(PreviewFacts(preview)));
+        const QImage& image = preview.image;
+        for (const PlannedPage& page : preview.plan->pages.mid(1)) {
+            const int row = qRound(page.rect.top() * double(image.height()) / 150.0);
+            int marked = 0;
+            for (int x = 0; x < image.width(); ++x)
+                marked += image.pixelColor(x, row) == QColor(0xff, 0x00, 0xff) ? 1 : 0;
+            QVERIFY2(marked > image.width() / 3, qPrintable(QStringLiteral("row %1: %2 marked").arg(row).arg(marked)));
+        }
+    }
+
     // A thumbnail is decoded once, and again when its file changes.
     void changedFileIsDecodedAgain()
     {
