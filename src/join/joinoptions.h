@@ -70,6 +70,8 @@ struct JoinOptions
     // The joined file takes at most this many bytes, at the highest quality up to the one chosen
     // that fits; 0 for no limit.
     qint64 maxBytes = 0;
+    // Each neighbouring pair's overlap (and a fixed header or footer band) is found and taken once.
+    bool trimOverlap = false;
 };
 
 inline constexpr int kMaxSideLimit = 65500;

@@ -13,6 +13,7 @@
 // Local
 #include "joinoptions.h"
 #include "jpegblocks.h"
+#include "overlapfinder.h"
 #include "picturemeasure.h"
 #include "reducedread.h"
 #include "toolcommand.h"
@@ -61,6 +62,11 @@ struct MeasuredInput
     QString source() const { return openedPath.isEmpty() ? path : openedPath; }
 
     QSize uprightSize() const { return turned ? storedSize.transposed() : storedSize; }
+    // What the join keeps of the upright picture: its crop, or the whole.
+    QSize keptSize() const { return crop ? crop->size() : uprightSize(); }
+
+    // The part of the upright picture the join keeps, when overlaps are trimmed; none for the whole.
+    std::optional<QRect> crop;
 };
 
 // Measures the file at path; a file that is missing or no picture gives an invalid size. Opens it
@@ -111,6 +117,8 @@ struct JoinPlan
     // Why the lossless engine does not join this plan ("Sunset.jpg is 4001 pixels wide; lossless
     // needs multiples of 16"); empty when it does.
     QString losslessRefusal;
+    // What each neighbouring pair left out, when overlaps are trimmed (see MeasuredInput::crop).
+    QList<SeamTrim> seams;
     ToolCommand command{QString()};
 };
 

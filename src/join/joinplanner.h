@@ -15,6 +15,7 @@
 namespace tessaline {
 
 class GuardedSteps;
+class SeamCache;
 class ProgressDisplay;
 class StopToken;
 struct JoinEnvironment;
@@ -47,6 +48,8 @@ struct PlanningPorts
     // Measures and plans also a join refused before measuring (a missing output folder, a taken
     // exact name), so that a preview can still tell its size.
     bool planRefusedJoins = false;
+    // Keeps the seams of overlaps found, for callers that plan the same files again and again.
+    SeamCache* seams = nullptr;
 };
 
 // The progress text while the measured pictures are joined, after each picture's
