@@ -82,6 +82,10 @@ const QCommandLineOption kCaptionSize(QStringLiteral("caption-size"),
                                       QStringLiteral("The captions' text N pixels high (6 to 200; 24 by default)."),
                                       QStringLiteral("N"));
 
+const QCommandLineOption kTrimOverlap(QStringLiteral("trim-overlap"),
+                                      QStringLiteral("Take the band each picture shares with the next (overlapping "
+                                                     "screenshots) and a fixed header or footer band once."));
+
 void Describe(QCommandLineParser& parser)
 {
     parser.setApplicationDescription(
@@ -92,7 +96,7 @@ void Describe(QCommandLineParser& parser)
                        "A folder adds every file of its tree, as dropping it on the window does."));
     parser.addOptions({kJoin, kVertical, kReduce, kQuality, kSmart, kOutput, kFilesFrom, kNul, kDryRun, kMatch, kAlign,
                        kBackground, kSpacing, kBorder, kColumns, kLossless, kMaxSide,
-                       kMaxSize, kCaptions, kCaptionSize});
+                       kMaxSize, kCaptions, kCaptionSize, kTrimOverlap});
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("paths"), QStringLiteral("Pictures and folders, in join order."),
@@ -227,6 +231,7 @@ CommandLineRequest JoinRequestOf(const QCommandLineParser& parser, const QString
     }
     if (const QString refusal = ParseLayout(parser, request.options.layout); !refusal.isEmpty())
         return UsageError(refusal);
+    request.options.trimOverlap = parser.isSet(kTrimOverlap);
     if (parser.isSet(kLossless)) {
         const QString mode = parser.value(kLossless);
         if (mode == QLatin1String("auto"))

@@ -89,6 +89,15 @@ int DryRun(const JoinRequest& request, const JoinEnvironment& environment)
                                   + caption.text);
         }
     }
+    // With overlaps trimmed, what each picture keeps and what each seam left out.
+    if (plan.options.trimOverlap) {
+        for (const MeasuredInput& input : plan.inputs) {
+            const QRect crop = input.crop.value_or(QRect(QPoint(0, 0), input.uprightSize()));
+            WriteToStandardOutput(QStringLiteral("crop: %1x%2+%3+%4").arg(crop.width()).arg(crop.height()).arg(crop.x()).arg(crop.y()));
+        }
+        for (qsizetype i = 0; i < plan.seams.size(); ++i)
+            WriteToStandardOutput(QStringLiteral("overlap: ") + SeamText(plan.seams.at(i), plan.inputs.at(i).path, plan.inputs.at(i + 1).path));
+    }
     if (plan.options.maxSide > 0) {
         const QSize full = FullJoinSize(plan);
         WriteToStandardOutput(QStringLiteral("max-side: %1, ").arg(plan.options.maxSide)
@@ -133,6 +142,12 @@ int Join(const JoinRequest& request, const JoinEnvironment& environment, Dialogs
     if (outcome->status != JoinOutcome::Status::Done)
         return kNotWritten;
     WriteToStandardError(EngineLine(*outcome->plan));
+    // A pair joined as it is, though overlaps were asked to be taken once, is named.
+    const JoinPlan& plan = *outcome->plan;
+    for (qsizetype i = 0; i < plan.seams.size(); ++i) {
+        if (!plan.seams.at(i).trimmed())
+            WriteToStandardError(QStringLiteral("overlap: ") + SeamText(plan.seams.at(i), plan.inputs.at(i).path, plan.inputs.at(i + 1).path));
+    }
     if (outcome->limitedQuality)
         WriteToStandardError(QStringLiteral("quality: %1, within %2 bytes").arg(*outcome->limitedQuality).arg(outcome->plan->options.maxBytes));
     WriteToStandardOutput(outcome->outputPath);

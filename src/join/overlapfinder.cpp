@@ -15,6 +15,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 // Local
+#include "common/paths.h"
 #include "common/stoptoken.h"
 #include "joinplan.h"
 #include "picturedecode.h"
@@ -264,6 +265,14 @@ void SeamCache::keep(const QString& pair, SeamTrim seam)
 {
     const QMutexLocker lock(&m_mutex);
     m_seams.insert(pair, seam);
+}
+
+QString SeamText(const SeamTrim& seam, const QString& firstPath, const QString& secondPath)
+{
+    const QString pair = FileNameOf(firstPath) + QStringLiteral(", ") + FileNameOf(secondPath) + QStringLiteral(": ");
+    if (!seam.trimmed())
+        return pair + QStringLiteral("no overlap found, joined as they are");
+    return pair + QStringLiteral("%1 rows taken once (header %2, footer %3)").arg(seam.overlap).arg(seam.header).arg(seam.footer);
 }
 
 OverlapTrims FindOverlaps(const QList<MeasuredInput>& inputs, Orientation orientation, const StopToken* stop,

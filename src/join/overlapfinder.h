@@ -65,6 +65,10 @@ struct OverlapTrims
 // of its own, through the file the caller opened (see MeasuredInput::source) and within the bounds
 // of every decode in this process. A picture that cannot be decoded, or pictures of different
 // widths across the join, leave their seams untrimmed.
+// What a seam between the pictures at firstPath and secondPath left out, in words: "a.png, b.png:
+// 412 rows taken once (header 64, footer 0)", or that they are joined as they are.
+QString SeamText(const SeamTrim& seam, const QString& firstPath, const QString& secondPath);
+
 OverlapTrims FindOverlaps(const QList<MeasuredInput>& inputs, Orientation orientation, const StopToken* stop,
                           SeamCache* cache = nullptr);
 
