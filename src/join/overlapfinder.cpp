@@ -44,15 +44,18 @@ constexpr int kFlatRowSpread = 32;
 struct PictureRows
 {
     bool lossy = false;
-    QImage grey;
+    int length = 0;
+    int width = 0;
+    // Every pixel's grey, row after row, and each row's band means: only where a lossy neighbour
+    // compares within the tolerance.
+    std::vector<uchar> grey;
     std::vector<std::array<quint8, kSignatureBands>> signatures;
-    // Of each whole row as decoded: equal rows of lossless pictures are equal to the bit.
+    // Lossless pictures only: each whole row as decoded, hashed, so that equal rows are equal to the bit.
     std::vector<size_t> hashes;
     std::vector<bool> detailed;
 
-    bool valid() const { return !grey.isNull(); }
-    int length() const { return grey.height(); }
-    int width() const { return grey.width(); }
+    bool valid() const { return length > 0; }
+    const uchar* greyRow(int y) const { return grey.data() + size_t(y) * size_t(width); }
 };
 
 // Side by side the columns meet at the seams: turned into rows, the same search serves both.
@@ -63,32 +66,76 @@ QImage AlongTheJoin(const QImage& picture, Orientation orientation)
     return picture.transformed(QTransform(0, 1, 1, 0, 0, 0));
 }
 
-void Summarise(PictureRows& rows, const QImage& picture)
+// Qt's own conversion to grey goes through its colour space: integer weights take a fraction of it.
+void GreyOf(const QRgb* pixels, uchar* grey, int width)
 {
-    const int width = rows.width();
-    rows.signatures.resize(size_t(rows.length()));
-    rows.hashes.resize(size_t(rows.length()));
-    rows.detailed.resize(size_t(rows.length()));
-    for (int y = 0; y < rows.length(); ++y) {
-        const uchar* grey = rows.grey.constScanLine(y);
-        for (int band = 0; band < kSignatureBands; ++band) {
-            const int from = band * width / kSignatureBands;
-            const int to = std::max(from + 1, (band + 1) * width / kSignatureBands);
-            int sum = 0;
-            for (int x = from; x < to; ++x)
-                sum += grey[x];
-            rows.signatures[size_t(y)][size_t(band)] = quint8(sum / (to - from));
-        }
-        const auto [darkest, lightest] = std::minmax_element(grey, grey + width);
-        rows.detailed[size_t(y)] = *lightest - *darkest >= kFlatRowSpread;
-        rows.hashes[size_t(y)] = qHashBits(picture.constScanLine(y), size_t(picture.bytesPerLine()));
+    for (int x = 0; x < width; ++x)
+        grey[x] = uchar((qRed(pixels[x]) * 77 + qGreen(pixels[x]) * 150 + qBlue(pixels[x]) * 29) >> 8);
+}
+
+void SummariseGrey(PictureRows& rows, int y, const QRgb* pixels)
+{
+    const int width = rows.width;
+    uchar* grey = rows.grey.data() + size_t(y) * size_t(width);
+    GreyOf(pixels, grey, width);
+    for (int band = 0; band < kSignatureBands; ++band) {
+        const int from = band * width / kSignatureBands;
+        const int to = std::max(from + 1, (band + 1) * width / kSignatureBands);
+        int sum = 0;
+        for (int x = from; x < to; ++x)
+            sum += grey[x];
+        rows.signatures[size_t(y)][size_t(band)] = quint8(sum / (to - from));
+    }
+    const auto [darkest, lightest] = std::minmax_element(grey, grey + width);
+    rows.detailed[size_t(y)] = *lightest - *darkest >= kFlatRowSpread;
+}
+
+// Whether a row is flat needs no more than every fourth pixel: a line of text or a shape's edge
+// spans several.
+bool SampledRowDetailed(const QRgb* pixels, int width)
+{
+    int darkest = 255;
+    int lightest = 0;
+    for (int x = 0; x < width; x += 4) {
+        const int grey = qGray(pixels[x]);
+        darkest = std::min(darkest, grey);
+        lightest = std::max(lightest, grey);
+    }
+    return lightest - darkest >= kFlatRowSpread;
+}
+
+// Exact comparisons take each row's hash alone; comparisons within the tolerance take the grey.
+void Summarise(PictureRows& rows, const QImage& picture, bool withGrey)
+{
+    rows.length = picture.height();
+    rows.width = picture.width();
+    rows.detailed.resize(size_t(rows.length));
+    if (withGrey) {
+        rows.grey.resize(size_t(rows.length) * size_t(rows.width));
+        rows.signatures.resize(size_t(rows.length));
+    }
+    if (!rows.lossy)
+        rows.hashes.resize(size_t(rows.length));
+    for (int y = 0; y < rows.length; ++y) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        if (withGrey)
+            SummariseGrey(rows, y, pixels);
+        else
+            rows.detailed[size_t(y)] = SampledRowDetailed(pixels, rows.width);
+        if (!rows.lossy)
+            rows.hashes[size_t(y)] = qHashBits(pixels, size_t(rows.width) * sizeof(QRgb));
     }
 }
 
-PictureRows RowsOf(const MeasuredInput& input, Orientation orientation, const StopToken* stop)
+bool IsLossy(const MeasuredInput& input)
+{
+    return input.format == "jpeg" || input.format == "webp";
+}
+
+PictureRows RowsOf(const MeasuredInput& input, Orientation orientation, bool withGrey, const StopToken* stop)
 {
     PictureRows rows;
-    rows.lossy = input.format == "jpeg" || input.format == "webp";
+    rows.lossy = IsLossy(input);
     if (!input.storedSize.isValid())
         return rows;
     const InputFile file(input.source());
@@ -97,9 +144,7 @@ PictureRows RowsOf(const MeasuredInput& input, Orientation orientation, const St
     const DecodedPicture decoded = DecodePicture(file.descriptor(), input.storedSize, QSize(), {kOverlapDecodeBytes, stop});
     if (decoded.status != DecodedPicture::Status::Decoded)
         return rows;
-    const QImage picture = AlongTheJoin(decoded.image.convertToFormat(QImage::Format_RGB32), orientation);
-    rows.grey = picture.convertToFormat(QImage::Format_Grayscale8);
-    Summarise(rows, picture);
+    Summarise(rows, AlongTheJoin(decoded.image.convertToFormat(QImage::Format_RGB32), orientation), withGrey);
     return rows;
 }
 
@@ -124,10 +169,10 @@ public:
 
     SeamTrim find() const
     {
-        const int shorter = std::min(m_first.length(), m_second.length());
+        const int shorter = std::min(m_first.length, m_second.length);
         SeamTrim seam;
         seam.header = commonRows(0, 0, 1, shorter);
-        seam.footer = commonRows(m_first.length() - 1, m_second.length() - 1, -1, shorter);
+        seam.footer = commonRows(m_first.length - 1, m_second.length - 1, -1, shorter);
         // Two pictures alike throughout have no fixed band apart from the rest.
         if (seam.header + seam.footer >= shorter)
             seam.header = seam.footer = 0;
@@ -140,10 +185,10 @@ public:
 private:
     bool signaturesMatch(int one, int other) const
     {
+        if (!m_lossy)
+            return m_first.hashes[size_t(one)] == m_second.hashes[size_t(other)];
         const auto& a = m_first.signatures[size_t(one)];
         const auto& b = m_second.signatures[size_t(other)];
-        if (!m_lossy)
-            return a == b;
         for (int band = 0; band < kSignatureBands; ++band) {
             if (std::abs(int(a[size_t(band)]) - int(b[size_t(band)])) > kLossyBandTolerance)
                 return false;
@@ -151,11 +196,12 @@ private:
         return true;
     }
 
+    // The hashes of lossless rows were compared whole already.
     bool wholeRowsMatch(int one, int other) const
     {
         if (!m_lossy)
-            return m_first.hashes[size_t(one)] == m_second.hashes[size_t(other)];
-        return WithinTolerance(m_first.grey.constScanLine(one), m_second.grey.constScanLine(other), m_first.width());
+            return true;
+        return WithinTolerance(m_first.greyRow(one), m_second.greyRow(other), m_first.width);
     }
 
     // How many rows match from the first's row one and the second's row other on, a step at a time.
@@ -185,10 +231,10 @@ private:
     // second keeps at least one row of its own.
     int largestOverlap(const SeamTrim& seam) const
     {
-        if (m_first.width() != m_second.width())
+        if (m_first.width != m_second.width)
             return 0;
-        const int firstEnd = m_first.length() - seam.footer;
-        const int most = std::min(firstEnd - seam.header, m_second.length() - seam.footer - seam.header - 1);
+        const int firstEnd = m_first.length - seam.footer;
+        const int most = std::min(firstEnd - seam.header, m_second.length - seam.footer - seam.header - 1);
         for (int rows = most; rows > 0; --rows) {
             if (bandMatches(firstEnd - rows, seam.header, rows))
                 return rows;
@@ -213,7 +259,7 @@ private:
 
 SeamTrim FindSeam(const PictureRows& first, const PictureRows& second)
 {
-    if (!first.valid() || !second.valid() || first.width() != second.width())
+    if (!first.valid() || !second.valid() || first.width != second.width)
         return {};
     return SeamSearch(first, second).find();
 }
@@ -296,7 +342,11 @@ OverlapTrims FindOverlaps(const QList<MeasuredInput>& inputs, Orientation orient
     }
     QThreadPool threads;
     const QList<PictureRows> decoded = QtConcurrent::blockingMapped<QList<PictureRows>>(
-        &threads, needed, [&](qsizetype i) { return RowsOf(inputs.at(i), orientation, stop); });
+        &threads, needed, [&](qsizetype i) {
+            const bool lossyNeighbour = (i > 0 && IsLossy(inputs.at(i - 1))) || IsLossy(inputs.at(i))
+                || (i + 1 < inputs.size() && IsLossy(inputs.at(i + 1)));
+            return RowsOf(inputs.at(i), orientation, lossyNeighbour, stop);
+        });
     const auto rowsOf = [&](qsizetype i) -> const PictureRows& { return decoded.at(needed.indexOf(i)); };
     const bool stopped = stop && stop->requested();
     for (qsizetype i = 0; i < pairs; ++i) {
