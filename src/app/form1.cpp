@@ -419,7 +419,7 @@ void Form1::restoreSettings(GuardedSteps& steps)
         steps.run(172, [&] { Frame7->setEnabled(false); });
     m_options->restore(steps, 176, 186);
     steps.run(188, [&] { m_layout->setStacked(Option2->isChecked()); });
-    m_options->restore(steps, 190, 196);
+    m_options->restore(steps, 190, 202);
 }
 
 void Form1::loadHandPointer(const QString& cursorFile)

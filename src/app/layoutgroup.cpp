@@ -1,6 +1,7 @@
 #include "layoutgroup.h"
 
 // Qt
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -57,6 +58,10 @@ LayoutGroup::LayoutGroup(Dialogs& dialogs, QWidget* parent)
     m_captions = NewChoice(this, "LayoutCaptions", 4);
     Reword(*m_captions, {QStringLiteral("none"), QStringLiteral("file name"), QStringLiteral("number"),
                          QStringLiteral("file name without extension")});
+    m_trimOverlap = new QCheckBox(QStringLiteral("Remove overlaps"), this);
+    m_trimOverlap->setObjectName(QStringLiteral("TrimOverlap"));
+    m_trimOverlap->setToolTip(QStringLiteral("Overlapping screenshots: the rows each repeats of the one before, and a "
+                                             "header or footer they all show, are kept once."));
 
     // Each label's letter, with Alt, moves to its control; none is a letter of the window's buttons.
     // Every letter of "Captions" is taken, so it has none.
@@ -68,6 +73,7 @@ LayoutGroup::LayoutGroup(Dialogs& dialogs, QWidget* parent)
     form->addRow(QStringLiteral("&Border:"), m_border);
     form->addRow(m_columnsLabel, m_columns);
     form->addRow(QStringLiteral("Captions:"), m_captions);
+    form->addRow(m_trimOverlap);
     setStacked(false);
 
     const auto changedByUser = [this] { emit changed(); };
@@ -75,6 +81,7 @@ LayoutGroup::LayoutGroup(Dialogs& dialogs, QWidget* parent)
     connect(m_alignment, &QComboBox::currentIndexChanged, this, changedByUser);
     connect(m_captions, &QComboBox::currentIndexChanged, this, changedByUser);
     connect(m_background, &ColourButton::colourChosen, this, changedByUser);
+    connect(m_trimOverlap, &QCheckBox::toggled, this, changedByUser);
     for (QSpinBox* box : {m_spacing, m_border, m_columns})
         connect(box, &QSpinBox::valueChanged, this, changedByUser);
 }
@@ -92,7 +99,7 @@ QList<OptionBinding> LayoutGroup::bindings() const
     return {{SettingKey::LayoutMatching, m_matching}, {SettingKey::LayoutAlignment, m_alignment},
             {SettingKey::LayoutBackground, m_background}, {SettingKey::LayoutSpacing, m_spacing},
             {SettingKey::LayoutBorder, m_border}, {SettingKey::LayoutColumns, m_columns},
-            {SettingKey::LayoutCaptions, m_captions}};
+            {SettingKey::LayoutCaptions, m_captions}, {SettingKey::TrimOverlap, m_trimOverlap}};
 }
 
 } // namespace tessaline

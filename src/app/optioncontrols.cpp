@@ -243,6 +243,7 @@ JoinOptions OptionControls::joinOptions() const
                                                                                                        : LosslessMode::Never;
     options.maxSide = number(SettingKey::MaxSide);
     options.maxBytes = qint64(number(SettingKey::MaxSizeKB)) * 1000;
+    options.trimOverlap = std::get<QCheckBox*>(m_controls[std::size_t(SettingKey::TrimOverlap)])->isChecked();
     return options;
 }
 

@@ -33,8 +33,9 @@ enum class SettingKey {
     MaxSide,
     MaxSizeKB,
     LayoutCaptions,
+    TrimOverlap,
 };
 
-inline constexpr std::size_t kSettingCount = std::size_t(SettingKey::LayoutCaptions) + 1;
+inline constexpr std::size_t kSettingCount = std::size_t(SettingKey::TrimOverlap) + 1;
 
 } // namespace tessaline

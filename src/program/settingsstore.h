@@ -93,6 +93,8 @@ inline constexpr std::array<StoredSetting, kSettingCount> kSettingsTable{{
     {SettingKey::MaxSizeKB, "MaxSizeKB", SettingForm::Number, SettingDefault::Given, "0", 0, 2000000, 194},
     // The layout's captions: 0 none, 1 file name, 2 number, 3 file name without extension.
     {SettingKey::LayoutCaptions, "LayoutCaptions", SettingForm::Number, SettingDefault::Given, "0", 0, 3, 196},
+    // Overlapping pictures joined with each overlap, and a fixed header or footer, taken once.
+    {SettingKey::TrimOverlap, "TrimOverlap", SettingForm::Flag, SettingDefault::Given, "0", 0, 0, 202},
 }};
 
 // Row i holds the key numbered i, so finding a row is indexing the table.

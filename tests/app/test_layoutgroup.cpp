@@ -1,5 +1,6 @@
 // Qt
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -40,12 +41,14 @@ private slots:
             QTest::keyClick(form.findChild<QSpinBox*>("LayoutBorder"), Qt::Key_Up);
             form.findChild<QSpinBox*>("LayoutColumns")->setValue(3);
             form.findChild<QComboBox*>("LayoutCaptions")->setCurrentIndex(3);
+            QTest::keyClick(form.findChild<QCheckBox*>("TrimOverlap"), Qt::Key_Space);
             window.dialogs.colourAnswers << QStringLiteral("#336699");
             form.findChild<ColourButton*>("LayoutBackground")->click();
             QCOMPARE(window.dialogs.colourCurrents, QStringList{"white"});
             for (const auto& [key, stored] : {std::pair{"LayoutMatching", "1"}, {"LayoutAlignment", "2"},
                                                {"LayoutSpacing", "20"}, {"LayoutBorder", "1"}, {"LayoutColumns", "3"},
-                                               {"LayoutCaptions", "3"}, {"LayoutBackground", "#336699"}})
+                                               {"LayoutCaptions", "3"}, {"LayoutBackground", "#336699"},
+                                               {"TrimOverlap", "True"}})
                 QTRY_COMPARE(m_sandbox.onDisk(QLatin1String(key)), QLatin1String(stored));
             QVERIFY(window.dialogs.errors.isEmpty());
         }
@@ -60,6 +63,7 @@ private slots:
         QCOMPARE(layout.border, 1);
         QCOMPARE(layout.columns, 3);
         QCOMPARE(layout.captions, CaptionKind::Stem);
+        QVERIFY(form.joinOptions().trimOverlap);
         QCOMPARE(form.findChild<QComboBox*>("LayoutCaptions")->currentText(), QStringLiteral("file name without extension"));
         // A cancelled dialog keeps the colour.
         form.findChild<ColourButton*>("LayoutBackground")->click();
@@ -112,6 +116,7 @@ private slots:
         QTest::newRow("border below range") << "LayoutBorder" << "-1" << 184;
         QTest::newRow("columns not a number") << "LayoutColumns" << "all" << 186;
         QTest::newRow("captions beyond their choices") << "LayoutCaptions" << "4" << 196;
+        QTest::newRow("removing overlaps not a flag") << "TrimOverlap" << "maybe" << 202;
     }
     void unusableStoredValueIsReportedAndSkipped()
     {

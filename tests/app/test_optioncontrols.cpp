@@ -31,7 +31,7 @@ const QMap<QString, QString> kPlanted{
     {"Slider1", "66"},           {"Option4", "False"},         {"Option3", "True"},      {"LayoutMatching", "1"},
     {"LayoutAlignment", "2"},    {"LayoutBackground", "#123456"}, {"LayoutSpacing", "7"}, {"LayoutBorder", "8"},
     {"LayoutColumns", "9"},      {"Lossless", "False"},        {"MaxSide", "1600"},      {"MaxSizeKB", "2000"},
-    {"LayoutCaptions", "2"},
+    {"LayoutCaptions", "2"},     {"TrimOverlap", "True"},
 };
 
 // What a control shows, as the store would hold it.

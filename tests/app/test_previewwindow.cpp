@@ -483,7 +483,8 @@ private slots:
                                             "PushButton4", "PushButton6", "PushButton7"};
         const QStringList layout{"LayoutMatching", "LayoutAlignment", "LayoutBackground",
                                  "LayoutSpacing",  "LayoutBorder",    "LayoutColumns",
-                                 "LayoutCaptions", "MaxSide",         "MaxSizeKB"};
+                                 "LayoutCaptions", "TrimOverlap",     "MaxSide",
+                                 "MaxSizeKB"};
         QTest::newRow("first start") << QStringList{}
                                      << listAndItsButtons + QStringList{"Option6", "Slider2"} + layout
                 + QStringList{"Option21", "Lossless", "PushButton8", "Option1", "Option4", "Text1", "PushButton9",
