@@ -142,12 +142,6 @@ int Join(const JoinRequest& request, const JoinEnvironment& environment, Dialogs
     if (outcome->status != JoinOutcome::Status::Done)
         return kNotWritten;
     WriteToStandardError(EngineLine(*outcome->plan));
-    // A pair joined as it is, though overlaps were asked to be taken once, is named.
-    const JoinPlan& plan = *outcome->plan;
-    for (qsizetype i = 0; i < plan.seams.size(); ++i) {
-        if (!plan.seams.at(i).trimmed())
-            WriteToStandardError(QStringLiteral("overlap: ") + SeamText(plan.seams.at(i), plan.inputs.at(i).path, plan.inputs.at(i + 1).path));
-    }
     if (outcome->limitedQuality)
         WriteToStandardError(QStringLiteral("quality: %1, within %2 bytes").arg(*outcome->limitedQuality).arg(outcome->plan->options.maxBytes));
     WriteToStandardOutput(outcome->outputPath);

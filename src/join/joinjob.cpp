@@ -177,6 +177,10 @@ JoinOutcome JoinWork::write(JoinEngine& engine, const QString& firstCandidate, b
     JoinOutcome done = JoinOutcome::done(*written, m_cutShortFiles + result.damagedInputs, m_plan->engine == JoinEngineKind::Lossless);
     if (maxBytes > 0)
         done.limitedQuality = QualityFromQuantTables(*written);
+    QStringList paths;
+    for (const MeasuredInput& input : std::as_const(m_plan->inputs))
+        paths << input.path;
+    done.message += UntrimmedPairsNote(m_plan->seams, paths);
     return done;
 }
 

@@ -321,6 +321,19 @@ QString SeamText(const SeamTrim& seam, const QString& firstPath, const QString& 
     return pair + QStringLiteral("%1 rows taken once (header %2, footer %3)").arg(seam.overlap).arg(seam.header).arg(seam.footer);
 }
 
+QString UntrimmedPairsNote(const QList<SeamTrim>& seams, const QStringList& paths)
+{
+    QStringList pairs;
+    for (qsizetype i = 0; i < seams.size(); ++i) {
+        if (!seams.at(i).trimmed())
+            pairs << FileNameOf(paths.at(i)) + QStringLiteral(", ") + FileNameOf(paths.at(i + 1));
+    }
+    if (pairs.isEmpty())
+        return {};
+    return QStringLiteral("\r\n\r\nNo overlap was found between these pictures; each pair is joined as it is:\r\n")
+        + pairs.join(QStringLiteral("\r\n"));
+}
+
 OverlapTrims FindOverlaps(const QList<MeasuredInput>& inputs, Orientation orientation, const StopToken* stop,
                           SeamCache* cache)
 {

@@ -69,6 +69,10 @@ struct OverlapTrims
 // 412 rows taken once (header 64, footer 0)", or that they are joined as they are.
 QString SeamText(const SeamTrim& seam, const QString& firstPath, const QString& secondPath);
 
+// The lines "Done." adds for the pairs of the listed paths joined as they are, after a blank line;
+// "" when every seam was trimmed.
+QString UntrimmedPairsNote(const QList<SeamTrim>& seams, const QStringList& paths);
+
 OverlapTrims FindOverlaps(const QList<MeasuredInput>& inputs, Orientation orientation, const StopToken* stop,
                           SeamCache* cache = nullptr);
 

@@ -155,7 +155,7 @@ private slots:
 
         const ProgramRun join = runJoin(QStringList{"--vertical", "--trim-overlap", "--output", path("shots/joined.jpg")} + files);
         QCOMPARE(join.exitCode, 0);
-        QVERIFY2(Lines(join.standardError).contains(unmatched), join.standardError.constData());
+        QVERIFY2(Lines(join.standardError).contains(QStringLiteral("shot-2.png, shot-3.png")), join.standardError.constData());
         QCOMPARE(QImage(path("shots/joined.jpg")).size(), QSize(300, 1300));
     }
 
