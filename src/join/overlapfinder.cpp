@@ -37,7 +37,7 @@ constexpr int kSignatureBands = 16;
 // well over a hundred where its strokes run across.
 constexpr int kLossyBandTolerance = 10;
 constexpr int kLossyPixelTolerance = 40;
-// A row whose grey varies less than this across is a blank margin (JPEG's ringing stays below 16).
+// A row whose grey varies less than this across holds no text and no edge of a shape: a blank margin.
 constexpr int kFlatRowSpread = 32;
 
 // One picture's rows along the join (columns side by side), as the search compares them.
@@ -183,7 +183,7 @@ public:
     }
 
 private:
-    bool signaturesMatch(int one, int other) const
+    bool summariesMatch(int one, int other) const
     {
         if (!m_lossy)
             return m_first.hashes[size_t(one)] == m_second.hashes[size_t(other)];
@@ -208,7 +208,7 @@ private:
     int commonRows(int one, int other, int step, int most) const
     {
         int count = 0;
-        while (count < most && signaturesMatch(one + step * count, other + step * count)
+        while (count < most && summariesMatch(one + step * count, other + step * count)
                && wholeRowsMatch(one + step * count, other + step * count))
             ++count;
         return count;
@@ -217,7 +217,7 @@ private:
     bool bandMatches(int firstFrom, int secondFrom, int rows) const
     {
         for (int j = 0; j < rows; ++j) {
-            if (!signaturesMatch(firstFrom + j, secondFrom + j))
+            if (!summariesMatch(firstFrom + j, secondFrom + j))
                 return false;
         }
         for (int j = 0; j < rows; ++j) {
@@ -274,6 +274,19 @@ QString PairKey(const MeasuredInput& first, const MeasuredInput& second, Orienta
         key += QStringLiteral("|%1|%2|").arg(stamp.bytes).arg(stamp.modifiedNs) + input->path;
     }
     return key;
+}
+
+// A picture between two trimmed seams could lose all its rows, to the overlap with the one before
+// and to the footer it shares with the one after: that second seam is joined as it is.
+void KeepEveryPictureShown(const QList<MeasuredInput>& inputs, QList<SeamTrim>& seams, Orientation orientation)
+{
+    for (qsizetype i = 1; i < seams.size(); ++i) {
+        const QSize upright = inputs.at(i).uprightSize();
+        const int length = orientation == Orientation::Vertical ? upright.height() : upright.width();
+        const SeamTrim& before = seams.at(i - 1);
+        if (before.trimmed() && seams.at(i).trimmed() && before.header + before.overlap >= length - seams.at(i).footer)
+            seams[i] = SeamTrim();
+    }
 }
 
 // Along the join each picture keeps what its seams leave: the header only at the start of the
@@ -372,6 +385,7 @@ OverlapTrims FindOverlaps(const QList<MeasuredInput>& inputs, Orientation orient
             cache->keep(keys.at(i), seam);
         trims.seams << seam;
     }
+    KeepEveryPictureShown(inputs, trims.seams, orientation);
     trims.crops = CropsOf(inputs, trims.seams, orientation);
     return trims;
 }
