@@ -96,13 +96,17 @@ void TestOverlaps::trimmedJoinIsTheUnscrolledPage_data()
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<Orientation>("orientation");
     QTest::addColumn<QList<int>>("steps");
+    QTest::addColumn<int>("footer");
     // Steps off JPEG's 8-pixel blocks, a small overlap and a large one.
     const QList<int> steps{400, 333, 517, 830};
-    QTest::newRow("png stacked") << QByteArray("png") << Orientation::Vertical << steps;
-    QTest::newRow("png side by side") << QByteArray("png") << Orientation::Horizontal << steps;
-    QTest::newRow("jpeg stacked") << QByteArray("jpeg") << Orientation::Vertical << steps;
-    QTest::newRow("jpeg side by side") << QByteArray("jpeg") << Orientation::Horizontal << steps;
-    QTest::newRow("jpeg steps on the blocks") << QByteArray("jpeg") << Orientation::Vertical << QList<int>{512, 256, 640};
+    QTest::newRow("png stacked") << QByteArray("png") << Orientation::Vertical << steps << 0;
+    QTest::newRow("png side by side") << QByteArray("png") << Orientation::Horizontal << steps << 0;
+    QTest::newRow("jpeg stacked") << QByteArray("jpeg") << Orientation::Vertical << steps << 0;
+    QTest::newRow("jpeg side by side") << QByteArray("jpeg") << Orientation::Horizontal << steps << 0;
+    QTest::newRow("jpeg steps on the blocks") << QByteArray("jpeg") << Orientation::Vertical << QList<int>{512, 256, 640} << 0;
+    // A footer (a bar of buttons) kept once, at the end; an overlap nearly the whole capture.
+    QTest::newRow("png with a footer") << QByteArray("png") << Orientation::Vertical << QList<int>{300, 40, 500} << 72;
+    QTest::newRow("jpeg with a footer") << QByteArray("jpeg") << Orientation::Vertical << QList<int>{300, 40, 500} << 72;
 }
 
 void TestOverlaps::trimmedJoinIsTheUnscrolledPage()
@@ -110,8 +114,9 @@ void TestOverlaps::trimmedJoinIsTheUnscrolledPage()
     QFETCH(QByteArray, format);
     QFETCH(Orientation, orientation);
     QFETCH(QList<int>, steps);
+    QFETCH(int, footer);
     QTemporaryDir folder;
-    const ScrolledCaptures scrolled = CaptureScrolled(DrawnPage(kWidth, 4000), kHeader, kCaptureHeight, steps);
+    const ScrolledCaptures scrolled = CaptureScrolled(DrawnPage(kWidth, 4000), kHeader, kCaptureHeight, steps, footer);
     const QStringList files = WrittenCaptures(scrolled, orientation, folder.path(), format.constData());
 
     const OverlapTrims trims = FindOverlaps(Measured(files), orientation, nullptr);

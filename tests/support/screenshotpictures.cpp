@@ -101,7 +101,8 @@ QImage DrawnPage(int width, int height, int seed)
     return page;
 }
 
-ScrolledCaptures CaptureScrolled(const QImage& page, int headerHeight, int captureHeight, const QList<int>& steps)
+ScrolledCaptures CaptureScrolled(const QImage& page, int headerHeight, int captureHeight, const QList<int>& steps,
+                                 int footerHeight)
 {
     QImage header(page.width(), headerHeight, QImage::Format_RGB32);
     header.fill(QColor(0x20, 0x40, 0x80));
@@ -113,7 +114,15 @@ ScrolledCaptures CaptureScrolled(const QImage& page, int headerHeight, int captu
         painter.setPen(Qt::white);
         painter.drawText(header.rect().adjusted(headerHeight / 2, 0, 0, 0), Qt::AlignVCenter, QStringLiteral("12:45  Chat with a header"));
     }
-    const int shown = captureHeight - headerHeight;
+    QImage footer(page.width(), footerHeight, QImage::Format_RGB32);
+    footer.fill(QColor(0xf0, 0xe0, 0xa0));
+    if (footerHeight > 0) {
+        QPainter painter(&footer);
+        painter.setPen(QPen(Qt::darkGray, 3));
+        for (int x = footerHeight / 2; x < page.width(); x += page.width() / 4)
+            painter.drawEllipse(QPoint(x, footerHeight / 2), footerHeight / 4, footerHeight / 4);
+    }
+    const int shown = captureHeight - headerHeight - footerHeight;
     ScrolledCaptures scrolled;
     int offset = 0;
     for (qsizetype i = 0; i <= steps.size(); ++i) {
@@ -121,14 +130,16 @@ ScrolledCaptures CaptureScrolled(const QImage& page, int headerHeight, int captu
         QPainter painter(&capture);
         painter.drawImage(0, 0, header);
         painter.drawImage(QPoint(0, headerHeight), page.copy(0, offset, page.width(), shown));
+        painter.drawImage(0, headerHeight + shown, footer);
         scrolled.captures << capture;
         if (i < steps.size())
             offset += steps.at(i);
     }
-    scrolled.whole = QImage(page.width(), headerHeight + offset + shown, QImage::Format_RGB32);
+    scrolled.whole = QImage(page.width(), headerHeight + offset + shown + footerHeight, QImage::Format_RGB32);
     QPainter painter(&scrolled.whole);
     painter.drawImage(0, 0, header);
     painter.drawImage(QPoint(0, headerHeight), page.copy(0, 0, page.width(), offset + shown));
+    painter.drawImage(0, headerHeight + offset + shown, footer);
     return scrolled;
 }
 
