@@ -1,6 +1,7 @@
 #include "layoutgroup.h"
 
 // Qt
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -64,6 +65,10 @@ LayoutGroup::LayoutGroup(Dialogs& dialogs, QWidget* parent)
     m_captionSize->setSuffix(QStringLiteral(" px"));
     m_captionSize->setToolTip(QStringLiteral("The captions' text height in pixels of the joined picture"));
     m_captionSize->setValue(kDefaultCaptionSize);
+    m_trimOverlap = new QCheckBox(QStringLiteral("Remove overlaps"), this);
+    m_trimOverlap->setObjectName(QStringLiteral("TrimOverlap"));
+    m_trimOverlap->setToolTip(QStringLiteral("Overlapping screenshots: the rows each repeats of the one before, and a "
+                                             "header or footer they all show, are kept once."));
 
     // Each label's letter, with Alt, moves to its control; none is a letter of the window's buttons.
     // Every letter of "Captions" is taken, so it has none.
@@ -78,6 +83,7 @@ LayoutGroup::LayoutGroup(Dialogs& dialogs, QWidget* parent)
     captionsRow->addWidget(m_captions, 1);
     captionsRow->addWidget(m_captionSize);
     form->addRow(QStringLiteral("Captions:"), captionsRow);
+    form->addRow(m_trimOverlap);
     setStacked(false);
 
     const auto changedByUser = [this] { emit changed(); };
@@ -85,6 +91,7 @@ LayoutGroup::LayoutGroup(Dialogs& dialogs, QWidget* parent)
     connect(m_alignment, &QComboBox::currentIndexChanged, this, changedByUser);
     connect(m_captions, &QComboBox::currentIndexChanged, this, changedByUser);
     connect(m_background, &ColourButton::colourChosen, this, changedByUser);
+    connect(m_trimOverlap, &QCheckBox::toggled, this, changedByUser);
     for (QSpinBox* box : {m_spacing, m_border, m_columns, m_captionSize})
         connect(box, &QSpinBox::valueChanged, this, changedByUser);
 }
@@ -102,7 +109,8 @@ QList<OptionBinding> LayoutGroup::bindings() const
     return {{SettingKey::LayoutMatching, m_matching}, {SettingKey::LayoutAlignment, m_alignment},
             {SettingKey::LayoutBackground, m_background}, {SettingKey::LayoutSpacing, m_spacing},
             {SettingKey::LayoutBorder, m_border}, {SettingKey::LayoutColumns, m_columns},
-            {SettingKey::LayoutCaptions, m_captions}, {SettingKey::LayoutCaptionSize, m_captionSize}};
+            {SettingKey::LayoutCaptions, m_captions}, {SettingKey::LayoutCaptionSize, m_captionSize},
+            {SettingKey::TrimOverlap, m_trimOverlap}};
 }
 
 } // namespace tessaline

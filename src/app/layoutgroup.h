@@ -7,6 +7,7 @@
 #include "join/joinoptions.h"
 #include "optioncontrols.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QSpinBox;
@@ -17,7 +18,7 @@ class ColourButton;
 class Dialogs;
 
 // The window's "Layout" group: matched sizes, alignment, background colour, spacing, border,
-// pictures per row and captions. Each control is bound to its key in the settings table, which stores and
+// pictures per row, captions and removing overlaps. Each control is bound to its key in the settings table, which stores and
 // restores it (see OptionControls); the group only words its captions for the orientation.
 class LayoutGroup : public QGroupBox
 {
@@ -46,6 +47,7 @@ private:
     QLabel* m_columnsLabel = nullptr;
     QComboBox* m_captions = nullptr;
     QSpinBox* m_captionSize = nullptr;
+    QCheckBox* m_trimOverlap = nullptr;
 };
 
 } // namespace tessaline

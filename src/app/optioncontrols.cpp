@@ -246,6 +246,7 @@ JoinOptions OptionControls::joinOptions() const
     options.maxBytes = qint64(number(SettingKey::MaxSizeKB)) * 1000;
     options.format = OutputFormat(number(SettingKey::OutputFormat));
     options.pages = {PageSplit(number(SettingKey::PagesMode)), number(SettingKey::PagesValue)};
+    options.trimOverlap = std::get<QCheckBox*>(m_controls[std::size_t(SettingKey::TrimOverlap)])->isChecked();
     return options;
 }
 

@@ -98,6 +98,9 @@ const QCommandLineOption kPages(QStringLiteral("pages"),
                                 QStringLiteral("Cut the joined picture along its length into N pages of about equal "
                                                "length (2 to 1000), each cut moved to a quiet line near its place."),
                                 QStringLiteral("N"));
+const QCommandLineOption kTrimOverlap(QStringLiteral("trim-overlap"),
+                                      QStringLiteral("Take the band each picture shares with the next (overlapping "
+                                                     "screenshots) and a fixed header or footer band once."));
 
 void Describe(QCommandLineParser& parser)
 {
@@ -109,7 +112,7 @@ void Describe(QCommandLineParser& parser)
                        "A folder adds every file of its tree, as dropping it on the window does."));
     parser.addOptions({kJoin, kVertical, kReduce, kQuality, kSmart, kOutput, kFilesFrom, kNul, kDryRun, kMatch, kAlign,
                        kBackground, kSpacing, kBorder, kColumns, kLossless, kMaxSide,
-                       kMaxSize, kCaptions, kCaptionSize, kFormat, kSplit, kPages});
+                       kMaxSize, kCaptions, kCaptionSize, kFormat, kSplit, kPages, kTrimOverlap});
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("paths"), QStringLiteral("Pictures and folders, in join order."),
@@ -287,6 +290,7 @@ CommandLineRequest JoinRequestOf(const QCommandLineParser& parser, const QString
     }
     if (const QString refusal = ParseLayout(parser, request.options.layout); !refusal.isEmpty())
         return UsageError(refusal);
+    request.options.trimOverlap = parser.isSet(kTrimOverlap);
     if (parser.isSet(kLossless)) {
         const QString mode = parser.value(kLossless);
         if (mode == QLatin1String("auto"))

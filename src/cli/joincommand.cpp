@@ -107,6 +107,15 @@ int DryRun(const JoinRequest& request, const JoinEnvironment& environment)
         for (const PlannedCaption& caption : plan.captions)
             WriteToStandardOutput(QStringLiteral("caption: ") + GeometryText(caption.band) + QLatin1Char(' ') + caption.text);
     }
+    // With overlaps trimmed, what each picture keeps and what each seam left out.
+    if (plan.options.trimOverlap) {
+        for (const MeasuredInput& input : plan.inputs) {
+            const QRect crop = input.crop.value_or(QRect(QPoint(0, 0), input.uprightSize()));
+            WriteToStandardOutput(QStringLiteral("crop: %1x%2+%3+%4").arg(crop.width()).arg(crop.height()).arg(crop.x()).arg(crop.y()));
+        }
+        for (qsizetype i = 0; i < plan.seams.size(); ++i)
+            WriteToStandardOutput(QStringLiteral("overlap: ") + SeamText(plan.seams.at(i), plan.inputs.at(i).path, plan.inputs.at(i + 1).path));
+    }
     // Each page where it is cut from the joined picture, and its file.
     for (const PlannedPage& page : plan.pages)
         WriteToStandardOutput(QStringLiteral("page: ") + GeometryText(page.rect) + QLatin1Char(' ') + page.outputPath);

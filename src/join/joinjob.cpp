@@ -189,6 +189,10 @@ JoinOutcome JoinWork::write(JoinEngine& engine, const QString& firstCandidate, b
                                          m_plan->pages.isEmpty() ? QStringList() : *written);
     if (maxBytes > 0 && m_plan->options.format == OutputFormat::Jpeg)
         done.limitedQuality = QualityFromQuantTables(written->first());
+    QStringList paths;
+    for (const MeasuredInput& input : std::as_const(m_plan->inputs))
+        paths << input.path;
+    done.message += UntrimmedPairsNote(m_plan->seams, paths);
     return done;
 }
 

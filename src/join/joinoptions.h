@@ -89,6 +89,8 @@ struct JoinOptions
     qint64 maxBytes = 0;
     OutputFormat format = OutputFormat::Jpeg;
     PageOptions pages = {};
+    // Each neighbouring pair's overlap (and a fixed header or footer band) is found and taken once.
+    bool trimOverlap = false;
 };
 
 inline constexpr int kMaxSideLimit = 65500;

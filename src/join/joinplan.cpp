@@ -31,8 +31,8 @@ int Reduced(int length, const std::optional<Reduction>& reduction)
 // Each picture is reduced on its own, so each side is rounded on its own.
 QSize PlacedSize(const MeasuredInput& input, const std::optional<Reduction>& reduction)
 {
-    const QSize upright = input.uprightSize();
-    return QSize(Reduced(upright.width(), reduction), Reduced(upright.height(), reduction));
+    const QSize kept = input.keptSize();
+    return QSize(Reduced(kept.width(), reduction), Reduced(kept.height(), reduction));
 }
 
 // The tool appends at the top (side by side) or the left edge (stacked), one after the other.
@@ -84,11 +84,11 @@ QList<QSize> ArrangedSizes(const QList<MeasuredInput>& inputs, const JoinOptions
     int smallestHeight = std::numeric_limits<int>::max();
     for (const MeasuredInput& input : inputs) {
         if (input.storedSize.isValid())
-            smallestHeight = std::min(smallestHeight, InRowTerms(input.uprightSize(), stacked).height());
+            smallestHeight = std::min(smallestHeight, InRowTerms(input.keptSize(), stacked).height());
     }
     QList<QSize> sizes;
     for (const MeasuredInput& input : inputs) {
-        QSize size = input.storedSize.isValid() ? InRowTerms(input.uprightSize(), stacked) : QSize(0, 0);
+        QSize size = input.storedSize.isValid() ? InRowTerms(input.keptSize(), stacked) : QSize(0, 0);
         if (options.layout.matching == SizeMatching::Match && size.height() > smallestHeight) {
             // Rounded half up, in whole numbers so that no platform's floating point differs.
             const qint64 width = (2 * qint64(size.width()) * smallestHeight + size.height()) / (2 * qint64(size.height()));
@@ -214,11 +214,14 @@ void WriteCaptions(JoinPlan& plan)
 }
 
 // How the tool reads a picture that must end up placedSize: at its own size (no sizing), or sized
-// from the smallest JPEG decoding scale that still holds it.
+// from the smallest JPEG decoding scale that still holds it. A cropped picture is read whole, so
+// that its crop is taken in its own pixels, and sized after the crop.
 ReducedRead ArrangedRead(const MeasuredInput& input, QSize placedSize)
 {
-    if (!input.storedSize.isValid() || placedSize == input.uprightSize())
+    if (!input.storedSize.isValid() || placedSize == input.keptSize())
         return {};
+    if (input.crop)
+        return {placedSize, QSize(), false};
     if (input.jpeg)
         return PlanReducedReadTo(input.storedSize, input.turned, placedSize);
     return {placedSize, QSize(), false};
@@ -252,7 +255,7 @@ void AddCommand(JoinPlan& plan)
         command.addCanvas(plan.joinedSize);
         for (qsizetype i = 0; i < plan.inputs.size(); ++i)
             command.addPlacedInput(plan.inputs.at(i).path, argumentOf(i), ArrangedRead(plan.inputs.at(i), plan.places.at(i).size()),
-                                   plan.places.at(i).topLeft());
+                                   plan.places.at(i).topLeft(), plan.inputs.at(i).crop.value_or(QRect()));
         for (const PlannedCaption& caption : std::as_const(plan.captions)) {
             if (!caption.text.isEmpty())
                 command.addCaption(caption.text, caption.band, plan.captionColour, options.layout.captionSize,
@@ -382,7 +385,9 @@ JoinPlan PlanReducedBy(const QList<MeasuredInput>& inputs, const JoinOptions& op
     plan.quality = std::clamp(quality, 1, 100);
     plan.outputPath = outputPath;
     plan.background = options.layout.background;
-    plan.arranged = !IsPlainJoin(options.layout, inputs.size()) || options.layout.captions != CaptionKind::None;
+    // The tool crops each picture in a group of its own, as it places the pictures of a layout.
+    const bool cropped = std::any_of(inputs.begin(), inputs.end(), [](const MeasuredInput& input) { return input.crop.has_value(); });
+    plan.arranged = !IsPlainJoin(options.layout, inputs.size()) || options.layout.captions != CaptionKind::None || cropped;
     if (plan.arranged) {
         Arrange(plan);
         WriteCaptions(plan);

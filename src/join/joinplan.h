@@ -14,6 +14,7 @@
 #include "joinoptions.h"
 #include "jpegblocks.h"
 #include "outputformat.h"
+#include "overlapfinder.h"
 #include "picturemeasure.h"
 #include "reducedread.h"
 #include "toolcommand.h"
@@ -59,6 +60,11 @@ struct MeasuredInput
     QString source() const { return openedPath.isEmpty() ? path : openedPath; }
 
     QSize uprightSize() const { return turned ? storedSize.transposed() : storedSize; }
+    // What the join keeps of the upright picture: its crop, or the whole.
+    QSize keptSize() const { return crop ? crop->size() : uprightSize(); }
+
+    // The part of the upright picture the join keeps, when overlaps are trimmed; none for the whole.
+    std::optional<QRect> crop;
 };
 
 // Measures the file at path; a file that is missing or no picture gives an invalid size. Opens it
@@ -123,6 +129,8 @@ struct JoinPlan
     // Why the lossless engine does not join this plan ("Sunset.jpg is 4001 pixels wide; lossless
     // needs multiples of 16"); empty when it does.
     QString losslessRefusal;
+    // What each neighbouring pair left out, when overlaps are trimmed (see MeasuredInput::crop).
+    QList<SeamTrim> seams;
     ToolCommand command{QString()};
     // WebP with a size limit: the same join with libwebp aiming at the limit, run only when the
     // command at the quality chosen writes more than the limit, since libwebp's search would as

@@ -99,6 +99,18 @@ PlannedJoin Planner::plan()
         planned.refusal = JoinOutcome::stopped();
         return planned;
     }
+    // Overlaps take pixels, which the planner lays out after they are cropped away.
+    QList<SeamTrim> seams;
+    if (m_request.options.trimOverlap) {
+        const OverlapTrims trims = FindOverlaps(inputs, m_request.options.orientation, m_ports.stop, m_ports.seams);
+        if (stopped()) {
+            planned.refusal = JoinOutcome::stopped();
+            return planned;
+        }
+        for (qsizetype i = 0; i < inputs.size(); ++i)
+            inputs[i].crop = trims.crops.at(i);
+        seams = trims.seams;
+    }
     if (m_ports.progress)
         m_steps.run(190, [&] { m_ports.progress->setText(JoiningProgressText()); });
     m_steps.run(196, [&] { planned.plan = PlanJoin(inputs, m_request.options, QualityToWrite(m_quality, m_request.options), output, m_ports.toolPath); });
@@ -108,6 +120,7 @@ PlannedJoin Planner::plan()
     }
     if (!planned.plan->pages.isEmpty())
         namePages(planned, inputs);
+    planned.plan->seams = seams;
     // The blocks of the photos decide the engine: copied where they line up, else the tool's.
     planned.plan->losslessRefusal = LosslessRefusal(*planned.plan);
     if (planned.plan->losslessRefusal.isEmpty())

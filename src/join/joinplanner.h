@@ -16,6 +16,7 @@
 namespace tessaline {
 
 class GuardedSteps;
+class SeamCache;
 class ProgressDisplay;
 class StopToken;
 struct JoinEnvironment;
@@ -48,6 +49,8 @@ struct PlanningPorts
     // Measures and plans also a join refused before measuring (a missing output folder, a taken
     // exact name), so that a preview can still tell its size.
     bool planRefusedJoins = false;
+    // Keeps the seams of overlaps found, for callers that plan the same files again and again.
+    SeamCache* seams = nullptr;
 };
 
 // The machine as a job would find it.

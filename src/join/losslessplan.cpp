@@ -39,6 +39,9 @@ QString OptionsRefusal(const JoinPlan& plan)
     // Text is drawn on pixels, which the lossless engine never has.
     if (plan.options.layout.captions != CaptionKind::None)
         return QStringLiteral("captions are drawn");
+    // Blocks are copied whole: a crop would have to fall on the block grid, which overlaps seldom do.
+    if (std::any_of(plan.inputs.begin(), plan.inputs.end(), [](const MeasuredInput& input) { return input.crop.has_value(); }))
+        return QStringLiteral("overlaps are trimmed");
     if (plan.options.reduce)
         return QStringLiteral("the pictures are reduced");
     if (plan.options.qualityMode != QualityMode::SmartDetect)

@@ -93,6 +93,17 @@ InputFile::InputFile(InputFile&& other) noexcept
 {
 }
 
+FileStamp FileStamp::of(int descriptor)
+{
+    FileStamp stamp;
+    struct stat info {};
+    if (::fstat(descriptor, &info) == 0) {
+        stamp.bytes = info.st_size;
+        stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    }
+    return stamp;
+}
+
 bool LoadPictureInto(PictureSurface& surface, const QString& path)
 {
     surface.clear();

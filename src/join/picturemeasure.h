@@ -63,6 +63,18 @@ private:
     qint64 m_size = 0;
 };
 
+// A file as it is on disk now: what was made of it (a thumbnail, a seam found) stays good while both
+// stay the same.
+struct FileStamp
+{
+    qint64 bytes = -1;
+    qint64 modifiedNs = 0;
+
+    // The file open at descriptor.
+    static FileStamp of(int descriptor);
+    bool operator==(const FileStamp&) const = default;
+};
+
 // Loads the picture's size from its header into the surface; false (and an empty surface) for a
 // file that is missing, unreadable or not a picture. Never fails and shows nothing.
 bool LoadPictureInto(PictureSurface& surface, const QString& path);

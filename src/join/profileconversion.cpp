@@ -91,7 +91,8 @@ qint64 CopyBytes(QSize size)
 // join, else its own (invalid). None for a picture reduced to nothing, which the tool decides on.
 std::optional<QSize> ReadSizeOf(const JoinPlan& plan, qsizetype i)
 {
-    if (!plan.reduction)
+    // A cropped picture is cropped by the tool in its own pixels.
+    if (!plan.reduction || plan.inputs.at(i).crop)
         return QSize();
     if (plan.places.at(i).isEmpty())
         return std::nullopt;

@@ -123,12 +123,15 @@ void ToolCommand::respectParentheses()
 }
 
 QList<ToolCommand::Word> ToolCommand::pictureGroup(const QString& path, const QString& argument,
-                                                   const ReducedRead& read, const QString& size) const
+                                                   const ReducedRead& read, const QString& size, QRect crop) const
 {
     QList<Word> group{"("};
     if (!read.decodeHint.isEmpty())
         group << "-define" << QStringLiteral("jpeg:size=") + SizeText(read.decodeHint);
     group << Word::input(path, argument) << "-auto-orient";
+    // "+repage" drops the offset the crop leaves, which would otherwise move the picture on the canvas.
+    if (!crop.isEmpty())
+        group << "-crop" << SizeText(crop.size()) + QStringLiteral("+%1+%2").arg(crop.x()).arg(crop.y()) << "+repage";
     if (!size.isEmpty())
         group << (read.averagingSuffices ? "-scale" : "-resize") << size;
     // The colours are converted after the sizing, on the fewer pixels.
@@ -150,11 +153,12 @@ void ToolCommand::addCanvas(QSize size)
     add({"(", "-size", SizeText(size), QStringLiteral("xc:") + m_background, ")"}, Layout::Spaced);
 }
 
-void ToolCommand::addPlacedInput(const QString& path, const QString& argument, const ReducedRead& read, QPoint place)
+void ToolCommand::addPlacedInput(const QString& path, const QString& argument, const ReducedRead& read, QPoint place,
+                                 QRect crop)
 {
     const QString size = read.size.isEmpty() ? QString() : SizeText(read.size) + QLatin1Char('!');
     // A picture without transparency is copied onto the canvas, pixel for pixel.
-    add(pictureGroup(path, argument, read, size)
+    add(pictureGroup(path, argument, read, size, crop)
             + QList<Word>{"-geometry", QStringLiteral("+%1+%2").arg(place.x()).arg(place.y()), "-composite"},
         Layout::Spaced);
 }

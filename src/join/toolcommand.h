@@ -39,9 +39,11 @@ public:
     // the joined size in the background colour and lays each picture on it at its planned place:
     // every place is exact by construction, whatever the tool's own rounding would be.
     void addCanvas(QSize size);
-    // One picture of an arranged join, read, turned and, when read.size is given, sized in a group
-    // of its own as in a reduced join, then laid on the canvas with its top left corner at place.
-    void addPlacedInput(const QString& path, const QString& argument, const ReducedRead& read, QPoint place);
+    // One picture of an arranged join, read, turned, cropped to crop (in its upright pixels; empty
+    // for the whole) and, when read.size is given, sized in a group of its own as in a reduced
+    // join, then laid on the canvas with its top left corner at place.
+    void addPlacedInput(const QString& path, const QString& argument, const ReducedRead& read, QPoint place,
+                        QRect crop = QRect());
     // A line of text centred in band, on the background colour, drawn with the font file at
     // fontPath and laid on the canvas. The text is drawn as it stands: the tool reads no file for
     // it and expands none of its escapes.
@@ -104,7 +106,7 @@ private:
     // The group that reads one picture, turns it upright, sizes it to size when that is given and
     // brings it to sRGB.
     QList<Word> pictureGroup(const QString& path, const QString& argument, const ReducedRead& read,
-                             const QString& size) const;
+                             const QString& size, QRect crop = QRect()) const;
     // The words that bring a picture, as read, to sRGB from its own profile, lay its transparent
     // parts on the background and drop its metadata.
     QList<Word> trueColours() const;

@@ -69,7 +69,7 @@ void LivePreview::build()
     m_building = true;
     m_changed = false;
     m_watcher.setFuture(QtConcurrent::run(&m_threads, [this, request = m_current(), area = m_area] {
-        return BuildPreview(request, m_environment, m_cache, area, m_threads, m_stop, &m_samples);
+        return BuildPreview(request, m_environment, m_cache, area, m_threads, m_stop, &m_samples, &m_seams);
     }));
 }
 

@@ -13,6 +13,7 @@
 // Local
 #include "common/stoptoken.h"
 #include "join/joinenvironment.h"
+#include "join/overlapfinder.h"
 #include "join/joinrequest.h"
 #include "previewpicture.h"
 #include "sizeestimate.h"
@@ -62,6 +63,7 @@ private:
     // Set once, when the preview goes.
     StopToken m_stop;
     PictureSamples m_samples;
+    SeamCache m_seams;
     PreviewPicture m_picture;
     QTimer m_soon;
     QTimer m_recheck;

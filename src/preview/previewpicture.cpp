@@ -11,6 +11,7 @@
 
 // Local
 #include "common/guardedsteps.h"
+#include "common/paths.h"
 #include "common/stoptoken.h"
 #include "join/captionfont.h"
 #include "join/joinenvironment.h"
@@ -62,6 +63,54 @@ QSize ThumbnailBound(const QRectF& drawn)
     return drawn.size().toSize().expandedTo(QSize(kFloor, kFloor));
 }
 
+// The whole upright picture at the scale its place is drawn at: a cropped picture's thumbnail is
+// decoded whole and drawn in part.
+QRectF DrawnWhole(const MeasuredInput& input, const QRectF& drawn)
+{
+    const QSize kept = input.keptSize();
+    if (!input.crop || kept.isEmpty())
+        return drawn;
+    const QSize upright = input.uprightSize();
+    return QRectF(drawn.topLeft(), QSizeF(drawn.width() * upright.width() / kept.width(),
+                                          drawn.height() * upright.height() / kept.height()));
+}
+
+// The part of a thumbnail of the whole picture that its crop keeps.
+QRectF CropIn(const MeasuredInput& input, const QImage& thumbnail)
+{
+    const QSize upright = input.uprightSize();
+    if (!input.crop || upright.isEmpty())
+        return thumbnail.rect();
+    const qreal across = qreal(thumbnail.width()) / upright.width();
+    const qreal down = qreal(thumbnail.height()) / upright.height();
+    const QRect crop = *input.crop;
+    return QRectF(crop.x() * across, crop.y() * down, crop.width() * across, crop.height() * down);
+}
+
+// Where an overlap was taken out: a dashed line across the seam with a mark at either end.
+void MarkTrimmedSeams(QPainter& painter, const JoinPlan& plan, qreal scale)
+{
+    const QColor mark(0xd0, 0x20, 0x80);
+    const bool stacked = plan.options.orientation == Orientation::Vertical;
+    for (qsizetype i = 0; i < plan.seams.size() && i + 1 < plan.places.size(); ++i) {
+        if (!plan.seams.at(i).trimmed())
+            continue;
+        const QRectF next = DrawnPlace(plan.places.at(i + 1), scale);
+        const QLineF seam = stacked ? QLineF(0, next.top(), painter.device()->width(), next.top())
+                                    : QLineF(next.left(), 0, next.left(), painter.device()->height());
+        painter.setPen(QPen(mark, 1, Qt::DashLine));
+        painter.drawLine(seam);
+        constexpr qreal kMarkSize = 5;
+        const QPointF across = stacked ? QPointF(kMarkSize, 0) : QPointF(0, kMarkSize);
+        const QPointF along = stacked ? QPointF(0, kMarkSize) : QPointF(kMarkSize, 0);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(mark);
+        for (const auto& [tip, inward] : {std::pair{seam.p1(), across}, std::pair{seam.p2(), -across}})
+            painter.drawPolygon(QPolygonF{tip, tip + inward + along, tip + inward - along});
+        painter.setBrush(Qt::NoBrush);
+    }
+}
+
 // The thumbnails of the inputs whose places are drawn large enough to show them, decoded in
 // parallel, each to the size of its place; none for every other input.
 QList<Thumbnail> ThumbnailsOf(const JoinPlan& plan, ThumbnailCache& cache, QSize area, QThreadPool& threads,
@@ -78,7 +127,8 @@ QList<Thumbnail> ThumbnailsOf(const JoinPlan& plan, ThumbnailCache& cache, QSize
     // of one thread still decodes.
     threads.releaseThread();
     const QList<Thumbnail> decoded = QtConcurrent::blockingMapped<QList<Thumbnail>>(&threads, shown, [&](qsizetype i) {
-        return cache.thumbnail(plan.inputs.at(i), ThumbnailBound(DrawnPlace(plan.places.at(i), scale)), stop);
+        const MeasuredInput& input = plan.inputs.at(i);
+        return cache.thumbnail(input, ThumbnailBound(DrawnWhole(input, DrawnPlace(plan.places.at(i), scale))), stop);
     });
     threads.reserveThread();
     QList<Thumbnail> thumbnails(plan.inputs.size());
@@ -132,6 +182,27 @@ QString QualityFact(const PreviewPicture& preview)
 }
 }
 
+namespace {
+// How many of the seams had their overlap taken out, and the pairs joined as they are.
+QString OverlapFact(const JoinPlan& plan)
+{
+    if (plan.seams.isEmpty())
+        return {};
+    qsizetype trimmed = 0;
+    QStringList untrimmed;
+    for (qsizetype i = 0; i < plan.seams.size(); ++i) {
+        if (plan.seams.at(i).trimmed())
+            ++trimmed;
+        else
+            untrimmed << FileNameOf(plan.inputs.at(i).path) + QStringLiteral(" + ") + FileNameOf(plan.inputs.at(i + 1).path);
+    }
+    QString fact = QStringLiteral(", %1 of %2 overlaps removed").arg(trimmed).arg(plan.seams.size());
+    if (!untrimmed.isEmpty())
+        fact += QStringLiteral(" (none found: ") + untrimmed.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return fact;
+}
+}
+
 QString PreviewFacts(const PreviewPicture& preview)
 {
     if (!preview.plan || preview.joinedSize.isEmpty())
@@ -142,7 +213,7 @@ QString PreviewFacts(const PreviewPicture& preview)
                .arg(preview.joinedSize.height())
                .arg(pages > 1 ? QStringLiteral(" in %1 pages").arg(pages) : QString())
                .arg(QualityFact(preview), SizeText(preview.estimatedBytes))
-        + LosslessFact(preview);
+        + OverlapFact(*preview.plan) + LosslessFact(preview);
 }
 
 namespace {
@@ -222,7 +293,7 @@ QImage ComposePreview(const JoinPlan& plan, const QList<QImage>& thumbnails, QSi
             continue;
         const QImage& thumbnail = thumbnails.value(i);
         if (!thumbnail.isNull())
-            painter.drawImage(drawn, thumbnail);
+            painter.drawImage(drawn, thumbnail, CropIn(plan.inputs.at(i), thumbnail));
         else if (drawn.width() < kSmallestDrawnSide || drawn.height() < kSmallestDrawnSide)
             painter.fillRect(drawn, kSmallPlaceTint);
         else
@@ -230,16 +301,19 @@ QImage ComposePreview(const JoinPlan& plan, const QList<QImage>& thumbnails, QSi
     }
     DrawCaptions(painter, plan, scale);
     DrawPageCuts(painter, plan, scale, size);
+    MarkTrimmedSeams(painter, plan, scale);
     return image;
 }
 
 PreviewPicture BuildPreview(const JoinRequest& request, const JoinEnvironment& environment, ThumbnailCache& cache,
-                            QSize area, QThreadPool& threads, const StopToken& stop, PictureSamples* samples)
+                            QSize area, QThreadPool& threads, const StopToken& stop, PictureSamples* samples,
+                            SeamCache* seams)
 {
     PreviewPicture preview;
     PlanningPorts ports;
     ports.planRefusedJoins = true;
     ports.stop = &stop;
+    ports.seams = seams;
     const PlannedJoin planned = PlanRequest(request, environment, ports);
     if (planned.refusal)
         preview.refusal = planned.refusal->message;

@@ -60,14 +60,16 @@ QString UnreadableNote(const PreviewPicture& preview);
 // into a picture that fits area. Reads files: call it off the window's thread. The thumbnails are
 // decoded on threads, which must not be the global pool: the window's painting waits for that one.
 // The size estimate measures the pictures by the samples kept, when given (see PictureSamples).
-// Once stop is set, measuring and decoding end at once and what is left is drawn empty.
+// The overlaps of a join that removes them are found once for each pair of files, when seams keeps
+// them. Once stop is set, measuring and decoding end at once and what is left is drawn empty.
 PreviewPicture BuildPreview(const JoinRequest& request, const JoinEnvironment& environment, ThumbnailCache& cache,
                             QSize area, QThreadPool& threads, const StopToken& stop,
-                            PictureSamples* samples = nullptr);
+                            PictureSamples* samples = nullptr, SeamCache* seams = nullptr);
 
 
-// The plan drawn at the scale that fits it into area: the background, each input's thumbnail at its
-// place, and a marked empty place where thumbnails holds a null picture.
+// The plan drawn at the scale that fits it into area: the background, each input's thumbnail (of the
+// whole picture, drawn in part when it is cropped) at its place, a marked empty place where
+// thumbnails holds a null picture, and a mark at each seam whose overlap was taken out.
 QImage ComposePreview(const JoinPlan& plan, const QList<QImage>& thumbnails, QSize area);
 
 } // namespace tessaline

@@ -4,9 +4,6 @@
 #include <algorithm>
 #include <vector>
 
-// POSIX
-#include <sys/stat.h>
-
 // Qt
 #include <QColorSpace>
 #include <QMutexLocker>
@@ -38,17 +35,6 @@ qint64 BytesOf(const Thumbnail& thumbnail)
 {
     return thumbnail.image.sizeInBytes();
 }
-}
-
-FileStamp FileStamp::of(int descriptor)
-{
-    FileStamp stamp;
-    struct stat info {};
-    if (::fstat(descriptor, &info) == 0) {
-        stamp.bytes = info.st_size;
-        stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    }
-    return stamp;
 }
 
 Thumbnail ThumbnailCache::thumbnail(const MeasuredInput& input, QSize bound, const StopToken& stop)

@@ -13,22 +13,12 @@
 
 // Local
 #include "join/picturedecode.h"
+#include "join/picturemeasure.h"
 
 namespace tessaline {
 
 class StopToken;
 struct MeasuredInput;
-
-// A file as it is on disk now: a thumbnail made of it stays good while both stay the same.
-struct FileStamp
-{
-    qint64 bytes = -1;
-    qint64 modifiedNs = 0;
-
-    // The file open at descriptor.
-    static FileStamp of(int descriptor);
-    bool operator==(const FileStamp&) const = default;
-};
 
 // The most memory one thumbnail's decode may take; a picture that needs more cannot be previewed.
 inline constexpr qint64 kThumbnailDecodeBytes = 256LL << 20;

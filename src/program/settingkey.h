@@ -35,6 +35,7 @@ enum class SettingKey {
     LayoutCaptions,
     LayoutCaptionSize,
     OutputFormat,
+    TrimOverlap,
     PagesMode,
     PagesValue,
 };

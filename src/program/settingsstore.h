@@ -97,6 +97,8 @@ inline constexpr std::array<StoredSetting, kSettingCount> kSettingsTable{{
     {SettingKey::LayoutCaptionSize, "LayoutCaptionSize", SettingForm::Number, SettingDefault::Given, "24", 6, 200, 198},
     // The format the join is saved as: 0 JPEG, 1 PNG, 2 WebP, 3 lossless WebP.
     {SettingKey::OutputFormat, "OutputFormat", SettingForm::Number, SettingDefault::Given, "0", 0, 3, 200},
+    // Overlapping pictures joined with each overlap, and a fixed header or footer, taken once.
+    {SettingKey::TrimOverlap, "TrimOverlap", SettingForm::Flag, SettingDefault::Given, "0", 0, 0, 202},
     // Pages: 0 the joined picture whole, 1 pages of at most PagesValue pixels, 2 PagesValue pages.
     {SettingKey::PagesMode, "PagesMode", SettingForm::Number, SettingDefault::Given, "0", 0, 2, 204},
     {SettingKey::PagesValue, "PagesValue", SettingForm::Number, SettingDefault::Given, "5000", 1, 65500, 206},

@@ -1,5 +1,6 @@
 // Qt
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -41,13 +42,14 @@ private slots:
             form.findChild<QSpinBox*>("LayoutColumns")->setValue(3);
             form.findChild<QComboBox*>("LayoutCaptions")->setCurrentIndex(3);
             form.findChild<QSpinBox*>("LayoutCaptionSize")->setValue(40);
+            QTest::keyClick(form.findChild<QCheckBox*>("TrimOverlap"), Qt::Key_Space);
             window.dialogs.colourAnswers << QStringLiteral("#336699");
             form.findChild<ColourButton*>("LayoutBackground")->click();
             QCOMPARE(window.dialogs.colourCurrents, QStringList{"white"});
             for (const auto& [key, stored] : {std::pair{"LayoutMatching", "1"}, {"LayoutAlignment", "2"},
                                                {"LayoutSpacing", "20"}, {"LayoutBorder", "1"}, {"LayoutColumns", "3"},
                                                {"LayoutCaptions", "3"}, {"LayoutCaptionSize", "40"},
-                                               {"LayoutBackground", "#336699"}})
+                                               {"LayoutBackground", "#336699"}, {"TrimOverlap", "True"}})
                 QTRY_COMPARE(m_sandbox.onDisk(QLatin1String(key)), QLatin1String(stored));
             QVERIFY(window.dialogs.errors.isEmpty());
         }
@@ -63,6 +65,7 @@ private slots:
         QCOMPARE(layout.columns, 3);
         QCOMPARE(layout.captions, CaptionKind::Stem);
         QCOMPARE(layout.captionSize, 40);
+        QVERIFY(form.joinOptions().trimOverlap);
         QCOMPARE(form.findChild<QComboBox*>("LayoutCaptions")->currentText(), QStringLiteral("file name without extension"));
         // A cancelled dialog keeps the colour.
         form.findChild<ColourButton*>("LayoutBackground")->click();
@@ -116,6 +119,7 @@ private slots:
         QTest::newRow("columns not a number") << "LayoutColumns" << "all" << 186;
         QTest::newRow("captions beyond their choices") << "LayoutCaptions" << "4" << 196;
         QTest::newRow("caption size below range") << "LayoutCaptionSize" << "5" << 198;
+        QTest::newRow("removing overlaps not a flag") << "TrimOverlap" << "maybe" << 202;
     }
     void unusableStoredValueIsReportedAndSkipped()
     {

@@ -32,7 +32,7 @@ const QMap<QString, QString> kPlanted{
     {"LayoutAlignment", "2"},    {"LayoutBackground", "#123456"}, {"LayoutSpacing", "7"}, {"LayoutBorder", "8"},
     {"LayoutColumns", "9"},      {"Lossless", "False"},        {"MaxSide", "1600"},      {"MaxSizeKB", "2000"},
     {"LayoutCaptions", "2"},     {"LayoutCaptionSize", "30"}, {"OutputFormat", "1"},      {"PagesMode", "2"},
-    {"PagesValue", "12"},
+    {"PagesValue", "12"},        {"TrimOverlap", "True"},
 };
 
 // What a control shows, as the store would hold it.

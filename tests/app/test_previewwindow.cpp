@@ -483,8 +483,8 @@ private slots:
                                             "PushButton4", "PushButton6", "PushButton7"};
         const QStringList layout{"LayoutMatching", "LayoutAlignment", "LayoutBackground",
                                  "LayoutSpacing",  "LayoutBorder",    "LayoutColumns",
-                                 "LayoutCaptions", "LayoutCaptionSize", "MaxSide",
-                                 "MaxSizeKB",      "PagesMode",         "PagesValue"};
+                                 "LayoutCaptions", "LayoutCaptionSize", "TrimOverlap",
+                                 "MaxSide",        "MaxSizeKB",         "PagesMode",    "PagesValue"};
         QTest::newRow("first start") << QStringList{}
                                      << listAndItsButtons + QStringList{"Option6", "Slider2"} + layout
                 + QStringList{"Option21", "Lossless", "PushButton8", "OutputFormat", "Option1", "Option4", "Text1",

@@ -16,6 +16,7 @@
 #include "support/foldertree.h"
 #include "support/photopictures.h"
 #include "support/programrun.h"
+#include "support/screenshotpictures.h"
 #include "support/terminalrun.h"
 #include "support/testpictures.h"
 
@@ -140,6 +141,34 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(Lines(run.standardOutput), printed);
         QCOMPARE(EntriesOf(m_root.path()), before);
+    }
+
+    // Overlapping screenshots: the dry run prints what each keeps and what each seam left out, and
+    // names a pair that does not overlap; the join names it after "Done.".
+    void trimOverlapPrintsCropsAndSeams()
+    {
+        QVERIFY(QDir(m_root.path()).mkpath(QStringLiteral("shots")));
+        const ScrolledCaptures scrolled = CaptureScrolled(DrawnPage(300, 2000), 40, 500, {300});
+        QList<QImage> captures = scrolled.captures;
+        captures << CaptureScrolled(DrawnPage(300, 2000, 7), 40, 500, {}).captures.first();
+        const QStringList files = SaveCaptures(captures, path("shots"), "png");
+
+        const ProgramRun dryRun = runJoin(QStringList{"--dry-run", "--vertical", "--trim-overlap"} + files);
+
+        QCOMPARE(dryRun.exitCode, 0);
+        const QStringList lines = Lines(dryRun.standardOutput);
+        QCOMPARE(lines.value(3), QStringLiteral("size: 300x1300"));
+        QVERIFY2(lines.contains(QStringLiteral("crop: 300x500+0+0")), dryRun.standardOutput.constData());
+        QVERIFY2(lines.contains(QStringLiteral("crop: 300x300+0+200")), dryRun.standardOutput.constData());
+        QVERIFY2(lines.contains(QStringLiteral("overlap: shot-1.png, shot-2.png: 160 rows taken once (header 40, footer 0)")),
+                 dryRun.standardOutput.constData());
+        const QString unmatched = QStringLiteral("overlap: shot-2.png, shot-3.png: no overlap found, joined as they are");
+        QVERIFY2(lines.contains(unmatched), dryRun.standardOutput.constData());
+
+        const ProgramRun join = runJoin(QStringList{"--vertical", "--trim-overlap", "--output", path("shots/joined.jpg")} + files);
+        QCOMPARE(join.exitCode, 0);
+        QVERIFY2(Lines(join.standardError).contains(QStringLiteral("shot-2.png, shot-3.png")), join.standardError.constData());
+        QCOMPARE(QImage(path("shots/joined.jpg")).size(), QSize(300, 1300));
     }
 
     // The list comes after the arguments; with -0 a name may hold a line break.
@@ -527,5 +556,6 @@ private:
     QTemporaryDir m_root;
 };
 
-QTEST_GUILESS_MAIN(TestCommandLine)
+// The screenshots are drawn with a font, which takes the application of a display.
+QTEST_MAIN(TestCommandLine)
 #include "test_commandline.moc"

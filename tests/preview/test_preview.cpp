@@ -30,6 +30,7 @@
 #include "support/photopictures.h"
 #include "support/picturecompare.h"
 #include "support/qualitypictures.h"
+#include "support/screenshotpictures.h"
 #include "support/testpictures.h"
 
 using namespace tessaline;
@@ -186,6 +187,39 @@ private slots:
         QVERIFY2(offGridWritten > 1.1 * onGridWritten, "the fixture shows no cost of the grid");
         QVERIFY2(offGridEstimated > 1.1 * onGridEstimated,
                  qPrintable(QStringLiteral("estimated %1 on the grid, %2 off it").arg(onGridEstimated).arg(offGridEstimated)));
+    }
+
+    // Overlapping screenshots: the preview draws the join without the overlaps, as the tool writes
+    // it, marks each seam where one was taken out at the picture's edges, and counts them.
+    void trimmedPreviewLooksLikeTheJoin()
+    {
+        QTemporaryDir folder;
+        JoinRig rig(folder.path());
+        const ScrolledCaptures scrolled = CaptureScrolled(DrawnPage(400, 2000), 40, 600, {350, 300});
+        rig.files = SaveCaptures(scrolled.captures, folder.path(), "png");
+        rig.options.orientation = Orientation::Vertical;
+        rig.options.fixedQuality = 95;
+        rig.options.trimOverlap = true;
+        ThumbnailCache cache;
+        SeamCache seams;
+        const StopToken going;
+        const QSize area(180, 600);
+        const PreviewPicture preview =
+            BuildPreview({rig.files, rig.options}, rig.environment, cache, area, *QThreadPool::globalInstance(), going, nullptr, &seams);
+        const std::optional<JoinOutcome> outcome = rig.run();
+        QVERIFY(outcome && outcome->status == JoinOutcome::Status::Done);
+
+        const QImage joined(outcome->outputPath);
+        QCOMPARE(preview.joinedSize, scrolled.whole.size());
+        QCOMPARE(joined.size(), scrolled.whole.size());
+        QVERIFY2(PreviewFacts(preview).contains(QStringLiteral(", 2 of 2 overlaps removed")), qPrintable(PreviewFacts(preview)));
+        const QImage scaled = joined.scaled(preview.image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_RGB32);
+        const double psnr = PsnrOf(scaled, preview.image);
+        QVERIFY2(psnr >= 25, qPrintable(QStringLiteral("PSNR %1 dB").arg(psnr)));
+        const qreal scale = qreal(preview.image.height()) / preview.joinedSize.height();
+        const int seam = qRound(preview.plan->places.at(1).top() * scale);
+        QCOMPARE(preview.image.pixelColor(1, seam), QColor(0xd0, 0x20, 0x80));
     }
 
     // Smart-Detect reads a quality from JPEG quantisation tables alone: pictures without them keep
