@@ -66,12 +66,26 @@ std::optional<LineBusyness> PlanLineBusyness(const JoinPlan& plan, const InputSt
         const QRect place = plan.places.at(i);
         if (!input.picture || place.isEmpty() || inputs.descriptorAt(i) < 0)
             continue;
-        const QSize readSize = input.turned ? place.size().transposed() : place.size();
+        // A cropped picture is read whole at the scale of its place, and only what it keeps counted.
+        const QSize kept = input.keptSize();
+        const QSize upright = input.uprightSize();
+        const QSize whole = input.crop && !kept.isEmpty()
+            ? QSize(int(qint64(upright.width()) * place.width() / kept.width()), int(qint64(upright.height()) * place.height() / kept.height()))
+            : place.size();
+        const QSize readSize = input.turned ? whole.transposed() : whole;
         const DecodedPicture decoded = DecodePicture(inputs.descriptorAt(i), input.storedSize, readSize, limits);
         if (decoded.status == DecodedPicture::Status::Stopped || stop.requested())
             return std::nullopt;
-        if (decoded.status == DecodedPicture::Status::Decoded)
+        if (decoded.status != DecodedPicture::Status::Decoded)
+            continue;
+        if (!input.crop || kept.isEmpty()) {
             AddLineBusyness(busyness, decoded.image, place.topLeft(), orientation);
+            continue;
+        }
+        const QRect crop = *input.crop;
+        const QRect keptPart(int(qint64(crop.x()) * whole.width() / upright.width()), int(qint64(crop.y()) * whole.height() / upright.height()),
+                             place.width(), place.height());
+        AddLineBusyness(busyness, decoded.image.copy(keptPart), place.topLeft(), orientation);
     }
     for (const PlannedCaption& caption : plan.captions) {
         const bool stacked = orientation == Orientation::Vertical;

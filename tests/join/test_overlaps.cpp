@@ -89,6 +89,7 @@ private slots:
     void unrelatedPairsJoinedAsTheyAre();
     void jobWritesTheUnscrolledPage_data();
     void jobWritesTheUnscrolledPage();
+    void trimmedPagesInPngAreTheUnscrolledPage();
 };
 
 void TestOverlaps::trimmedJoinIsTheUnscrolledPage_data()
@@ -195,6 +196,37 @@ void TestOverlaps::jobWritesTheUnscrolledPage()
     const QImage written(rig.lastOutputPath());
     QCOMPARE(written.size(), scrolled.whole.size());
     QVERIFY(RmseBetween(written.convertToFormat(QImage::Format_RGB32), scrolled.whole) < kJpegRmse);
+}
+
+// Trimmed, cut into pages and saved as PNG: the pages, one after the other, are the unscrolled page
+// pixel for pixel, each cut within the join and every page named for the format.
+void TestOverlaps::trimmedPagesInPngAreTheUnscrolledPage()
+{
+    QTemporaryDir pictures;
+    QTemporaryDir output;
+    const ScrolledCaptures scrolled = CaptureScrolled(DrawnPage(kWidth, 3000), kHeader, kCaptureHeight, {420, 555});
+    JoinRig rig(output.path());
+    rig.files = SaveCaptures(scrolled.captures, pictures.path(), "png", 90);
+    rig.options.orientation = Orientation::Vertical;
+    rig.options.format = OutputFormat::Png;
+    rig.options.trimOverlap = true;
+    rig.options.pages = {PageSplit::Count, 3};
+
+    QVERIFY(rig.run());
+
+    QCOMPARE(rig.outcome->status, JoinOutcome::Status::Done);
+    QCOMPARE(rig.outcome->pagePaths.size(), 3);
+    QImage joined(scrolled.whole.size(), QImage::Format_RGB32);
+    joined.fill(Qt::black);
+    QPainter painter(&joined);
+    for (const PlannedPage& page : rig.lastPlan()->pages) {
+        QVERIFY2(page.outputPath.endsWith(QStringLiteral(".png")), qPrintable(page.outputPath));
+        const QImage written(page.outputPath);
+        QCOMPARE(written.size(), page.rect.size());
+        painter.drawImage(page.rect.topLeft(), written.convertToFormat(QImage::Format_RGB32));
+    }
+    painter.end();
+    QCOMPARE(joined, scrolled.whole.convertToFormat(QImage::Format_RGB32));
 }
 
 QTEST_MAIN(TestOverlaps)
