@@ -174,6 +174,27 @@ private:
 };
 
 namespace {
+// The whole upright picture at the scale its kept part is placed at: a cropped picture is sampled
+// whole, and its bytes taken by the share its crop keeps.
+QSize WholePlaced(const MeasuredInput& input, QSize placed)
+{
+    const QSize kept = input.keptSize();
+    if (!input.crop || kept.isEmpty())
+        return placed;
+    const QSize upright = input.uprightSize();
+    return QSize(int(qint64(upright.width()) * placed.width() / kept.width()),
+                 int(qint64(upright.height()) * placed.height() / kept.height()));
+}
+
+double KeptShare(const MeasuredInput& input)
+{
+    const QSize kept = input.keptSize();
+    const QSize upright = input.uprightSize();
+    if (!input.crop || upright.isEmpty())
+        return 1.0;
+    return double(kept.width()) * kept.height() / (double(upright.width()) * upright.height());
+}
+
 // Every picture's bytes at its place, and the empty area of the background colour between them.
 class JoinedFileModel
 {
@@ -194,11 +215,12 @@ public:
             const MeasuredInput& input = plan.inputs.at(i);
             const bool asStored = input.turn.none() && place.size() == input.storedSize;
             m_gridPhases << (asStored ? QPoint(place.x() % kBlockRows, place.y() % kBlockRows) : QPoint());
+            m_keptShares << KeptShare(input);
         }
         // This thread waits while the others decode: it lends its place in the pool to them.
         threads.releaseThread();
         m_pictures = QtConcurrent::blockingMapped<QList<std::shared_ptr<const PictureBytes>>>(
-            &threads, placed, [&](qsizetype i) { return samples.of(plan.inputs.at(i), plan.places.at(i).size()); });
+            &threads, placed, [&](qsizetype i) { return samples.of(plan.inputs.at(i), WholePlaced(plan.inputs.at(i), plan.places.at(i).size())); });
         threads.reserveThread();
         const QColor background = QColor::fromString(plan.background);
         for (const PlannedCaption& caption : plan.captions) {
@@ -218,7 +240,7 @@ public:
         const bool gridded = encoding.format == OutputFormat::Jpeg;
         double bytes = kHeaderBytes + m_emptyPixels * emptyBytesPerPixel(encoding);
         for (qsizetype i = 0; i < m_pictures.size(); ++i)
-            bytes += m_pictures.at(i)->at(encoding, gridded ? m_gridPhases.at(i) : QPoint());
+            bytes += m_keptShares.at(i) * m_pictures.at(i)->at(encoding, gridded ? m_gridPhases.at(i) : QPoint());
         for (const QImage& band : m_captionBands)
             bytes += ContentBytes(band, encoding);
         return qint64(std::llround(bytes));
@@ -240,6 +262,8 @@ private:
     QList<std::shared_ptr<const PictureBytes>> m_pictures;
     // Where each picture's corner lies within a block of the grid (see PictureBytes::at).
     QList<QPoint> m_gridPhases;
+    // The share of each picture's pixels its crop keeps, 1 for a picture joined whole.
+    QList<double> m_keptShares;
     // Each caption's band drawn as the tool draws it: its text takes bytes that flat colour does not.
     QList<QImage> m_captionBands;
     double m_emptyPixels = 0;
