@@ -2,9 +2,7 @@
 // header, written as PNG:
 //   overlap_find_ms         finding the overlaps of the ten, decodes included (goal < 100)
 //   screenshot_join_ratio   "tessaline --join --trim-overlap" of the ten to a PNG result over the
-//                           image tool's plain -append of the same files to PNG (goal <= 1.2). The
-//                           result is PNG only where the command line takes --format png; before it
-//                           does, both sides write JPEG and a line on standard error says so.
+//                           image tool's plain -append of the same files to PNG (goal <= 1.2)
 //
 //   bench_screenshots [NAME]
 
@@ -73,21 +71,10 @@ double RunMs(const QString& program, const QStringList& arguments, const ImageTo
     });
 }
 
-bool TakesFormatOption()
-{
-    QProcess help;
-    help.start(kProgram, {QStringLiteral("--help")});
-    help.waitForFinished(-1);
-    return help.readAllStandardOutput().contains("--format");
-}
-
 double ScreenshotJoinRatio(const QStringList& files, const QString& folder)
 {
-    const bool png = TakesFormatOption();
-    if (!png)
-        std::fprintf(stderr, "screenshot_join_ratio: the command line takes no --format yet; measured with JPEG results\n");
-    const QString extension = png ? QStringLiteral(".png") : QStringLiteral(".jpg");
-    const QStringList formatArguments = png ? QStringList{QStringLiteral("--format"), QStringLiteral("png")} : QStringList();
+    const QString extension = QStringLiteral(".png");
+    const QStringList formatArguments{QStringLiteral("--format"), QStringLiteral("png")};
     QTemporaryDir direct;
     ImageToolFiles tool(JoinEnvironmentIn(direct.path()));
     RecordingDialogs dialogs;
