@@ -3,6 +3,7 @@
 // C++
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // Qt
 #include <QBuffer>
@@ -49,6 +50,31 @@ QImage TopRows(int descriptor, const MeasuredInput& input, QSize size, int rows)
     limits.storedTopRows = rows;
     const DecodedPicture decoded = DecodePicture(descriptor, input.storedSize, size, limits);
     return decoded.status == DecodedPicture::Status::Decoded ? decoded.image : QImage();
+}
+
+// Bands of whole blocks spread evenly down the picture decoded at size, stacked: a picture that is
+// no JPEG has no bytes of its own to take a sample to the whole by, and its top (a screenshot's
+// header, a photograph's sky) is seldom like the rest. Null when it cannot be decoded within the
+// bounds of every decode in this process.
+QImage SpreadRows(int descriptor, const MeasuredInput& input, QSize size, int rows)
+{
+    DecodeLimits limits;
+    limits.memoryBytes = kSampleDecodeBytes;
+    const DecodedPicture decoded = DecodePicture(descriptor, input.storedSize, size, limits);
+    if (decoded.status != DecodedPicture::Status::Decoded)
+        return {};
+    const QImage whole = decoded.image.convertToFormat(QImage::Format_RGB32);
+    const int bands = std::max(1, rows / kBlockRows);
+    if (bands * kBlockRows >= whole.height())
+        return whole;
+    QImage sample(whole.width(), bands * kBlockRows, whole.format());
+    for (int band = 0; band < bands; ++band) {
+        const int top = int(qint64(band) * whole.height() / bands);
+        for (int row = 0; row < kBlockRows; ++row)
+            std::memcpy(sample.scanLine(band * kBlockRows + row), whole.constScanLine(std::min(top + row, whole.height() - 1)),
+                        size_t(whole.bytesPerLine()));
+    }
+    return sample;
 }
 
 int SampleRows(int height)
@@ -119,7 +145,9 @@ public:
         const int storedRows = SampleRows(input.storedSize.height());
         // The same share of the picture at its placed size.
         const int placedRows = std::max(1, int(qint64(storedRows) * placed.height() / std::max(1, input.storedSize.height())));
-        m_placedTop = descriptor < 0 ? QImage() : TopRows(descriptor, input, placed, placedRows);
+        if (descriptor >= 0)
+            m_placedTop = input.jpeg || input.turned ? TopRows(descriptor, input, placed, placedRows)
+                                                     : SpreadRows(descriptor, input, placed, placedRows);
         if (m_placedTop.isNull() || !input.jpeg || !input.tableQuality || !input.blockLayout
             || input.blockLayout->components.empty() || input.fileSize <= 0)
             return;

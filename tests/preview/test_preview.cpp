@@ -221,10 +221,9 @@ private slots:
         const int seam = qRound(preview.plan->places.at(1).top() * scale);
         QCOMPARE(preview.image.pixelColor(1, seam), QColor(0xd0, 0x20, 0x80));
         // The estimate counts what each crop keeps, not the whole picture squeezed into it (80 % over
-        // here). A screenshot's top rows, its header, are denser than the page under it, so a
-        // sample of them still runs high: 45 % here.
+        // here), from rows spread down each screenshot, not its header alone (45 % over).
         const double written = double(QFileInfo(outcome->outputPath).size());
-        QVERIFY2(std::abs(double(preview.estimatedBytes) - written) / written <= 0.5,
+        QVERIFY2(std::abs(double(preview.estimatedBytes) - written) / written <= 0.15,
                  qPrintable(QStringLiteral("estimated %1, written %2").arg(preview.estimatedBytes).arg(written)));
     }
 
