@@ -1,6 +1,7 @@
 #include "commandlinerequest.h"
 
 // C++
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -127,6 +128,21 @@ bool NumberOption(const QCommandLineParser& parser, const QCommandLineOption& op
     return isNumber && value >= low && value <= high;
 }
 
+// The choice the option's word names; false for a word that names none.
+template <typename Value>
+bool ChoiceOption(const QCommandLineParser& parser, const QCommandLineOption& option,
+                  std::initializer_list<std::pair<const char*, Value>> choices, Value& value)
+{
+    const QString word = parser.value(option);
+    for (const auto& [text, choice] : choices) {
+        if (word == QLatin1String(text)) {
+            value = choice;
+            return true;
+        }
+    }
+    return false;
+}
+
 // "2000000", "2000K" or "2M" in bytes; none for anything else or a size below one byte.
 std::optional<qint64> ByteSize(QString text)
 {
@@ -175,17 +191,13 @@ QString ParseFormat(const QCommandLineParser& parser, const QString& outputPath,
         format = FormatOfName(outputPath).value_or(OutputFormat::Jpeg);
         return {};
     }
-    const QString name = parser.value(kFormat);
-    const std::pair<const char*, OutputFormat> formats[] = {{"jpeg", OutputFormat::Jpeg},
-                                                            {"png", OutputFormat::Png},
-                                                            {"webp", OutputFormat::WebP},
-                                                            {"webp-lossless", OutputFormat::WebPLossless}};
-    for (const auto& [text, value] : formats) {
-        if (name == QLatin1String(text)) {
-            format = value;
-            return {};
-        }
-    }
+    if (ChoiceOption(parser, kFormat,
+                     {{"jpeg", OutputFormat::Jpeg},
+                      {"png", OutputFormat::Png},
+                      {"webp", OutputFormat::WebP},
+                      {"webp-lossless", OutputFormat::WebPLossless}},
+                     format))
+        return {};
     return QStringLiteral("--format takes jpeg, png, webp or webp-lossless.");
 }
 
@@ -194,17 +206,10 @@ QString ParseLayout(const QCommandLineParser& parser, JoinLayout& layout)
 {
     if (parser.isSet(kMatch))
         layout.matching = SizeMatching::Match;
-    if (parser.isSet(kAlign)) {
-        const QString align = parser.value(kAlign);
-        if (align == QLatin1String("start"))
-            layout.alignment = Alignment::Start;
-        else if (align == QLatin1String("center"))
-            layout.alignment = Alignment::Center;
-        else if (align == QLatin1String("end"))
-            layout.alignment = Alignment::End;
-        else
-            return QStringLiteral("--align takes start, center or end.");
-    }
+    if (parser.isSet(kAlign)
+        && !ChoiceOption(parser, kAlign, {{"start", Alignment::Start}, {"center", Alignment::Center}, {"end", Alignment::End}},
+                         layout.alignment))
+        return QStringLiteral("--align takes start, center or end.");
     if (parser.isSet(kBackground)) {
         layout.background = parser.value(kBackground);
         if (!IsLayoutColour(layout.background))
@@ -212,17 +217,11 @@ QString ParseLayout(const QCommandLineParser& parser, JoinLayout& layout)
                                   "\"%1\" is neither.")
                 .arg(layout.background);
     }
-    if (parser.isSet(kCaptions)) {
-        const QString captions = parser.value(kCaptions);
-        if (captions == QLatin1String("name"))
-            layout.captions = CaptionKind::Name;
-        else if (captions == QLatin1String("number"))
-            layout.captions = CaptionKind::Number;
-        else if (captions == QLatin1String("stem"))
-            layout.captions = CaptionKind::Stem;
-        else
-            return QStringLiteral("--captions takes name, number or stem.");
-    }
+    if (parser.isSet(kCaptions)
+        && !ChoiceOption(parser, kCaptions,
+                         {{"name", CaptionKind::Name}, {"number", CaptionKind::Number}, {"stem", CaptionKind::Stem}},
+                         layout.captions))
+        return QStringLiteral("--captions takes name, number or stem.");
     if (parser.isSet(kCaptionSize) && !NumberOption(parser, kCaptionSize, kMinCaptionSize, kMaxCaptionSize, layout.captionSize))
         return QStringLiteral("--caption-size takes a number of pixels from 6 to 200.");
     const struct
@@ -291,17 +290,11 @@ CommandLineRequest JoinRequestOf(const QCommandLineParser& parser, const QString
     if (const QString refusal = ParseLayout(parser, request.options.layout); !refusal.isEmpty())
         return UsageError(refusal);
     request.options.trimOverlap = parser.isSet(kTrimOverlap);
-    if (parser.isSet(kLossless)) {
-        const QString mode = parser.value(kLossless);
-        if (mode == QLatin1String("auto"))
-            request.options.lossless = LosslessMode::WhenPossible;
-        else if (mode == QLatin1String("never"))
-            request.options.lossless = LosslessMode::Never;
-        else if (mode == QLatin1String("only"))
-            request.options.lossless = LosslessMode::Only;
-        else
-            return UsageError(QStringLiteral("--lossless takes auto, never or only."));
-    }
+    if (parser.isSet(kLossless)
+        && !ChoiceOption(parser, kLossless,
+                         {{"auto", LosslessMode::WhenPossible}, {"never", LosslessMode::Never}, {"only", LosslessMode::Only}},
+                         request.options.lossless))
+        return UsageError(QStringLiteral("--lossless takes auto, never or only."));
     if (parser.isSet(kOutput))
         SetOutput(request, Absolute(parser.value(kOutput), currentFolder));
     if (const QString refusal = ParseFormat(parser, request.outputPath, request.options.format); !refusal.isEmpty())
