@@ -245,11 +245,6 @@ void ToolCommand::addQualityAndPages(int quality, const QList<QRect>& pages, con
     add(words, Layout::Spaced);
 }
 
-ToolCommand ToolCommand::writingTo(const QString& writtenPath) const
-{
-    return writingTo(QStringList{writtenPath});
-}
-
 ToolCommand ToolCommand::writingTo(const QStringList& writtenPaths) const
 {
     ToolCommand command = *this;

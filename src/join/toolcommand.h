@@ -64,9 +64,8 @@ public:
     // of the whole, written to its own path in the same run; the whole is written nowhere.
     void addQualityAndPages(int quality, const QList<QRect>& pages, const QStringList& outputPaths, qint64 maxBytes = 0,
                             OutputFormat format = OutputFormat::Jpeg);
-    // The same command with the tool writing to writtenPath; the text still shows the output path.
-    ToolCommand writingTo(const QString& writtenPath) const;
-    // The same with the tool writing each page (or the whole) to its own of writtenPaths.
+    // The same command with the tool writing each page (or the whole) to its own of writtenPaths;
+    // the text still shows the output paths.
     ToolCommand writingTo(const QStringList& writtenPaths) const;
     // The same command with the tool reading input number index (in the order they were added)
     // through argument; the text still shows the input's path.

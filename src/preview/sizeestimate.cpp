@@ -146,13 +146,13 @@ public:
         // The same share of the picture at its placed size.
         const int placedRows = std::max(1, int(qint64(storedRows) * placed.height() / std::max(1, input.storedSize.height())));
         if (descriptor >= 0)
-            m_placedTop = input.jpeg || input.turned ? TopRows(descriptor, input, placed, placedRows)
+            m_placedSample = input.jpeg || input.turned ? TopRows(descriptor, input, placed, placedRows)
                                                      : SpreadRows(descriptor, input, placed, placedRows);
-        if (m_placedTop.isNull() || !input.jpeg || !input.tableQuality || !input.blockLayout
+        if (m_placedSample.isNull() || !input.jpeg || !input.tableQuality || !input.blockLayout
             || input.blockLayout->components.empty() || input.fileSize <= 0)
             return;
         // At full size the two samples are the same rows.
-        const QImage storedTop = placed == input.storedSize ? m_placedTop : TopRows(descriptor, input, input.storedSize, storedRows);
+        const QImage storedTop = placed == input.storedSize ? m_placedSample : TopRows(descriptor, input, input.storedSize, storedRows);
         const JpegBlockLayout::Component& brightness = input.blockLayout->components.front();
         const double storedBytes = ContentBytes(
             storedTop, {OutputFormat::Jpeg, *input.tableQuality, {brightness.horizontalSampling, brightness.verticalSampling}});
@@ -164,14 +164,14 @@ public:
     // grid, 0 to 15 across and down.
     double at(const Encoding& encoding, QPoint gridPhase) const
     {
-        if (m_placedTop.isNull())
+        if (m_placedSample.isNull())
             return m_placedPixels * kUnreadBytesPerPixel;
         const qint64 key = (qint64(encoding.key()) * kBlockRows + gridPhase.x()) * kBlockRows + gridPhase.y();
         const QMutexLocker lock(&m_mutex);
         if (!m_bytesAt.contains(key)) {
-            const double placedTop = PhasedContentBytes(encoding, gridPhase);
-            m_bytesAt.insert(key, m_fileBytesPerSampleByte > 0 ? placedTop * m_fileBytesPerSampleByte
-                                                               : placedTop * m_placedPixels / (double(m_placedTop.width()) * m_placedTop.height()));
+            const double placedSample = PhasedContentBytes(encoding, gridPhase);
+            m_bytesAt.insert(key, m_fileBytesPerSampleByte > 0 ? placedSample * m_fileBytesPerSampleByte
+                                                               : placedSample * m_placedPixels / (double(m_placedSample.width()) * m_placedSample.height()));
         }
         return m_bytesAt.value(key);
     }
@@ -184,15 +184,16 @@ private:
     {
         const int left = (kBlockRows - gridPhase.x()) % kBlockRows;
         const int top = (kBlockRows - gridPhase.y()) % kBlockRows;
-        if (left + kBlockRows > m_placedTop.width() || top + kBlockRows > m_placedTop.height())
-            return ContentBytes(m_placedTop, encoding);
-        const QImage phased = m_placedTop.copy(left, top, m_placedTop.width() - left, m_placedTop.height() - top);
-        return ContentBytes(phased, encoding) * (double(m_placedTop.width()) * m_placedTop.height())
+        if (left + kBlockRows > m_placedSample.width() || top + kBlockRows > m_placedSample.height())
+            return ContentBytes(m_placedSample, encoding);
+        const QImage phased = m_placedSample.copy(left, top, m_placedSample.width() - left, m_placedSample.height() - top);
+        return ContentBytes(phased, encoding) * (double(m_placedSample.width()) * m_placedSample.height())
             / (double(phased.width()) * phased.height());
     }
 
     double m_placedPixels = 0;
-    QImage m_placedTop;
+    // Rows of the picture at its placed size: its top for a JPEG, bands spread down it otherwise.
+    QImage m_placedSample;
     // A JPEG's own bytes over those of its top rows encoded as the file was: what the same rows
     // encoded otherwise are taken to the whole picture by. 0 for other pictures.
     double m_fileBytesPerSampleByte = 0;

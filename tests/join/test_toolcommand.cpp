@@ -78,7 +78,7 @@ void TestToolCommand::uprightSrgbAndWrittenPath()
     command.addUprightSrgb();
     command.addReduction(50);
     command.addQualityAndOutput(85, QStringLiteral("/p/joined.jpg"));
-    const ToolCommand written = command.writingTo(QStringLiteral("/p/.tessaline-1%.jpg"));
+    const ToolCommand written = command.writingTo(QStringList{QStringLiteral("/p/.tessaline-1%.jpg")});
     QCOMPARE(written.arguments(),
              QStringList({"+append", "/t/job/input-1.jpg[0]", "-auto-orient", "-profile", "srgb.icc", "-colorspace", "sRGB",
                           "-background", "white", "-alpha", "remove", "-strip", "-resize", "50%", "-type", "TrueColor",
